@@ -1,0 +1,167 @@
+// Adding files and folder trees: records only what is on disk now; the save stores content.
+#include "BrellikDoc.h"
+
+#include <framework/FileSystem.h>
+#include <framework/UserInterface.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+bool Readable(const CString& path)
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+// Tracks the nesting of one top-level add, so the report and the save happen once at its end.
+class AddScope {
+public:
+    explicit AddScope(int& depth) : m_depth(depth) { ++m_depth; }
+    ~AddScope() { --m_depth; }
+    bool TopLevel() const { return m_depth == 1; }
+    AddScope(const AddScope&) = delete;
+    AddScope& operator=(const AddScope&) = delete;
+
+private:
+    int& m_depth;
+};
+
+}  // namespace
+
+BOOL CBrellikDoc::AddFile(const CString& path, int folder)
+{
+    AddScope scope(m_nAddDepth);
+    const FileStatus status = AfxGetFileStatus(path);
+    if (status.exists && status.isDirectory) {
+        const BOOL added = AddFolder(path, -1);
+        if (scope.TopLevel())
+            ReportSkippedAdds();
+        return added;
+    }
+
+    const CString name = AfxHostBaseName(path);
+    CString problem;
+    if (!status.exists)
+        problem = "it no longer exists";
+    else if (!status.isRegular)
+        problem = "it is not a regular file";
+    else if (name.Find('\\') >= 0)
+        problem = "its name holds a backslash, which a vault cannot store";
+    else if (!Readable(path))
+        problem = "it cannot be read";
+    if (!problem.IsEmpty()) {
+        m_skippedAdds.push_back(path + ": " + problem);
+        if (scope.TopLevel())
+            ReportSkippedAdds();
+        return FALSE;
+    }
+
+    CFileData record;
+    record.m_strName = name;
+    record.m_nSize = status.size;
+    record.m_strSourcePath = path;
+    record.m_nFolder = folder;
+    m_files.Add(record);
+    if (folder < 0) {
+        SetModifiedFlag(TRUE);
+        OnFileSave();
+    }
+    if (scope.TopLevel())
+        ReportSkippedAdds();
+    return TRUE;
+}
+
+BOOL CBrellikDoc::AddFolder(const CString& path, int parent)
+{
+    AddScope scope(m_nAddDepth);
+    CString folder = path;
+    while (folder.GetLength() > 1 && folder.str().back() == '/')
+        folder = folder.Left(folder.GetLength() - 1);
+    if (folder == "/") {
+        AfxMessageBox("The root of the file system cannot be added as a folder. Choose a folder inside it.",
+                      MB_OK | MB_ICONERROR);
+        return FALSE;
+    }
+    std::vector<std::pair<ULONGLONG, ULONGLONG>> ancestors;
+    const bool added = AddFolderTree(folder, parent, ancestors);
+    if (added && parent < 0) {
+        SetModifiedFlag(TRUE);
+        OnFileSave();
+    }
+    if (scope.TopLevel())
+        ReportSkippedAdds();
+    return added ? TRUE : FALSE;
+}
+
+bool CBrellikDoc::AddFolderTree(const CString& path, int parent, std::vector<std::pair<ULONGLONG, ULONGLONG>>& ancestors)
+{
+    const FileStatus status = AfxGetFileStatus(path);
+    const CString name = AfxHostBaseName(path);
+    if (!status.exists || !status.isDirectory) {
+        m_skippedAdds.push_back(path + ": it is no longer a folder");
+        return false;
+    }
+    if (name.Find('\\') >= 0) {
+        m_skippedAdds.push_back(path + ": its name holds a backslash, which a vault cannot store");
+        return false;
+    }
+    // A folder already being walked (through a link) would make the tree endless.
+    const std::pair<ULONGLONG, ULONGLONG> id{status.device, status.inode};
+    if (std::find(ancestors.begin(), ancestors.end(), id) != ancestors.end()) {
+        m_skippedAdds.push_back(path + ": it leads back into a folder that is being added");
+        return false;
+    }
+    std::vector<DirectoryEntry> entries;
+    if (!AfxListDirectory(path, entries)) {
+        m_skippedAdds.push_back(path + ": it cannot be read");
+        return false;
+    }
+
+    CFolderData record;
+    record.m_strName = name;
+    record.m_strPath = parent < 0 ? name : m_folders[parent].m_strPath + "\\" + name;
+    record.m_nParent = parent;
+    const int index = m_folders.Add(record);
+
+    ancestors.push_back(id);
+    for (const DirectoryEntry& entry : entries) {
+        const CString child = JoinChild(path, entry.name);
+        if (entry.isDirectory)
+            (void)AddFolderTree(child, index, ancestors);  // a failure is reported at the end
+        else
+            (void)AddFile(child, index);
+    }
+    ancestors.pop_back();
+    return true;
+}
+
+CString CBrellikDoc::JoinChild(const CString& folder, const CString& name)
+{
+    return folder.str().back() == '/' ? folder + name : folder + "/" + name;
+}
+
+void CBrellikDoc::ReportSkippedAdds()
+{
+    if (m_skippedAdds.empty())
+        return;
+    CString text = "These items were not added to the vault:";
+    for (const CString& line : m_skippedAdds)
+        text += "\n" + line;
+    m_skippedAdds.clear();
+    AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+}
+
+BOOL CBrellikDoc::DeleteEntry(int index)
+{
+    m_files[index].m_bDeleted = 1;
+    SetModifiedFlag(TRUE);
+    OnFileSave();
+    UpdateAllViews(nullptr);
+    return TRUE;
+}

@@ -1,0 +1,385 @@
+// The vault document's cycle: password, open, save with its safety checks, the vault reader.
+#include "BrellikDoc.h"
+
+#include "VaultFormat.h"
+
+#include <Resource.h>
+#include <framework/FileSystem.h>
+#include <framework/UserInterface.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+DWORD LoadLE32(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
+
+ULONGLONG LoadLE64(const BYTE* p)
+{
+    ULONGLONG v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+bool FileExists(const CString& path) { return !path.IsEmpty() && AfxGetFileStatus(path).exists; }
+
+[[noreturn]] void RefuseDamaged(const CString& path)
+{
+    AfxThrowArchiveException(CArchiveException::badIndex, path);
+}
+
+}  // namespace
+
+CBrellikDoc::CBrellikDoc() = default;
+
+CBrellikDoc::~CBrellikDoc()
+{
+    CloseVaultReader();
+    delete m_pEncoder;
+}
+
+BOOL CBrellikDoc::IsModified() { return m_bModified; }
+
+void CBrellikDoc::SetModifiedFlag(BOOL modified) { m_bModified = modified; }
+
+void CBrellikDoc::DeleteContents()
+{
+    m_files.RemoveAll();
+    m_folders.RemoveAll();
+    m_pendingFiles.RemoveAll();
+    CloseVaultReader();
+    if (!m_bKeepEncoderOnClear) {
+        delete m_pEncoder;
+        m_pEncoder = nullptr;
+    }
+    CDocument::DeleteContents();
+}
+
+BOOL CBrellikDoc::OnNewDocument()
+{
+    return CDocument::OnNewDocument();
+}
+
+// ---- password -----------------------------------------------------------------------------
+
+void CBrellikDoc::AskPassword()
+{
+    AskPasswordFor(m_strPathName);
+}
+
+void CBrellikDoc::AskPasswordFor(const CString& vaultPath)
+{
+    const PasswordPurpose purpose = FileExists(vaultPath) ? PasswordPurpose::openVault : PasswordPurpose::createVault;
+    CString text = AfxGetUserInterface().AskPassword(purpose);
+    auto encoder = std::make_unique<CBrellikAESEncoder>();
+    const bool accepted = encoder->Init(text);
+    text.SecureEmpty();
+    if (!accepted) {
+        AfxMessageBox(AfxFormat("The password is too long: a password may have at most %u bytes.",
+                                CBrellikEncoder::kMaxPasswordLength),
+                      MB_OK | MB_ICONERROR);
+        AfxThrowUserException();
+    }
+    // A password for a vault that exists must open it: a vault is never written under two keys.
+    if (purpose == PasswordPurpose::openVault && !PasswordOpensVault(*encoder, vaultPath)) {
+        AfxMessageBox(kInvalidSignatureMessage, MB_OK);
+        AfxThrowUserException();
+    }
+    delete m_pEncoder;
+    m_pEncoder = encoder.release();
+}
+
+bool CBrellikDoc::PasswordOpensVault(const CBrellikAESEncoder& encoder, const CString& vaultPath) const
+{
+    auto* copy = new CBrellikAESEncoder;
+    *copy = encoder;
+    CBrellikFile file(copy);
+    if (!file.Open(vaultPath, CFile::modeRead | CFile::shareDenyNone))
+        return true;  // nothing to check against; the open that follows reports the failure
+    if (file.GetLength() < kVaultHeaderSize)
+        return true;  // an empty file opens as an empty vault; a short one fails its load
+    BYTE header[kVaultHeaderSize];
+    if (file.Read(header, kVaultHeaderSize) != kVaultHeaderSize)
+        return false;
+    return LoadLE32(header) == VAULT_SIGNATURE;
+}
+
+CBrellikAESEncoder* CBrellikDoc::CreateEncoder()
+{
+    if (m_pEncoder == nullptr)
+        AskPassword();
+    auto* encoder = new CBrellikAESEncoder;
+    *encoder = *m_pEncoder;
+    return encoder;
+}
+
+CFile* CBrellikDoc::GetFile(const char* path, UINT flags, CFileException* error)
+{
+    auto stream = std::make_unique<CBrellikFile>(CreateEncoder());
+    if (!stream->Open(path, flags, error))
+        return nullptr;
+    m_pEncoder->Reset();
+    return stream.release();
+}
+
+// ---- open ---------------------------------------------------------------------------------
+
+BOOL CBrellikDoc::OnOpenDocument(const char* path)
+{
+    try {
+        AskPasswordFor(path);
+    } catch (const CUserException&) {
+        DeleteContents();
+        return FALSE;
+    }
+    // The encoder of the password that opened the vault stays: later saves, extractions and
+    // tool runs use it instead of asking again.
+    m_bKeepEncoderOnClear = true;
+    const BOOL opened = CDocument::OnOpenDocument(path);
+    m_bKeepEncoderOnClear = false;
+    if (!opened)
+        DeleteContents();
+    return opened;
+}
+
+void CBrellikDoc::LoadVault(CArchive& ar)
+{
+    const CString path = ar.GetFile()->GetFilePath();
+    BYTE header[kVaultHeaderSize];
+    if (ar.Read(header, kVaultHeaderSize) != kVaultHeaderSize)
+        AfxThrowArchiveException(CArchiveException::endOfFile, path);
+    if (LoadLE32(header) != VAULT_SIGNATURE) {
+        AfxMessageBox(kInvalidSignatureMessage, MB_OK);
+        AfxThrowUserException();
+    }
+    const DWORD version = LoadLE32(header + 4);
+    if (version > VAULT_VERSION) {
+        AfxMessageBox(kNewerVersionMessage, MB_OK);
+        AfxThrowUserException();
+    }
+    g_nFormatVersion = version;
+    SerializeFileTable(m_files, ar);
+    if (version > 1)
+        SerializeFolderTable(m_folders, ar);
+
+    // Folders come in pre-order: a parent always has a lower index than its children.
+    for (int i = 0; i < m_folders.GetSize(); ++i) {
+        CFolderData& folder = m_folders[i];
+        if (folder.m_nParent < -1 || folder.m_nParent >= i)
+            RefuseDamaged(path);
+        // Version 2 stores no paths: they are rebuilt from the names along the parent chain.
+        if (version < 3)
+            folder.m_strPath = folder.m_nParent < 0 ? folder.m_strName
+                                                    : m_folders[folder.m_nParent].m_strPath + "\\" + folder.m_strName;
+    }
+    for (const CFileData& file : m_files)
+        if (file.m_nFolder < -1 || file.m_nFolder >= m_folders.GetSize())
+            RefuseDamaged(path);
+}
+
+void CBrellikDoc::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring())
+        StoreVault(ar);
+    else
+        LoadVault(ar);
+}
+
+// ---- save ---------------------------------------------------------------------------------
+
+BOOL CBrellikDoc::OnSaveDocument(const char* path)
+{
+    // Stored blocks can only come from the previous vault file, and only when it adds up.
+    bool hasStored = false;
+    for (const CFileData& f : m_files)
+        hasStored = hasStored || f.m_strSourcePath.IsEmpty();
+    try {
+        if (hasStored) {
+            if (!OpenVaultReader()) {
+                AfxMessageBox(AfxFormat("The vault %s cannot be read, so the files stored in it cannot be copied. "
+                                        "Nothing was saved.\n%s",
+                                        m_strPathName.GetString(), m_strReaderError.GetString()),
+                              MB_OK | MB_ICONERROR);
+                CloseVaultReader();
+                return FALSE;
+            }
+            ULONGLONG expected = m_nContentBegin + kVaultTrailerSize;
+            for (const CFileData& f : m_files)
+                if (f.m_strSourcePath.IsEmpty())
+                    expected += m_pVaultReader->GetPadedFileLength(f.m_nSize);
+            if (expected != m_nVaultLength) {
+                AfxMessageBox(AfxFormat("The vault %s is damaged: its contents do not match its catalogue, so it "
+                                        "cannot be saved. Extract its files and add them to a new vault.",
+                                        m_strPathName.GetString()),
+                              MB_OK | MB_ICONERROR);
+                CloseVaultReader();
+                return FALSE;
+            }
+        }
+    } catch (const CException& e) {
+        CloseVaultReader();
+        ReportSaveLoadException(e);
+        return FALSE;
+    }
+
+    const BOOL saved = CDocument::OnSaveDocument(path);
+    CloseVaultReader();
+    if (saved) {
+        // Only now that the new file is committed do deleted records go and new ones count as
+        // stored.
+        m_files.Copy(m_pendingFiles);
+        g_nFormatVersion = VAULT_VERSION;
+    }
+    m_pendingFiles.RemoveAll();
+    return saved;
+}
+
+void CBrellikDoc::StoreVault(CArchive& ar)
+{
+    auto* stream = dynamic_cast<CBrellikFile*>(ar.GetFile());
+    if (stream == nullptr)
+        AfxThrowInvalidArgException();
+
+    BYTE header[kVaultHeaderSize] = {};
+    header[0] = BYTE(VAULT_SIGNATURE);
+    header[1] = BYTE(VAULT_SIGNATURE >> 8);
+    header[2] = BYTE(VAULT_SIGNATURE >> 16);
+    header[3] = BYTE(VAULT_SIGNATURE >> 24);
+    header[4] = BYTE(VAULT_VERSION);
+    ar.Write(header, kVaultHeaderSize);
+
+    // New files are measured again now, so the records always match the blocks that follow.
+    m_pendingFiles.RemoveAll();
+    for (int i = 0; i < m_files.GetSize(); ++i) {
+        CFileData& record = m_files[i];
+        if (record.m_bDeleted)
+            continue;
+        if (!record.m_strSourcePath.IsEmpty()) {
+            const FileStatus status = AfxGetFileStatus(record.m_strSourcePath);
+            if (!status.exists || !status.isRegular) {
+                AfxMessageBox(AfxFormat("The file %s cannot be read any more, so the vault was not saved.",
+                                        record.m_strSourcePath.GetString()),
+                              MB_OK | MB_ICONERROR);
+                AfxThrowUserException();
+            }
+            record.m_nSize = status.size;
+        }
+        CFileData stored = record;
+        stored.m_strSourcePath.Empty();
+        m_pendingFiles.Add(stored);
+    }
+    SerializeFileTable(m_pendingFiles, ar);
+    SerializeFolderTable(m_folders, ar);
+    ar.Flush();
+
+    const ULONGLONG recordArea = stream->GetLength();
+    for (int i = 0; i < m_files.GetSize(); ++i) {
+        if (!WriteContentBlock(i, ar)) {
+            AfxMessageBox(AfxFormat("The file %s cannot be opened, so the vault was not saved.",
+                                    m_files[i].m_strSourcePath.GetString()),
+                          MB_OK | MB_ICONERROR);
+            AfxThrowUserException();
+        }
+    }
+
+    ar.Flush();
+    stream->Reset();
+    stream->EnableEncoder(true);
+    BYTE trailer[kVaultTrailerSize] = {};
+    for (int i = 0; i < 8; ++i)
+        trailer[i] = BYTE(recordArea >> (8 * i));
+    ar.Write(trailer, kVaultTrailerSize);
+}
+
+// ---- vault reader -------------------------------------------------------------------------
+
+bool CBrellikDoc::OpenVaultReader()
+{
+    CloseVaultReader();
+    m_strReaderError.Empty();
+    auto reader = std::make_unique<CBrellikFile>(CreateEncoder());
+    CFileException error;
+    if (!reader->Open(m_strPathName, CFile::modeRead | CFile::shareDenyNone, &error)) {
+        m_strReaderError = m_strPathName.IsEmpty() ? CString("The vault has not been saved yet.") : error.GetErrorMessage();
+        return false;
+    }
+    const ULONGLONG length = reader->GetLength();
+    if (length < kVaultSmallestRecordArea + kVaultTrailerSize) {
+        m_strReaderError = "The vault file is too short to be a vault.";
+        return false;
+    }
+    BYTE header[kVaultHeaderSize];
+    if (reader->Read(header, kVaultHeaderSize) != kVaultHeaderSize || LoadLE32(header) != VAULT_SIGNATURE) {
+        m_strReaderError = kInvalidSignatureMessage;
+        return false;
+    }
+    if (LoadLE32(header + 4) > VAULT_VERSION) {
+        m_strReaderError = kNewerVersionMessage;
+        return false;
+    }
+    g_nFormatVersion = LoadLE32(header + 4);
+
+    reader->Seek(static_cast<LONGLONG>(length - kVaultTrailerSize), CFile::begin);
+    reader->Reset();
+    BYTE trailer[kVaultTrailerSize];
+    if (reader->Read(trailer, kVaultTrailerSize) != kVaultTrailerSize) {
+        m_strReaderError = "The vault's trailer cannot be read.";
+        return false;
+    }
+    // The content area must start on a block boundary past the header and end at the trailer.
+    const ULONGLONG contentBegin = LoadLE64(trailer);
+    if (contentBegin % 16 != 0 || contentBegin < kVaultSmallestRecordArea || contentBegin > length - kVaultTrailerSize) {
+        m_strReaderError = "The vault's trailer is damaged.";
+        return false;
+    }
+    m_nContentBegin = contentBegin;
+    m_nContentEnd = length - kVaultTrailerSize;
+    m_nVaultLength = length;
+    reader->Seek(static_cast<LONGLONG>(contentBegin), CFile::begin);
+    reader->Reset();
+    reader->EnableEncoder(true);
+    m_pVaultReader = reader.release();
+    return true;
+}
+
+void CBrellikDoc::CloseVaultReader()
+{
+    if (m_pVaultReader == nullptr)
+        return;
+    std::unique_ptr<CBrellikFile> reader(m_pVaultReader);
+    m_pVaultReader = nullptr;
+    reader->Abort();  // read-only: nothing to commit, and closing must not throw here
+}
+
+std::vector<LONGLONG> CBrellikDoc::ComputeBlockOffsets() const
+{
+    std::vector<LONGLONG> offsets(static_cast<std::size_t>(m_files.GetSize()), -1);
+    ULONGLONG next = m_nContentBegin;
+    bool pastEnd = false;  // once a block overruns the content area, none after it can be found
+    for (int i = 0; i < m_files.GetSize(); ++i) {
+        const CFileData& f = m_files[i];
+        if (!f.m_strSourcePath.IsEmpty() || pastEnd)
+            continue;  // a new record has no block in the file
+        const ULONGLONG room = m_nContentEnd - next;
+        if (f.m_nSize > room || ((f.m_nSize + 15) & ~ULONGLONG(15)) > room) {
+            pastEnd = true;
+            continue;
+        }
+        offsets[static_cast<std::size_t>(i)] = static_cast<LONGLONG>(next);
+        next += (f.m_nSize + 15) & ~ULONGLONG(15);
+    }
+    return offsets;
+}
+
+// ---- commands -----------------------------------------------------------------------------
+
+bool CBrellikDoc::OnCmdMsg(UINT id)
+{
+    switch (id) {
+    case ID_TOOLS_FILE_HASH: OnToolsFileHash(); return true;
+    case ID_TOOLS_ENCRYPT_FILE: OnToolsEncryptFile(); return true;
+    case ID_TOOLS_DECRYPT_FILE: OnToolsDecryptFile(); return true;
+    default: return CDocument::OnCmdMsg(id);
+    }
+}

@@ -1,0 +1,98 @@
+// Content blocks during a store: new files read and encrypted in large pieces, stored blocks
+// copied as they are. The bytes on disk are those of the 4096-byte procedure: one chain per
+// block, zero fill only after the block's last byte.
+#include "BrellikDoc.h"
+
+#include <framework/HostFile.h>
+#include <framework/UserInterface.h>
+
+#include <cerrno>
+#include <memory>
+
+namespace {
+constexpr UINT kPiece = 1u << 20;  // a multiple of the cipher block and of the archive buffer
+
+ULONGLONG Padded(ULONGLONG n) { return (n + 15) & ~ULONGLONG(15); }
+}  // namespace
+
+BOOL CBrellikDoc::WriteContentBlock(int index, CArchive& ar)
+{
+    auto* stream = dynamic_cast<CBrellikFile*>(ar.GetFile());
+    if (stream == nullptr)
+        AfxThrowInvalidArgException();
+    // Every block begins a chain of its own.
+    ar.Flush();
+    stream->Reset();
+    const CFileData& record = m_files[index];
+    if (!record.m_strSourcePath.IsEmpty()) {
+        if (record.m_bDeleted)
+            return TRUE;
+        CFile source;
+        if (!source.Open(record.m_strSourcePath, CFile::modeRead | CFile::typeBinary))
+            return FALSE;
+        stream->EnableEncoder(true);
+        WriteNewContent(index, source, *stream, ar);
+        // The source path stays until the save has committed: a failed save loses nothing.
+        return TRUE;
+    }
+    if (m_pVaultReader == nullptr)
+        AfxThrowInvalidArgException();  // stored blocks come only from the previous vault file
+    const ULONGLONG padded = Padded(record.m_nSize);
+    if (record.m_bDeleted) {
+        m_pVaultReader->Seek(static_cast<LONGLONG>(padded), CFile::current);
+        return TRUE;
+    }
+    m_pVaultReader->Reset();
+    m_pVaultReader->EnableEncoder(false);
+    stream->EnableEncoder(false);
+    CopyStoredContent(padded, *stream);
+    return TRUE;
+}
+
+void CBrellikDoc::WriteNewContent(int index, CFile& source, CBrellikFile& stream, CArchive& ar)
+{
+    const CFileData& record = m_files[index];
+    const ULONGLONG expected = record.m_nSize;
+    auto progress = AfxGetUserInterface().CreateProgress(record.m_strSourcePath);
+    std::unique_ptr<BYTE[]> buffer(new BYTE[kPiece]);
+    ULONGLONG done = 0;
+    for (;;) {
+        const UINT got = source.Read(buffer.get(), kPiece);
+        if (got > expected - done) {
+            FailChangedFile(record.m_strSourcePath);
+        }
+        // Whole blocks go straight to the stream; a torn tail waits in the archive, which pads
+        // it at the next flush exactly as the small-piece procedure would.
+        const UINT whole = got & ~15u;
+        if (whole != 0)
+            stream.WriteBlocksInPlace(buffer.get(), whole);
+        if (got != whole)
+            ar.Write(buffer.get() + whole, got - whole);
+        done += got;
+        progress->SetProgress(expected == 0 ? 0 : static_cast<int>(static_cast<double>(done) * 100.0 / static_cast<double>(expected)));
+        if (got < kPiece)
+            break;
+    }
+    if (done != expected)
+        FailChangedFile(record.m_strSourcePath);
+}
+
+void CBrellikDoc::FailChangedFile(const CString& path)
+{
+    AfxMessageBox(AfxFormat("The file %s changed while it was being stored, so the vault was not saved.", path.GetString()),
+                  MB_OK | MB_ICONERROR);
+    AfxThrowUserException();
+}
+
+void CBrellikDoc::CopyStoredContent(ULONGLONG padded, CBrellikFile& stream)
+{
+    const ULONGLONG from = m_pVaultReader->GetPosition();
+    const ULONGLONG to = stream.GetPosition();
+    const int err = AfxCopyFileRange(m_pVaultReader->GetHandle(), from, stream.GetHandle(), to, padded);
+    if (err == ENODATA)
+        AfxThrowFileException(CFileException::endOfFile, 0, m_pVaultReader->GetFilePath());
+    if (err != 0)
+        AfxThrowFileException(CFileException::CauseFromErrno(err), err, stream.GetFilePath());
+    m_pVaultReader->Seek(static_cast<LONGLONG>(padded), CFile::current);
+    stream.Seek(static_cast<LONGLONG>(padded), CFile::current);
+}

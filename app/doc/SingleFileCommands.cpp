@@ -1,0 +1,86 @@
+// The tool commands: File Hash, and encrypt or decrypt one file to a ".Enc" or ".Dec" sibling.
+#include "BrellikDoc.h"
+
+#include <framework/UserInterface.h>
+
+#include <memory>
+
+namespace {
+constexpr UINT kPiece = 1u << 20;  // a multiple of 4096: only the last piece is padded
+
+int Percent(ULONGLONG done, ULONGLONG total)
+{
+    return total == 0 ? 0 : static_cast<int>(static_cast<double>(done) * 100.0 / static_cast<double>(total));
+}
+
+void OpenOrThrow(CFile& file, const CString& path, UINT flags)
+{
+    CFileException error;
+    if (!file.Open(path, flags, &error))
+        throw error;
+}
+}  // namespace
+
+void CBrellikDoc::OnToolsFileHash()
+{
+    AfxGetUserInterface().RunHashTool();
+}
+
+void CBrellikDoc::OnToolsEncryptFile()
+{
+    CString source;
+    if (!AfxGetUserInterface().AskOpenFileName(source))
+        return;
+    CWaitCursor wait;
+    CBrellikFile out(CreateEncoder());
+    auto progress = AfxGetUserInterface().CreateProgress(source);
+    // The output replaces an existing file of its name only once it is complete.
+    OpenOrThrow(out, source + ".Enc", CFile::modeCreate | CFile::modeWrite);
+    CFile in;
+    OpenOrThrow(in, source, CFile::modeRead | CFile::typeBinary);
+    const ULONGLONG total = in.GetLength();
+    std::unique_ptr<BYTE[]> buffer(new BYTE[kPiece]);
+    ULONGLONG done = 0;
+    for (;;) {
+        const UINT got = in.Read(buffer.get(), kPiece);
+        const UINT whole = got & ~15u;
+        if (whole != 0)
+            out.WriteBlocksInPlace(buffer.get(), whole);
+        if (got != whole)
+            out.Write(buffer.get() + whole, got - whole);
+        done += got;
+        progress->SetProgress(Percent(done, total));
+        if (got != kPiece)
+            break;
+    }
+    in.Close();
+    out.Close();
+}
+
+void CBrellikDoc::OnToolsDecryptFile()
+{
+    CString source;
+    if (!AfxGetUserInterface().AskOpenFileName(source))
+        return;
+    CWaitCursor wait;
+    CMirrorFile out;
+    out.SetDurable(false);
+    auto progress = AfxGetUserInterface().CreateProgress(source);
+    OpenOrThrow(out, source + ".Dec", CFile::modeCreate | CFile::modeWrite);
+    CBrellikFile in(CreateEncoder());
+    OpenOrThrow(in, source, CFile::modeRead);
+    const ULONGLONG total = in.GetLength();
+    std::unique_ptr<BYTE[]> buffer(new BYTE[kPiece]);
+    ULONGLONG done = 0;
+    for (;;) {
+        const UINT got = in.Read(buffer.get(), kPiece);
+        if (got != 0)
+            out.Write(buffer.get(), got);
+        done += got;
+        progress->SetProgress(Percent(done, total));
+        if (got != kPiece)
+            break;
+    }
+    in.Close();
+    out.Close();
+}

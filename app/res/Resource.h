@@ -1,0 +1,51 @@
+// Resource and command identifiers shared by the document and both front ends.
+#pragma once
+
+#define IDR_MAINFRAME 128
+#define IDD_ABOUTBOX 100
+#define IDD_PROGRESS 104
+#define IDD_HASHTEST 103
+#define IDD_PASSWORD 105
+#define IDP_OLE_INIT_FAILED 100
+
+#define IDC_FILE_PATH 1000
+#define IDC_BROWSE 1001
+#define IDC_PROGRESS 1002
+#define IDC_HASH 1003
+#define IDC_SHA1 1004
+#define IDC_SHA512 1005
+#define IDC_PASSWORD 1007
+#define IDC_MESSAGE 1008
+
+#define ID_TOOLS_FILE_HASH 32771
+#define ID_TOOLS_ENCRYPT_FILE 32772
+#define ID_TOOLS_DECRYPT_FILE 32773
+#define ID_FILE_EXTRACT 32774
+#define ID_FILE_DELETE 32775
+#define ID_FILE_EXTRACT_ALL 32776
+#define ID_FILE_ADD_FILE 32777
+#define ID_FILE_ADD_FOLDER 32778
+
+// The framework's standard command identifiers the menus and toolbar use.
+#define ID_FILE_NEW 57600
+#define ID_FILE_OPEN 57601
+#define ID_FILE_SAVE 57603
+#define ID_FILE_SAVE_AS 57604
+#define ID_FILE_MRU_FILE1 57616
+#define ID_EDIT_COPY 57634
+#define ID_EDIT_CUT 57635
+#define ID_EDIT_PASTE 57637
+#define ID_EDIT_UNDO 57643
+#define ID_APP_ABOUT 57664
+#define ID_APP_EXIT 57665
+#define ID_HELP_FINDER 57667
+#define ID_CONTEXT_HELP 57669
+#define ID_HELP 57670
+#define ID_NEXT_PANE 57680
+#define ID_PREV_PANE 57681
+#define ID_VIEW_TOOLBAR 59392
+#define ID_VIEW_STATUS_BAR 59393
+#define ID_INDICATOR_CAPS 59137
+#define ID_INDICATOR_NUM 59138
+#define ID_INDICATOR_SCRL 59139
+#define AFX_IDS_APP_TITLE 57344

@@ -1,0 +1,81 @@
+// The document base and its cycle: new, open, save, save as, the modified flag and the
+// save-modified question. A document asks a person for things only through the seam.
+#pragma once
+
+#include "framework/Archive.h"
+#include "framework/File.h"
+#include "framework/Object.h"
+#include "framework/String.h"
+
+#include <vector>
+
+class CDocument;
+
+// Whatever shows a document registers here to be told when it changed.
+class FRAMEWORK_API CDocumentObserver {
+public:
+    virtual ~CDocumentObserver();
+    virtual void OnUpdate(CDocument* sender, long hint) = 0;
+};
+
+class FRAMEWORK_API CDocument : public CObject {
+public:
+    CDocument();
+    ~CDocument() override;
+
+    const CString& GetPathName() const { return m_strPathName; }
+    const CString& GetTitle() const { return m_strTitle; }
+    virtual void SetPathName(const char* path, bool addToRecentFiles = true);
+    virtual void SetTitle(const char* title);
+
+    virtual BOOL IsModified();
+    virtual void SetModifiedFlag(BOOL modified = TRUE);
+
+    virtual void DeleteContents();
+    virtual BOOL OnNewDocument();
+    // Opens through GetFile (read, share deny write), clears the contents and loads. Any
+    // exception ends the open: the stream is aborted, the contents are cleared again and the
+    // error is reported unless it was a CUserException.
+    virtual BOOL OnOpenDocument(const char* path);
+    // Saves through GetFile (create, read-write, exclusive); the stream commits on Close and is
+    // aborted after any exception, which is reported unless it was a CUserException.
+    virtual BOOL OnSaveDocument(const char* path);
+    virtual CFile* GetFile(const char* path, UINT flags, CFileException* error);
+    virtual void ReleaseFile(CFile* file, BOOL abort);
+
+    // Asks "Save changes to ...?" when modified: Yes saves, No discards, Cancel returns FALSE.
+    virtual BOOL SaveModified();
+    // Saves under path, or asks for a name when path is null or empty.
+    virtual BOOL DoSave(const char* path, BOOL replace = TRUE);
+    virtual BOOL DoFileSave();
+    void OnFileSave() { (void)DoFileSave(); }
+    void OnFileSaveAs() { (void)DoSave(nullptr); }
+
+    // The single-document template's part of the cycle.
+    BOOL NewDocumentFile();
+    BOOL OpenDocumentFile(const char* path);
+
+    // The document's command table; true when the command was handled.
+    virtual bool OnCmdMsg(UINT id);
+
+    void AddObserver(CDocumentObserver* observer);
+    void RemoveObserver(CDocumentObserver* observer);
+    void UpdateAllViews(CDocumentObserver* sender, long hint = 0);
+
+    // The title an untitled document shows, and the extension its file name gets.
+    static constexpr const char* kDefaultTitle = "Untitled";
+    CString m_strDefaultExtension = ".brl";
+
+protected:
+    void ReportSaveLoadException(const CException& e);
+    // Open and save share one shape: get the stream, run the archive, commit or abort.
+    BOOL RunFileOperation(const char* path, UINT flags, bool loading);
+    void FailFileOperation(CFile* file, bool loading);
+
+    CString m_strPathName;
+    CString m_strTitle;
+    BOOL m_bModified = FALSE;
+
+private:
+    std::vector<CDocumentObserver*> m_observers;
+};

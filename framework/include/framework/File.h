@@ -1,0 +1,71 @@
+// The plain binary file over a POSIX descriptor; errors raise CFileException.
+#pragma once
+
+#include "framework/Object.h"
+#include "framework/String.h"
+#include "framework/Types.h"
+
+class CFileException;
+
+class FRAMEWORK_API CFile : public CObject {
+public:
+    enum OpenFlags : UINT {
+        modeRead = 0x0000,
+        modeWrite = 0x0001,
+        modeReadWrite = 0x0002,
+        shareCompat = 0x0000,
+        shareExclusive = 0x0010,
+        shareDenyWrite = 0x0020,
+        shareDenyRead = 0x0030,
+        shareDenyNone = 0x0040,
+        modeNoInherit = 0x0080,
+        modeCreate = 0x1000,
+        modeNoTruncate = 0x2000,
+        typeText = 0x4000,
+        typeBinary = 0x8000,
+    };
+    enum SeekPosition { begin = 0, current = 1, end = 2 };
+
+    CFile();
+    CFile(const char* fileName, UINT openFlags);  // throws CFileException on failure
+    CFile(const CFile&) = delete;
+    CFile& operator=(const CFile&) = delete;
+
+    // Virtual slots after CObject's five, in this order.
+    ~CFile() override;
+    virtual ULONGLONG GetPosition() const;
+    virtual CString GetFileName() const;
+    virtual CString GetFileTitle() const;
+    virtual CString GetFilePath() const;
+    virtual void SetFilePath(const char* newName);
+    virtual BOOL Open(const char* fileName, UINT openFlags, CFileException* error = nullptr);
+    virtual CFile* Duplicate() const;
+    virtual ULONGLONG Seek(LONGLONG offset, UINT from);
+    virtual void SetLength(ULONGLONG newLen);
+    virtual ULONGLONG GetLength() const;
+    virtual UINT Read(void* buf, UINT count);
+    virtual void Write(const void* buf, UINT count);
+    virtual void LockRange(ULONGLONG pos, ULONGLONG count);
+    virtual void UnlockRange(ULONGLONG pos, ULONGLONG count);
+    virtual void Abort();
+    virtual void Flush();
+    virtual void Close();
+    virtual UINT GetBufferPtr(UINT command, UINT count = 0, void** ppBufStart = nullptr, void** ppBufMax = nullptr);
+
+    ULONGLONG SeekToEnd() { return Seek(0, end); }
+    void SeekToBegin() { Seek(0, begin); }
+    bool IsOpen() const { return m_hFile >= 0; }
+    int GetHandle() const { return m_hFile; }
+
+    // Large, unpadded moves for callers that know their sizes are whole cipher blocks.
+    UINT ReadRaw(void* buf, UINT count) { return CFile::Read(buf, count); }
+    void WriteRaw(const void* buf, UINT count) { CFile::Write(buf, count); }
+
+protected:
+    // Opens the descriptor for the given path; fills error and returns false on failure.
+    bool OpenDescriptor(const char* fileName, UINT openFlags, CFileException* error, int extraFlags, int mode);
+    void CloseDescriptor(bool reportErrors);
+
+    int m_hFile = -1;
+    CString m_strFileName;
+};

@@ -1,0 +1,57 @@
+// The 8-bit string: bytes in the locale's code page, no character conversion.
+#pragma once
+
+#include "framework/Export.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+class FRAMEWORK_API CString {
+public:
+    CString() = default;
+    CString(const char* psz) : m_str(psz ? psz : "") {}
+    CString(const char* p, std::size_t n) : m_str(p, n) {}
+    CString(std::string s) : m_str(std::move(s)) {}
+    CString(std::string_view s) : m_str(s) {}
+
+    int GetLength() const { return static_cast<int>(m_str.size()); }
+    bool IsEmpty() const { return m_str.empty(); }
+    void Empty() { m_str.clear(); }
+    const char* GetString() const { return m_str.c_str(); }
+    operator const char*() const { return m_str.c_str(); }
+    char operator[](int i) const { return m_str[static_cast<std::size_t>(i)]; }
+
+    // Position of the first occurrence at or after start, or -1.
+    int Find(std::string_view sub, int start = 0) const;
+    int Find(char ch, int start = 0) const;
+    int ReverseFind(char ch) const;
+    CString Left(int n) const;
+    CString Mid(int first) const;
+    CString Mid(int first, int n) const;
+    // Replaces every occurrence in one left-to-right pass; returns the count replaced.
+    int Replace(std::string_view from, std::string_view to);
+    CString& MakeLower();
+
+    // Overwrites the bytes before releasing them: for texts that held a secret.
+    void SecureEmpty();
+
+    CString& operator+=(const CString& s) { m_str += s.m_str; return *this; }
+    CString& operator+=(const char* s) { m_str += s; return *this; }
+    CString& operator+=(char c) { m_str += c; return *this; }
+
+    friend CString operator+(const CString& a, const CString& b) { return CString(a.m_str + b.m_str); }
+    friend CString operator+(const CString& a, const char* b) { return CString(a.m_str + b); }
+    friend CString operator+(const char* a, const CString& b) { return CString(a + b.m_str); }
+    friend bool operator==(const CString& a, const CString& b) { return a.m_str == b.m_str; }
+    friend bool operator==(const CString& a, const char* b) { return a.m_str == b; }
+
+    const std::string& str() const { return m_str; }
+    std::string& str() { return m_str; }
+
+private:
+    std::string m_str;
+};
+
+// printf-style formatting into a CString.
+FRAMEWORK_API CString AfxFormat(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

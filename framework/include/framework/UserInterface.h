@@ -1,0 +1,78 @@
+// The seam through which headless code asks a person for things. Each front end installs one
+// implementation per process: the windowed program its dialogs, the CLI the terminal, tests a
+// scripted one.
+#pragma once
+
+#include "framework/Exceptions.h"
+#include "framework/String.h"
+#include "framework/Types.h"
+
+#include <memory>
+
+// Message box styles and answers.
+inline constexpr UINT MB_OK = 0x0000;
+inline constexpr UINT MB_YESNOCANCEL = 0x0003;
+inline constexpr UINT MB_YESNO = 0x0004;
+inline constexpr UINT MB_ICONERROR = 0x0010;
+inline constexpr UINT MB_ICONQUESTION = 0x0020;
+inline constexpr UINT MB_ICONWARNING = 0x0030;
+inline constexpr UINT MB_ICONINFORMATION = 0x0040;
+inline constexpr UINT MB_TYPEMASK = 0x000F;
+
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
+
+// A modeless "Please Wait" window: shown on creation, removed on destruction.
+class FRAMEWORK_API IProgressWindow {
+public:
+    virtual ~IProgressWindow();
+    // A percentage, 0 to 100; shown at once.
+    virtual void SetProgress(int percent) = 0;
+};
+
+enum class PasswordPurpose {
+    openVault,    // a vault file that exists
+    createVault,  // no vault file exists yet: a typo would lock the person out
+    singleFile,   // the single-file commands when no vault password is held
+};
+
+class FRAMEWORK_API IUserInterface {
+public:
+    virtual ~IUserInterface();
+
+    // Returns IDOK, IDYES, IDNO or IDCANCEL.
+    virtual int MessageBox(const CString& text, UINT style) = 0;
+    // The password prompt has no cancel: it always returns the text entered.
+    virtual CString AskPassword(PasswordPurpose purpose) = 0;
+    // File dialogs: false when the person cancels.
+    virtual bool AskOpenFileName(CString& path) = 0;
+    virtual bool AskSaveFileName(const CString& proposedName, CString& path) = 0;
+    virtual bool BrowseForFolder(const CString& title, const CString& initialFolder, CString& path) = 0;
+    virtual std::unique_ptr<IProgressWindow> CreateProgress(const CString& text) = 0;
+    virtual void BeginWaitCursor() = 0;
+    virtual void EndWaitCursor() = 0;
+    // The standard error box for an exception that ended a command.
+    virtual void ReportException(const CException& e) = 0;
+    // The file hash tool (modal).
+    virtual void RunHashTool() = 0;
+    // A vault path that should join the recent-file list.
+    virtual void AddToRecentFileList(const CString& path) = 0;
+};
+
+// Installs the process's implementation; returns the previous one. Not owned.
+FRAMEWORK_API IUserInterface* AfxSetUserInterface(IUserInterface* ui);
+// The installed implementation; throws CInvalidArgException when none is installed.
+FRAMEWORK_API IUserInterface& AfxGetUserInterface();
+
+FRAMEWORK_API int AfxMessageBox(const CString& text, UINT style = MB_OK);
+
+// Keeps the wait cursor up for a scope.
+class FRAMEWORK_API CWaitCursor {
+public:
+    CWaitCursor();
+    ~CWaitCursor();
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+};

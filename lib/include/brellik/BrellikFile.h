@@ -1,0 +1,34 @@
+// The encrypting stream: every write is padded to whole cipher blocks and encrypted, every
+// read decrypts, on top of the safe-save file.
+#pragma once
+
+#include "brellik/BrellikEncoder.h"
+#include "brellik/Export.h"
+
+#include <framework/MirrorFile.h>
+
+class BRELLIKLIB_API CBrellikFile : public CMirrorFile {
+public:
+    // Takes ownership of the encoder, which must not be null.
+    explicit CBrellikFile(CBrellikEncoder* encoder);
+    ~CBrellikFile() override;
+
+    BOOL Open(const char* fileName, UINT openFlags, CFileException* error = nullptr) override;
+    UINT Read(void* buf, UINT count) override;
+    void Write(const void* buf, UINT count) override;
+
+    // Slots 23 and 24.
+    virtual void Reset();
+    virtual ULONGLONG GetPadedFileLength(ULONGLONG length);
+
+    void EnableEncoder(bool enable) { m_bEncode = enable; }
+    bool IsEncoderEnabled() const { return m_bEncode; }
+
+    // Stores count bytes, a multiple of 16, encrypting them in place in the caller's buffer
+    // when encoding is on: the large-piece path for content, with no private copy.
+    void WriteBlocksInPlace(BYTE* buf, UINT count);
+
+private:
+    CBrellikEncoder* m_pEncoder;
+    bool m_bEncode = true;
+};

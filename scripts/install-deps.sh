@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing need, when they are missing.
+# Usage: install-deps.sh [run|test]
+set -euo pipefail
+
+purpose=${1:-test}
+
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev)
+if [ "$purpose" = test ]; then
+  packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl
+             clang libclang-rt-14-dev xvfb xauth 7zip)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing packages. Install them with:" >&2
+  echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q
+apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,87 @@
+// The scripted user interface's answers and records.
+#include "ScriptedUserInterface.h"
+
+namespace {
+class ScriptedProgress : public IProgressWindow {
+public:
+    explicit ScriptedProgress(ScriptedUserInterface& ui) : m_ui(ui) { ++m_ui.openProgressWindows; }
+    ~ScriptedProgress() override { --m_ui.openProgressWindows; }
+    void SetProgress(int percent) override { m_ui.progressPositions.push_back(percent); }
+
+private:
+    ScriptedUserInterface& m_ui;
+};
+
+bool TakeName(std::deque<std::string>& queue, CString& out)
+{
+    if (queue.empty())
+        return false;
+    std::string name = queue.front();
+    queue.pop_front();
+    if (name.empty())
+        return false;
+    out = CString(name);
+    return true;
+}
+}  // namespace
+
+std::vector<std::string> ScriptedUserInterface::Texts(const std::string& kind) const
+{
+    std::vector<std::string> out;
+    for (const Event& e : events)
+        if (e.kind == kind)
+            out.push_back(e.text);
+    return out;
+}
+
+int ScriptedUserInterface::MessageBox(const CString& text, UINT style)
+{
+    events.push_back({"message", text.str(), style});
+    if (!messageAnswers.empty()) {
+        const int a = messageAnswers.front();
+        messageAnswers.pop_front();
+        return a;
+    }
+    const UINT type = style & MB_TYPEMASK;
+    return type == MB_YESNO || type == MB_YESNOCANCEL ? IDYES : IDOK;
+}
+
+CString ScriptedUserInterface::AskPassword(PasswordPurpose purpose)
+{
+    events.push_back({"password", "", 0});
+    passwordPurposes.push_back(purpose);
+    if (passwords.empty())
+        return CString();
+    std::string p = passwords.front();
+    passwords.pop_front();
+    return CString(p);
+}
+
+bool ScriptedUserInterface::AskOpenFileName(CString& path)
+{
+    events.push_back({"open", "", 0});
+    return TakeName(openNames, path);
+}
+
+bool ScriptedUserInterface::AskSaveFileName(const CString& proposedName, CString& path)
+{
+    events.push_back({"save", proposedName.str(), 0});
+    return TakeName(saveNames, path);
+}
+
+bool ScriptedUserInterface::BrowseForFolder(const CString& title, const CString&, CString& path)
+{
+    events.push_back({"folder", title.str(), 0});
+    return TakeName(folders, path);
+}
+
+std::unique_ptr<IProgressWindow> ScriptedUserInterface::CreateProgress(const CString& text)
+{
+    events.push_back({"progress", text.str(), 0});
+    return std::make_unique<ScriptedProgress>(*this);
+}
+
+void ScriptedUserInterface::ReportException(const CException& e)
+{
+    events.push_back({"error", e.GetErrorMessage().str(), 0});
+}

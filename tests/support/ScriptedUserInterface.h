@@ -1,0 +1,51 @@
+// A user interface for tests: records every prompt and message, answers from queues.
+#pragma once
+
+#include <framework/UserInterface.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+class ScriptedUserInterface : public IUserInterface {
+public:
+    struct Event {
+        std::string kind;  // "message", "password", "open", "save", "folder", "progress", "error", "hash", "recent"
+        std::string text;
+        UINT style = 0;
+    };
+
+    ScriptedUserInterface() : m_previous(AfxSetUserInterface(this)) {}
+    ~ScriptedUserInterface() override { AfxSetUserInterface(m_previous); }
+
+    // Answers, taken front first. An empty queue answers: message IDOK (IDYES for questions
+    // with Yes), password "", file dialogs cancelled.
+    std::deque<int> messageAnswers;
+    std::deque<std::string> passwords;
+    std::deque<std::string> openNames;   // "" cancels
+    std::deque<std::string> saveNames;   // "" cancels
+    std::deque<std::string> folders;     // "" cancels
+
+    std::vector<Event> events;
+    std::vector<int> progressPositions;
+    std::vector<PasswordPurpose> passwordPurposes;
+    int openProgressWindows = 0;
+
+    std::vector<std::string> Texts(const std::string& kind) const;
+    int Count(const std::string& kind) const { return static_cast<int>(Texts(kind).size()); }
+
+    int MessageBox(const CString& text, UINT style) override;
+    CString AskPassword(PasswordPurpose purpose) override;
+    bool AskOpenFileName(CString& path) override;
+    bool AskSaveFileName(const CString& proposedName, CString& path) override;
+    bool BrowseForFolder(const CString& title, const CString& initialFolder, CString& path) override;
+    std::unique_ptr<IProgressWindow> CreateProgress(const CString& text) override;
+    void BeginWaitCursor() override { events.push_back({"wait-begin", "", 0}); }
+    void EndWaitCursor() override { events.push_back({"wait-end", "", 0}); }
+    void ReportException(const CException& e) override;
+    void RunHashTool() override { events.push_back({"hash", "", 0}); }
+    void AddToRecentFileList(const CString& path) override { events.push_back({"recent", path.str(), 0}); }
+
+private:
+    IUserInterface* m_previous;
+};
