@@ -1,0 +1,158 @@
+// Byte-exact layout of saved vaults, region by region.
+#include "VaultTestKit.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr const char* kPw = "correct horse";
+
+
+TEST(VaultLayout, EmptyVaultIs144Bytes)
+{
+    ScriptedUserInterface ui;
+    TempDir dir;
+    CBrellikDoc doc;
+    StartVault(doc, ui, dir / "empty.brl", kPw);
+    ASSERT_TRUE(doc.DoFileSave());
+    EXPECT_EQ(ui.passwordPurposes, std::vector<PasswordPurpose>{PasswordPurpose::createVault});
+
+    const std::string stored = ReadWholeFile(dir / "empty.brl");
+    ASSERT_EQ(stored.size(), 144u);
+    const std::string records = DecryptRegion(stored, 0, 80, kPw);
+    EXPECT_EQ(records.substr(0, 8), std::string("\x09\x07\x00\x20\x03\x00\x00\x00", 8));
+    EXPECT_EQ(records.substr(8), std::string(72, '\0'));  // reserved, two empty counts, fill
+    const std::string trailer = DecryptRegion(stored, 80, 144, kPw);
+    EXPECT_EQ(Le64(trailer, 0), 80u);
+    EXPECT_EQ(trailer.substr(8), std::string(56, '\0'));
+}
+
+TEST(VaultLayout, OneFileVaultIs176Bytes)
+{
+    ScriptedUserInterface ui;
+    TempDir dir;
+    WriteWholeFile(dir / "abc", "hello");
+    CBrellikDoc doc;
+    StartVault(doc, ui, dir / "one.brl", kPw);
+    ASSERT_TRUE(doc.AddFile((dir / "abc").c_str(), -1));
+
+    const std::string stored = ReadWholeFile(dir / "one.brl");
+    ASSERT_EQ(stored.size(), 176u);
+    const std::string records = DecryptRegion(stored, 0, 96, kPw);
+    const std::string expected = std::string("\x09\x07\x00\x20\x03\x00\x00\x00", 8) + std::string(56, '\0') +
+                                 std::string("\x01\x00" "\x03" "abc" "\x05\x00\x00\x00\x00\x00\x00\x00" "\xFF\xFF\xFF\xFF" "\x00\x00", 20) +
+                                 std::string(12, '\0');
+    EXPECT_EQ(records, expected);
+    EXPECT_EQ(DecryptRegion(stored, 96, 112, kPw), "hello" + std::string(11, '\0'));
+    EXPECT_EQ(Le64(DecryptRegion(stored, 112, 176, kPw), 0), 96u);
+    // After the save the record counts as stored.
+    ASSERT_EQ(doc.m_files.GetSize(), 1);
+    EXPECT_TRUE(doc.m_files[0].m_strSourcePath.IsEmpty());
+    EXPECT_FALSE(doc.IsModified());
+}
+
+// Records long enough that a folder index meets two free bytes at the end of the first buffer:
+// the writer hands over 4094 bytes, which the stream pads to 4096.
+TEST(VaultLayout, RecordAreaWithHandOverInsideTheTable)
+{
+    ScriptedUserInterface ui;
+    TempDir dir;
+    WriteWholeFile(dir / "x", "x");
+    CBrellikDoc doc;
+    StartVault(doc, ui, dir / "big.brl", kPw);
+    for (int i = 0; i < 200; ++i) {
+        CFileData f;
+        f.m_strName = AfxFormat("f%018d", i);  // 19 characters: 32 bytes a record
+        f.m_nSize = 1;
+        f.m_strSourcePath = (dir / "x").c_str();
+        doc.m_files.Add(f);
+    }
+    ASSERT_TRUE(doc.DoFileSave());
+    const std::string stored = ReadWholeFile(dir / "big.brl");
+    const std::string trailer = DecryptRegion(stored, stored.size() - 64, stored.size(), kPw);
+    // 66 + 200 * 32 + 2 = 6468 serialised bytes: 4094 handed over (4096 stored), then 2374 (2384).
+    EXPECT_EQ(Le64(trailer, 0), 6480u);
+    const std::string plain = DecryptRegion(stored, 0, 6480, kPw);
+    EXPECT_EQ(plain.substr(4094, 2), std::string(2, '\0'));
+    EXPECT_EQ(plain.substr(4096, 4), std::string("\xFF\xFF\xFF\xFF", 4));  // record 125's folder index
+    EXPECT_EQ(stored.size(), 6480u + 200 * 16 + 64);
+
+    CBrellikDoc reopened;
+    ui.passwords = {kPw};
+    ASSERT_TRUE(reopened.OpenDocumentFile((dir / "big.brl").c_str()));
+    ASSERT_EQ(reopened.m_files.GetSize(), 200);
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(reopened.m_files[i].m_strName, AfxFormat("f%018d", i));
+        EXPECT_EQ(reopened.m_files[i].m_nSize, 1u);
+        EXPECT_EQ(reopened.m_files[i].m_nFolder, -1);
+    }
+}
+
+// The content of a large new file goes through large pieces; the bytes are those of the
+// archive's 4096-byte procedure.
+TEST(VaultLayout, LargePiecesStoreTheSameBytesAsTheSmallPieceProcedure)
+{
+    ScriptedUserInterface ui;
+    TempDir dir;
+    std::string content(3 * 1024 * 1024 + 4101, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>((i * 2654435761u) >> 13);
+    WriteWholeFile(dir / "data.bin", content);
+    CBrellikDoc doc;
+    StartVault(doc, ui, dir / "fast.brl", kPw);
+    ASSERT_TRUE(doc.AddFile((dir / "data.bin").c_str(), -1));
+    WriteVault(dir / "reference.brl", kPw, 3, {{"data.bin", content, -1, false}}, {});
+    EXPECT_TRUE(ReadWholeFile(dir / "fast.brl") == ReadWholeFile(dir / "reference.brl"));
+    EXPECT_GE(ui.progressPositions.size(), 2u);
+    EXPECT_EQ(ui.progressPositions.back(), 100);
+}
+
+TEST(VaultLayout, IdenticalFilesGiveIdenticalBlocksAndResavesAreStable)
+{
+    ScriptedUserInterface ui;
+    TempDir dir;
+    WriteWholeFile(dir / "a", std::string(100, 'q'));
+    WriteWholeFile(dir / "b", std::string(100, 'q'));
+    CBrellikDoc doc;
+    StartVault(doc, ui, dir / "v.brl", kPw);
+    ASSERT_TRUE(doc.AddFile((dir / "a").c_str(), -1));
+    ASSERT_TRUE(doc.AddFile((dir / "b").c_str(), -1));
+    const std::string first = ReadWholeFile(dir / "v.brl");
+    const std::size_t c = static_cast<std::size_t>(Le64(DecryptRegion(first, first.size() - 64, first.size(), kPw), 0));
+    EXPECT_EQ(first.substr(c, 112), first.substr(c + 112, 112));
+
+    ASSERT_TRUE(doc.DoFileSave());
+    EXPECT_TRUE(ReadWholeFile(dir / "v.brl") == first);
+    EXPECT_EQ(ui.Count("password"), 1);  // the document keeps the password it was given
+
+    // Save As: the stored blocks are copied as they are, so the new file is the same bytes.
+    ASSERT_TRUE(doc.DoSave((dir / "copy.brl").c_str()));
+    EXPECT_TRUE(ReadWholeFile(dir / "copy.brl") == first);
+}
+
+TEST(VaultLayout, DeleteDropsRecordAndBlockAndMovesLaterBlocksUp)
+{
+    ScriptedUserInterface ui;
+    TempDir dir;
+    WriteWholeFile(dir / "a", std::string(40, 'a'));
+    WriteWholeFile(dir / "b", std::string(70, 'b'));
+    WriteWholeFile(dir / "c", std::string(33, 'c'));
+    CBrellikDoc doc;
+    StartVault(doc, ui, dir / "v.brl", kPw);
+    for (const char* n : {"a", "b", "c"})
+        ASSERT_TRUE(doc.AddFile((dir / n).c_str(), -1));
+    const std::string before = ReadWholeFile(dir / "v.brl");
+    const std::size_t c1 = static_cast<std::size_t>(Le64(DecryptRegion(before, before.size() - 64, before.size(), kPw), 0));
+    const std::string blockC = before.substr(c1 + 48 + 80, 48);
+
+    ASSERT_TRUE(doc.DeleteEntry(1));
+    const std::string after = ReadWholeFile(dir / "v.brl");
+    ASSERT_EQ(doc.m_files.GetSize(), 2);
+    EXPECT_EQ(doc.m_files[1].m_strName, "c");
+    const std::size_t c2 = static_cast<std::size_t>(Le64(DecryptRegion(after, after.size() - 64, after.size(), kPw), 0));
+    EXPECT_EQ(after.size(), c2 + 48 + 48 + 64);
+    EXPECT_EQ(after.substr(c2 + 48, 48), blockC);
+    EXPECT_EQ(after.substr(c2, 48), before.substr(c1, 48));
+}
+
+}  // namespace
