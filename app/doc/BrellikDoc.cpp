@@ -116,6 +116,8 @@ CBrellikAESEncoder* CBrellikDoc::CreateEncoder()
 
 CFile* CBrellikDoc::GetFile(const char* path, UINT flags, CFileException* error)
 {
+    if (flags & CFile::modeCreate)
+        (void)CMirrorFile::RemoveStaleMirrors(path);  // leftovers of a save that was killed
     auto stream = std::make_unique<CBrellikFile>(CreateEncoder());
     if (!stream->Open(path, flags, error))
         return nullptr;

@@ -6,7 +6,9 @@
 #include <framework/HostFile.h>
 #include <framework/UserInterface.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <future>
 #include <memory>
 
 namespace {
@@ -54,24 +56,43 @@ void CBrellikDoc::WriteNewContent(int index, CFile& source, CBrellikFile& stream
     const CFileData& record = m_files[index];
     const ULONGLONG expected = record.m_nSize;
     auto progress = AfxGetUserInterface().CreateProgress(record.m_strSourcePath);
-    std::unique_ptr<BYTE[]> buffer(new BYTE[kPiece]);
+
+    // Three pieces in turn: while piece k is encrypted here, one I/O task writes piece k-1 and
+    // then reads piece k+1, so the serial cipher chain and the file system work side by side.
+    // The I/O stays in one task at a time, in the order the plain loop would do it.
+    std::unique_ptr<BYTE[]> pieces[3] = {std::unique_ptr<BYTE[]>(new BYTE[kPiece]), std::unique_ptr<BYTE[]>(new BYTE[kPiece]),
+                                         std::unique_ptr<BYTE[]>(new BYTE[kPiece])};
+    UINT got = source.Read(pieces[0].get(), kPiece);
+    UINT pendingWrite = 0;  // whole blocks of the previous piece still to be written
     ULONGLONG done = 0;
-    for (;;) {
-        const UINT got = source.Read(buffer.get(), kPiece);
-        if (got > expected - done) {
+    for (int k = 0;; ++k) {
+        BYTE* current = pieces[k % 3].get();
+        BYTE* previous = pieces[(k + 2) % 3].get();
+        BYTE* next = pieces[(k + 1) % 3].get();
+        if (got > expected - done)
             FailChangedFile(record.m_strSourcePath);
-        }
-        // Whole blocks go straight to the stream; a torn tail waits in the archive, which pads
-        // it at the next flush exactly as the small-piece procedure would.
+        const bool more = got == kPiece;
+        const UINT toWrite = pendingWrite;
+        std::future<UINT> io = std::async(std::launch::async, [&stream, &source, previous, next, toWrite, more] {
+            if (toWrite != 0)
+                stream.WriteStoredBlocks(previous, toWrite);
+            return more ? source.Read(next, kPiece) : 0u;
+        });
         const UINT whole = got & ~15u;
-        if (whole != 0)
-            stream.WriteBlocksInPlace(buffer.get(), whole);
-        if (got != whole)
-            ar.Write(buffer.get() + whole, got - whole);
+        stream.EncryptBlocks(current, whole);
         done += got;
+        const UINT nextGot = io.get();
         progress->SetProgress(expected == 0 ? 0 : static_cast<int>(static_cast<double>(done) * 100.0 / static_cast<double>(expected)));
-        if (got < kPiece)
+        if (!more) {
+            stream.WriteStoredBlocks(current, whole);
+            // A torn tail waits in the archive, which pads it at the next flush exactly as the
+            // small-piece procedure would.
+            if (got != whole)
+                ar.Write(current + whole, got - whole);
             break;
+        }
+        pendingWrite = whole;
+        got = nextGot;
     }
     if (done != expected)
         FailChangedFile(record.m_strSourcePath);
@@ -86,13 +107,20 @@ void CBrellikDoc::FailChangedFile(const CString& path)
 
 void CBrellikDoc::CopyStoredContent(ULONGLONG padded, CBrellikFile& stream)
 {
-    const ULONGLONG from = m_pVaultReader->GetPosition();
-    const ULONGLONG to = stream.GetPosition();
-    const int err = AfxCopyFileRange(m_pVaultReader->GetHandle(), from, stream.GetHandle(), to, padded);
-    if (err == ENODATA)
-        AfxThrowFileException(CFileException::endOfFile, 0, m_pVaultReader->GetFilePath());
-    if (err != 0)
-        AfxThrowFileException(CFileException::CauseFromErrno(err), err, stream.GetFilePath());
-    m_pVaultReader->Seek(static_cast<LONGLONG>(padded), CFile::current);
-    stream.Seek(static_cast<LONGLONG>(padded), CFile::current);
+    // In slices, so the disk writes the copy while the next slice is made.
+    constexpr ULONGLONG kSlice = 32ull << 20;
+    for (ULONGLONG left = padded; left != 0;) {
+        const ULONGLONG slice = std::min(left, kSlice);
+        const ULONGLONG from = m_pVaultReader->GetPosition();
+        const ULONGLONG to = stream.GetPosition();
+        const int err = AfxCopyFileRange(m_pVaultReader->GetHandle(), from, stream.GetHandle(), to, slice);
+        if (err == ENODATA)
+            AfxThrowFileException(CFileException::endOfFile, 0, m_pVaultReader->GetFilePath());
+        if (err != 0)
+            AfxThrowFileException(CFileException::CauseFromErrno(err), err, stream.GetFilePath());
+        m_pVaultReader->Seek(static_cast<LONGLONG>(slice), CFile::current);
+        stream.Seek(static_cast<LONGLONG>(slice), CFile::current);
+        stream.StartWriteBehind();
+        left -= slice;
+    }
 }

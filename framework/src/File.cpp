@@ -160,6 +160,18 @@ void CFile::Write(const void* buf, UINT count)
             AfxThrowFileException(CFileException::diskFull, ENOSPC, m_strFileName);
         done += static_cast<UINT>(n);
     }
+    if (m_bWriteBehind) {
+        m_nWrittenSinceWriteBehind += count;
+        if (m_nWrittenSinceWriteBehind >= kWriteBehindStep)
+            StartWriteBehind();
+    }
+}
+
+void CFile::StartWriteBehind()
+{
+    m_nWrittenSinceWriteBehind = 0;
+    // Advisory: where the file system cannot, the final flush does all the work.
+    (void)::sync_file_range(m_hFile, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 void CFile::LockRange(ULONGLONG, ULONGLONG) {}

@@ -82,7 +82,24 @@ BOOL CMirrorFile::Open(const char* fileName, UINT openFlags, CFileException* err
     }
     const std::string target = ResolveTarget(fileName);
     const SplitPath parts = Split(target);
-    (void)RemoveStaleMirrors(target.c_str());
+
+    // A copy that replaces nothing needs no temporary file: it is made under its own name, and
+    // removed again unless it is completed.
+    if (!m_bDurable) {
+        const int direct = ::open(target.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
+        if (direct >= 0) {
+            m_hFile = direct;
+            m_strFileName = target;
+            m_strMirrorName = target;
+            m_bInPlace = true;
+            return TRUE;
+        }
+        if (errno != EEXIST) {
+            if (error)
+                *error = CFileException(CFileException::CauseFromErrno(errno), errno, CString(fileName));
+            return FALSE;
+        }
+    }
 
     std::string pattern = parts.dir + "/" + MirrorPrefix(parts.base) + std::to_string(::getpid()) + "-XXXXXX";
     // mkostemp creates the file private (0600); it gets its final permissions at Close.
@@ -95,6 +112,7 @@ BOOL CMirrorFile::Open(const char* fileName, UINT openFlags, CFileException* err
     m_hFile = fd;
     m_strFileName = target;
     m_strMirrorName = pattern;
+    m_bWriteBehind = m_bDurable;
     return TRUE;
 }
 
@@ -108,6 +126,18 @@ void CMirrorFile::Close()
 {
     if (m_strMirrorName.IsEmpty()) {
         CFile::Close();
+        return;
+    }
+    if (m_bInPlace) {
+        const int fd = m_hFile;
+        m_hFile = -1;
+        if (::close(fd) != 0 && errno != EINTR) {
+            const int err = errno;
+            DiscardMirror();
+            AfxThrowFileException(CFileException::CauseFromErrno(err), err, m_strFileName);
+        }
+        m_strMirrorName.Empty();
+        m_bInPlace = false;
         return;
     }
     const std::string target = m_strFileName.str();
@@ -144,6 +174,7 @@ void CMirrorFile::DiscardMirror()
         ::unlink(m_strMirrorName.GetString());
         m_strMirrorName.Empty();
     }
+    m_bInPlace = false;
 }
 
 int CMirrorFile::RemoveStaleMirrors(const char* targetPath)

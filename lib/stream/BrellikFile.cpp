@@ -56,10 +56,22 @@ void CBrellikFile::Write(const void* buf, UINT count)
 
 void CBrellikFile::WriteBlocksInPlace(BYTE* buf, UINT count)
 {
+    EncryptBlocks(buf, count);
+    WriteStoredBlocks(buf, count);
+}
+
+void CBrellikFile::EncryptBlocks(BYTE* buf, UINT count)
+{
     if (count % 16 != 0)
         AfxThrowInvalidArgException();
     if (m_bEncode)
         (void)m_pEncoder->Encrypt(buf, count);  // cannot fail with the fixed block size
+}
+
+void CBrellikFile::WriteStoredBlocks(const BYTE* buf, UINT count)
+{
+    if (count % 16 != 0)
+        AfxThrowInvalidArgException();
     CFile::Write(buf, count);
 }
 

@@ -131,3 +131,41 @@ TEST(MirrorFile, InjectedWriteFailureRaisesDiskFullAndKeepsTarget)
 }
 
 }  // namespace
+
+namespace {
+
+// Copies that are not durable: a new name is written in place, an existing one is replaced
+// only when complete; an unfinished copy never stays behind.
+TEST(MirrorFile, NonDurableCopiesNeverLeaveUnfinishedOutput)
+{
+    TempDir dir;
+    const std::string fresh = dir / "fresh.txt";
+    {
+        CMirrorFile f;
+        f.SetDurable(false);
+        ASSERT_TRUE(f.Open(fresh.c_str(), CFile::modeCreate | CFile::modeWrite));
+        EXPECT_EQ(f.GetMirrorPath(), fresh.c_str());
+        f.Write("part", 4);
+    }
+    EXPECT_FALSE(fs::exists(fresh));
+    {
+        CMirrorFile f;
+        f.SetDurable(false);
+        ASSERT_TRUE(f.Open(fresh.c_str(), CFile::modeCreate | CFile::modeWrite));
+        f.Write("whole", 5);
+        f.Close();
+    }
+    EXPECT_EQ(ReadWholeFile(fresh), "whole");
+    {
+        CMirrorFile f;
+        f.SetDurable(false);
+        ASSERT_TRUE(f.Open(fresh.c_str(), CFile::modeCreate | CFile::modeWrite));
+        EXPECT_NE(f.GetMirrorPath().Find(CMirrorFile::kMirrorMarker), -1);  // the existing file stays until Close
+        f.Write("new", 3);
+        f.Abort();
+    }
+    EXPECT_EQ(ReadWholeFile(fresh), "whole");
+    EXPECT_EQ(FilesIn(dir.path()), 1);
+}
+
+}  // namespace

@@ -57,9 +57,9 @@ public:
     bool IsOpen() const { return m_hFile >= 0; }
     int GetHandle() const { return m_hFile; }
 
-    // Large, unpadded moves for callers that know their sizes are whole cipher blocks.
-    UINT ReadRaw(void* buf, UINT count) { return CFile::Read(buf, count); }
-    void WriteRaw(const void* buf, UINT count) { CFile::Write(buf, count); }
+    // Starts the disk writing of what has been written so far, without waiting for it, so a
+    // final flush of a large durable file has little left to do.
+    void StartWriteBehind();
 
 protected:
     // Opens the descriptor for the given path; fills error and returns false on failure.
@@ -68,4 +68,8 @@ protected:
 
     int m_hFile = -1;
     CString m_strFileName;
+    // Durable files start writing to disk behind the writer, every kWriteBehindStep bytes.
+    bool m_bWriteBehind = false;
+    ULONGLONG m_nWrittenSinceWriteBehind = 0;
+    static constexpr ULONGLONG kWriteBehindStep = 8ull << 20;
 };

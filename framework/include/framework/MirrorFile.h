@@ -14,7 +14,8 @@ public:
     void Close() override;
 
     // A durable file (the default) is flushed to disk, and its directory synced, before it
-    // replaces the target. Extracted copies need only the atomic replacement.
+    // replaces the target. Extracted copies need only the atomic replacement, and one that
+    // replaces nothing is written under its own name (removed again unless completed).
     void SetDurable(bool durable) { m_bDurable = durable; }
 
     // The temporary file's path while a creation is in progress, else empty.
@@ -25,7 +26,8 @@ public:
     static constexpr const char* kMirrorMarker = ".brellik-partial-";
 
     // Removes leftover temporary files of the given target (from a crash) that no live process
-    // is writing. Returns the count removed.
+    // is writing. Returns the count removed. It lists the target's directory, so callers use it
+    // before a save, not before each of many extracted files.
     static int RemoveStaleMirrors(const char* targetPath);
 
 private:
@@ -33,4 +35,5 @@ private:
 
     CString m_strMirrorName;
     bool m_bDurable = true;
+    bool m_bInPlace = false;  // created under the target's name: nothing to rename
 };

@@ -27,6 +27,10 @@ public:
     // Stores count bytes, a multiple of 16, encrypting them in place in the caller's buffer
     // when encoding is on: the large-piece path for content, with no private copy.
     void WriteBlocksInPlace(BYTE* buf, UINT count);
+    // The same in two steps, so a caller can encrypt one piece while the previous is written:
+    // the chain moves on in EncryptBlocks; WriteStoredBlocks writes bytes as they are.
+    void EncryptBlocks(BYTE* buf, UINT count);
+    void WriteStoredBlocks(const BYTE* buf, UINT count);
 
 private:
     CBrellikEncoder* m_pEncoder;

@@ -1,0 +1,75 @@
+// A small driver that runs vault operations through the document with no person at hand, so
+// the benchmark script can time them beside peer tools.
+#include <BrellikDoc.h>
+#include <framework/FileSystem.h>
+#include <framework/UserInterface.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+class BatchInterface : public IUserInterface {
+public:
+    explicit BatchInterface(std::string password) : m_password(std::move(password)) {}
+    int MessageBox(const CString& text, UINT) override
+    {
+        std::fprintf(stderr, "%s\n", text.GetString());
+        return IDYES;
+    }
+    CString AskPassword(PasswordPurpose) override { return CString(m_password); }
+    bool AskOpenFileName(CString&) override { return false; }
+    bool AskSaveFileName(const CString&, CString&) override { return false; }
+    bool BrowseForFolder(const CString&, const CString&, CString&) override { return false; }
+    std::unique_ptr<IProgressWindow> CreateProgress(const CString&) override { return std::make_unique<NoProgress>(); }
+    void BeginWaitCursor() override {}
+    void EndWaitCursor() override {}
+    void ReportException(const CException& e) override { std::fprintf(stderr, "%s\n", e.GetErrorMessage().GetString()); }
+    void RunHashTool() override {}
+    void AddToRecentFileList(const CString&) override {}
+
+private:
+    struct NoProgress : IProgressWindow {
+        void SetProgress(int) override {}
+    };
+    std::string m_password;
+};
+
+bool OpenOrStart(CBrellikDoc& doc, const char* vault)
+{
+    if (AfxGetFileStatus(vault).exists)
+        return doc.OpenDocumentFile(vault);
+    doc.OnNewDocument();
+    doc.SetPathName(vault, false);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: %s add|extract|extract-all VAULT ARG PASSWORD-FILE [DEST]\n", argv[0]);
+        return 2;
+    }
+    std::string password;
+    std::getline(std::ifstream(argv[4]), password);
+    BatchInterface ui(password);
+    AfxSetUserInterface(&ui);
+    CBrellikDoc doc;
+    const std::string op = argv[1];
+    if (!OpenOrStart(doc, argv[2]))
+        return 1;
+    bool ok = false;
+    if (op == "add")
+        ok = doc.AddFile(argv[3], -1) && !doc.IsModified();
+    else if (op == "extract" && argc > 5)
+        ok = doc.ExtractFile(std::atoi(argv[3]), argv[5]);
+    else if (op == "extract-all") {
+        doc.m_existingFilePolicy = CBrellikDoc::ExistingFilePolicy::overwrite;
+        ok = doc.ExtractAll(argv[3], FALSE);
+    }
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,4 @@
+# The vault operations driver the vault benchmark script times.
+add_executable(brellik_bench_vault VaultBenchDriver.cpp)
+target_link_libraries(brellik_bench_vault PRIVATE brellik_doc)
+brellik_warnings(brellik_bench_vault)
