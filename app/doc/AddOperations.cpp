@@ -5,6 +5,7 @@
 #include <framework/UserInterface.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -83,6 +84,15 @@ BOOL CBrellikDoc::AddFolder(const CString& path, int parent)
     CString folder = path;
     while (folder.GetLength() > 1 && folder.str().back() == '/')
         folder = folder.Left(folder.GetLength() - 1);
+    // "Tree/." or "Tree/Sub/.." name the folder Tree: a record named "." or ".." could never
+    // be extracted.
+    const CString base = AfxHostBaseName(folder);
+    if (base == "." || base == "..") {
+        if (char* resolved = ::realpath(folder, nullptr)) {
+            folder = resolved;
+            std::free(resolved);
+        }
+    }
     if (folder == "/") {
         AfxMessageBox("The root of the file system cannot be added as a folder. Choose a folder inside it.",
                       MB_OK | MB_ICONERROR);

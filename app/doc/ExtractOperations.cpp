@@ -125,7 +125,10 @@ BOOL CBrellikDoc::ExtractAll(const CString& targetFolder, BOOL createVaultFolder
     CString base = targetFolder;
     if (createVaultFolder) {
         const int cut = m_strTitle.Find(".brl");
-        const CString stem = cut < 0 ? CString() : m_strTitle.Left(cut);
+        CString stem = cut < 0 ? CString() : m_strTitle.Left(cut);
+        // A title such as "...brl" would make the stem "..", a folder outside the target.
+        if (!IsSafeEntryName(stem))
+            stem.Empty();
         base = JoinHostPath(targetFolder, stem);
         if (AfxCreateDirectory(base) == CreateDirectoryResult::failed)
             return FALSE;
@@ -178,8 +181,14 @@ BOOL CBrellikDoc::ExtractAll(const CString& targetFolder, BOOL createVaultFolder
                 AfxMessageBox(AfxFormat("The file %s already exists.\nDo you want to replace it?", path.GetString()), MB_YESNO) == IDNO)
                 continue;
         }
-        if (!ExtractFile(i, path))
-            failed.push_back(path + ": " + m_strLastError);
+        // One file that cannot be written (a directory in its place, a full disk) must not
+        // end the extraction of the others; the report at the end names it.
+        try {
+            if (!ExtractFile(i, path))
+                failed.push_back(path + ": " + m_strLastError);
+        } catch (const CFileException& e) {
+            failed.push_back(path + ": " + e.GetErrorMessage());
+        }
     }
 
     if (!leftOut.empty() || !failed.empty()) {

@@ -229,11 +229,9 @@ constexpr Core kVaes = {"vaes", AesniEncryptBlock, AesniDecryptBlock, AesniCbcEn
 
 const Core* AesniCore() { return cpu::Detected().aesni ? &kAesni : nullptr; }
 
-// The feature probe has no VAES flag; the instructions also need the YMM state that the avx2
-// flag already vouches for.
 const Core* VaesCore()
 {
-    static const bool present = cpu::Detected().aesni && cpu::Detected().avx2 && __builtin_cpu_supports("vaes");
+    static const bool present = cpu::Detected().vaes;
     return present ? &kVaes : nullptr;
 }
 

@@ -29,6 +29,7 @@ Features Probe()
         f.shani = ssse3 && sse41 && (b & bit_SHA) != 0;
         f.avx2 = avxState && (b & bit_AVX2) != 0;
         f.bmi2 = (b & bit_BMI2) != 0;
+        f.vaes = f.aesni && f.avx2 && (c & (1u << 9)) != 0;  // leaf 7 ECX bit 9
     }
     return f;
 }

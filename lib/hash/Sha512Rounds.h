@@ -22,12 +22,11 @@ inline std::uint64_t LoadBE64(const std::uint8_t* p)
 #define BRELLIK_SHA512_ROUND(a, b, c, d, e, f, g, h, wk, ab, bc)                                   \
     do {                                                                                           \
         using brellik::hash::detail::Rotr64;                                                       \
-        const std::uint64_t t1 =                                                                   \
-            (h) + (wk) + (Rotr64(e, 14) ^ Rotr64(e, 18) ^ Rotr64(e, 41)) + ((((f) ^ (g)) & (e)) ^ (g)); \
+        (h) += (wk) + ((((f) ^ (g)) & (e)) ^ (g));                                                 \
+        (h) += Rotr64(e, 14) ^ Rotr64(e, 18) ^ Rotr64(e, 41);                                      \
+        (d) += (h);                                                                                \
         (ab) = (a) ^ (b);                                                                          \
-        const std::uint64_t t2 = (Rotr64(a, 28) ^ Rotr64(a, 34) ^ Rotr64(a, 39)) + (((ab) & (bc)) ^ (b)); \
-        (d) += t1;                                                                                 \
-        (h) = t1 + t2;                                                                             \
+        (h) += (Rotr64(a, 28) ^ Rotr64(a, 34) ^ Rotr64(a, 39)) + (((ab) & (bc)) ^ (b));            \
     } while (0)
 
 // Eighty rounds over a state hs, reading W[t] + K[t] through the expression WK(t).

@@ -1,0 +1,246 @@
+// Splitting and checking the command line.
+#include "CommandLine.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+struct OptionSpec {
+    const char* longName;
+    char shortName;
+    bool takesValue;
+    // The commands that accept it, space-separated; "*" for every command, "" for none but
+    // the bare program.
+    const char* commands;
+};
+
+constexpr const char* kPasswordCommands = "list add extract extract-all delete verify encrypt decrypt";
+
+const std::array<OptionSpec, 13> kOptions{{
+    {"help", 'h', false, "*"},
+    {"version", 0, false, ""},
+    {"quiet", 'q', false, "*"},
+    {"password-file", 0, true, kPasswordCommands},
+    {"password-stdin", 0, false, kPasswordCommands},
+    {"json", 0, false, "list"},
+    {"output", 'o', true, "extract"},
+    {"no-vault-folder", 0, false, "extract-all"},
+    {"overwrite", 0, false, "extract-all"},
+    {"skip-existing", 0, false, "extract-all"},
+    {"sha1", 0, false, "hash"},
+    {"sha512", 0, false, "hash"},
+    {"text-form", 0, false, "hash"},
+}};
+
+constexpr std::array<const char*, 9> kCommands{"list",   "add",  "extract", "extract-all", "delete",
+                                               "verify", "hash", "encrypt", "decrypt"};
+
+const OptionSpec* FindLong(const std::string& name)
+{
+    for (const OptionSpec& o : kOptions)
+        if (name == o.longName)
+            return &o;
+    return nullptr;
+}
+
+const OptionSpec* FindShort(char c)
+{
+    for (const OptionSpec& o : kOptions)
+        if (o.shortName != 0 && o.shortName == c)
+            return &o;
+    return nullptr;
+}
+
+bool ListHas(const char* list, const std::string& word)
+{
+    if (std::strcmp(list, "*") == 0)
+        return true;
+    const std::string padded = std::string(" ") + list + " ";
+    return padded.find(" " + word + " ") != std::string::npos;
+}
+
+}  // namespace
+
+std::string Invocation::Value(const std::string& name) const
+{
+    const auto it = options.find(name);
+    return it == options.end() ? std::string() : it->second;
+}
+
+bool ParseCommandLine(int argc, const char* const* argv, Invocation& out, std::string& error)
+{
+    out = Invocation();
+    std::vector<std::string> words;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+            words.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg.compare(0, 2, "--") == 0) {
+            const std::size_t eq = arg.find('=');
+            const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+            const OptionSpec* spec = FindLong(name);
+            if (spec == nullptr) {
+                error = "unrecognised option '--" + name + "'";
+                return false;
+            }
+            if (!spec->takesValue) {
+                if (eq != std::string::npos) {
+                    error = "option '--" + name + "' takes no value";
+                    return false;
+                }
+                out.options[spec->longName] = "";
+            } else if (eq != std::string::npos) {
+                out.options[spec->longName] = arg.substr(eq + 1);
+            } else if (i + 1 < argc) {
+                out.options[spec->longName] = argv[++i];
+            } else {
+                error = "option '--" + name + "' needs a value";
+                return false;
+            }
+            continue;
+        }
+        // A cluster of short options; one that takes a value takes the rest or the next word.
+        for (std::size_t k = 1; k < arg.size(); ++k) {
+            const OptionSpec* spec = FindShort(arg[k]);
+            if (spec == nullptr) {
+                error = std::string("unrecognised option '-") + arg[k] + "'";
+                return false;
+            }
+            if (!spec->takesValue) {
+                out.options[spec->longName] = "";
+                continue;
+            }
+            if (k + 1 < arg.size())
+                out.options[spec->longName] = arg.substr(k + 1);
+            else if (i + 1 < argc)
+                out.options[spec->longName] = argv[++i];
+            else {
+                error = std::string("option '-") + arg[k] + "' needs a value";
+                return false;
+            }
+            break;
+        }
+    }
+    if (!words.empty()) {
+        out.command = words.front();
+        out.operands.assign(words.begin() + 1, words.end());
+    }
+    return true;
+}
+
+bool IsKnownCommand(const std::string& command)
+{
+    return std::find(kCommands.begin(), kCommands.end(), command) != kCommands.end();
+}
+
+bool CommandTakesPassword(const std::string& command) { return ListHas(kPasswordCommands, command); }
+
+bool CheckOptions(const Invocation& invocation, std::string& error)
+{
+    for (const auto& [name, value] : invocation.options) {
+        const OptionSpec* spec = FindLong(name);
+        const bool allowed = invocation.command.empty() ? (name == "help" || name == "version" || name == "quiet")
+                                                        : ListHas(spec->commands, invocation.command);
+        if (!allowed) {
+            error = invocation.command.empty() ? "option '--" + name + "' needs a command"
+                                               : invocation.command + ": option '--" + name + "' does not apply";
+            return false;
+        }
+    }
+    const auto exclusive = [&](const char* a, const char* b) {
+        if (invocation.Has(a) && invocation.Has(b)) {
+            error = invocation.command + ": give either --" + a + " or --" + b + ", not both";
+            return false;
+        }
+        return true;
+    };
+    return exclusive("password-file", "password-stdin") && exclusive("overwrite", "skip-existing") &&
+           exclusive("sha1", "sha512");
+}
+
+std::string HelpText(const std::string& command)
+{
+    const std::string password = "  --password-file F  read the password from the first line of F\n"
+                                 "  --password-stdin    read the password from the first line of standard input\n"
+                                 "  -q, --quiet         show no progress\n";
+    if (command == "list")
+        return "Usage: brellik-cli list VAULT [--json]\n"
+               "Lists the vault's files: index, size in bytes, folder, name.\n"
+               "  --json              print the folder and file tables as JSON\n" +
+               password;
+    if (command == "add")
+        return "Usage: brellik-cli add VAULT PATH...\n"
+               "Adds files and folder trees at the vault's root, saving after each PATH.\n"
+               "Creates VAULT when it does not exist (the new password is asked twice).\n" +
+               password;
+    if (command == "extract")
+        return "Usage: brellik-cli extract VAULT ENTRY -o DEST\n"
+               "Extracts one file. ENTRY is the index that list shows or the stored path,\n"
+               "such as Docs\\Sub\\a.txt ('/' is accepted for '\\'; a leading separator makes a\n"
+               "name of digits a path). DEST is a file name or an existing folder.\n"
+               "  -o, --output DEST   where to write the file\n" +
+               password;
+    if (command == "extract-all")
+        return "Usage: brellik-cli extract-all VAULT DIR [--no-vault-folder] [--overwrite | --skip-existing]\n"
+               "Extracts every file into DIR/NAME, NAME being the vault's file name before \".brl\".\n"
+               "  --no-vault-folder   extract straight into DIR\n"
+               "  --overwrite         replace existing files without asking\n"
+               "  --skip-existing     keep existing files without asking\n"
+               "Without either, an existing file is a question on the terminal, or an error\n"
+               "when there is no terminal.\n" +
+               password;
+    if (command == "delete")
+        return "Usage: brellik-cli delete VAULT ENTRY...\n"
+               "Deletes the files named by index or stored path, saving after each.\n" +
+               password;
+    if (command == "verify")
+        return "Usage: brellik-cli verify VAULT\n"
+               "Checks the header, catalogue, trailer and lengths, and decrypts every block.\n"
+               "Exit status 3 when the vault does not open or is damaged.\n" +
+               password;
+    if (command == "hash")
+        return "Usage: brellik-cli hash [--sha1 | --sha512] [--text-form] FILE...\n"
+               "Prints each file's digest as sha1sum and sha512sum do ('-' is standard input).\n"
+               "  --sha1              SHA-1 (the default)\n"
+               "  --sha512            SHA-512\n"
+               "  --text-form         the hash tool's text form instead of hexadecimal\n";
+    if (command == "encrypt")
+        return "Usage: brellik-cli encrypt FILE\n"
+               "Writes FILE.Enc, FILE encrypted under the password (asked twice on a terminal).\n" +
+               password;
+    if (command == "decrypt")
+        return "Usage: brellik-cli decrypt FILE\n"
+               "Writes FILE.Dec, the decryption of FILE, zero padding included.\n" +
+               password;
+    return "Usage: brellik-cli COMMAND [OPTION]... [OPERAND]...\n"
+           "Password-protected file vaults from the shell.\n"
+           "\n"
+           "Commands:\n"
+           "  list VAULT [--json]                     list the files of a vault\n"
+           "  add VAULT PATH...                       add files and folder trees\n"
+           "  extract VAULT ENTRY -o DEST             extract one file\n"
+           "  extract-all VAULT DIR [--no-vault-folder] [--overwrite | --skip-existing]\n"
+           "  delete VAULT ENTRY...                   delete files\n"
+           "  verify VAULT                            check a vault end to end\n"
+           "  hash [--sha1 | --sha512] [--text-form] FILE...\n"
+           "  encrypt FILE                            write FILE.Enc\n"
+           "  decrypt FILE                            write FILE.Dec\n"
+           "\n"
+           "Options may stand anywhere; '--' ends them. 'brellik-cli COMMAND --help' tells more.\n"
+           "  -h, --help          show help\n"
+           "  --version           show the version and the crypto cores in use\n"
+           "\n"
+           "Passwords are asked on the terminal without echo, or read with --password-file F\n"
+           "or --password-stdin; never from the command line.\n"
+           "Exit status: 0 success, 1 failure, 2 usage error, 3 not a vault this password\n"
+           "opens, or a damaged one.\n";
+}

@@ -1,0 +1,412 @@
+// The commands: each opens or starts a vault document and calls its operations; the document
+// reports through the seam, and the terminal turns that into error lines and the exit status.
+#include "Commands.h"
+
+#include "CatalogueOutput.h"
+#include "VaultInspection.h"
+
+#include <BrellikDoc.h>
+#include <SafePath.h>
+#include <VaultRecords.h>
+#include <framework/FileSystem.h>
+#include <hash/ShaStream.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <new>
+#include <unistd.h>
+
+namespace {
+
+using Operands = std::vector<std::string>;
+
+int Usage(const std::string& command, const std::string& message)
+{
+    PrintError(CString(), CString(command + ": " + message + " (see brellik-cli " + command + " --help)"));
+    return kExitUsage;
+}
+
+// The status once a command has run: what the seam saw, or failed when the command knows it
+// failed without the document having said so.
+int Finish(CTerminalUserInterface& ui, bool succeeded)
+{
+    if (ui.Status() != kExitOk)
+        return ui.Status();
+    return succeeded ? kExitOk : kExitFailed;
+}
+
+// Runs a step at the command boundary: the framework's exceptions become error lines.
+bool Guarded(CTerminalUserInterface& ui, const std::function<bool()>& step)
+{
+    try {
+        return step();
+    } catch (const CException& e) {
+        ui.ReportException(e);
+    } catch (const std::bad_alloc&) {
+        ui.ReportError(ui.Subject(), "out of memory");
+    }
+    return false;
+}
+
+// Opens an existing vault; false (reported) when it is missing or does not open.
+bool OpenVault(CBrellikDoc& doc, CTerminalUserInterface& ui, const std::string& path)
+{
+    ui.SetSubject(CString(path));
+    const FileStatus status = AfxGetFileStatus(path.c_str());
+    if (!status.exists) {
+        ui.ReportError(CString(path), std::strerror(ENOENT));
+        return false;
+    }
+    if (!status.isRegular) {
+        ui.ReportError(CString(path), "not a regular file");
+        return false;
+    }
+    const bool opened = Guarded(ui, [&] { return doc.OpenDocumentFile(path.c_str()) != FALSE; });
+    if (!opened && ui.Status() == kExitOk)
+        ui.ReportError(CString(path), "the vault could not be opened");
+    return opened;
+}
+
+bool AllDigits(const std::string& s)
+{
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The record that ENTRY names: an index, or a stored path. -1 (reported) when none or several.
+int ResolveEntry(const CBrellikDoc& doc, CTerminalUserInterface& ui, const std::string& vault, const std::string& entry)
+{
+    if (AllDigits(entry)) {
+        const long long index = entry.size() > 18 ? LLONG_MAX : std::atoll(entry.c_str());
+        if (index >= doc.m_files.GetSize()) {
+            ui.ReportError(CString(vault), CString("no file with index " + entry));
+            return -1;
+        }
+        return static_cast<int>(index);
+    }
+    const std::vector<int> found = FindFileRecords(doc, CString(entry));
+    if (found.empty()) {
+        ui.ReportError(CString(vault), CString("no file " + entry));
+        return -1;
+    }
+    if (found.size() > 1) {
+        std::string which;
+        for (int i : found)
+            which += (which.empty() ? "" : ", ") + std::to_string(i);
+        ui.ReportError(CString(vault), CString(entry + " names several files (indexes " + which + "); give an index"));
+        return -1;
+    }
+    return found.front();
+}
+
+// "." and ".." would become the names of folders in the vault: take the folder's real name.
+std::string AddablePath(const std::string& path)
+{
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
+    const std::string base = AfxHostBaseName(CString(trimmed)).str();
+    if (base != "." && base != "..")
+        return path;
+    char* real = ::realpath(trimmed.c_str(), nullptr);
+    if (real == nullptr)
+        return path;
+    std::string result = real;
+    std::free(real);
+    return result;
+}
+
+int RunList(const Invocation& inv, CTerminalUserInterface& ui)
+{
+    if (inv.operands.size() != 1)
+        return Usage(inv.command, inv.operands.empty() ? "missing VAULT" : "too many operands");
+    CBrellikDoc doc;
+    if (!OpenVault(doc, ui, inv.operands[0]))
+        return Finish(ui, false);
+    const std::string text = inv.Has("json") ? CatalogueJson(doc, g_nFormatVersion) : CatalogueText(doc);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return Finish(ui, true);
+}
+
+int RunAdd(const Invocation& inv, CTerminalUserInterface& ui)
+{
+    if (inv.operands.size() < 2)
+        return Usage(inv.command, inv.operands.empty() ? "missing VAULT" : "missing PATH");
+    const std::string& vault = inv.operands[0];
+    CBrellikDoc doc;
+    const FileStatus status = AfxGetFileStatus(vault.c_str());
+    if (status.exists) {
+        if (!OpenVault(doc, ui, vault))
+            return Finish(ui, false);
+    } else {
+        // A new vault: the first save creates it under this name with a new password.
+        ui.SetSubject(CString(vault));
+        doc.OnNewDocument();
+        doc.SetPathName(vault.c_str(), false);
+        ui.SetSaveFileName(CString(vault));
+    }
+    bool allAdded = true;
+    for (std::size_t i = 1; i < inv.operands.size(); ++i) {
+        const std::string path = AddablePath(inv.operands[i]);
+        if (!AfxGetFileStatus(path.c_str()).exists) {
+            ui.ReportError(CString(inv.operands[i]), std::strerror(ENOENT));
+            allAdded = false;
+            continue;
+        }
+        const bool added = Guarded(ui, [&] { return doc.AddFile(CString(path), -1) != FALSE; });
+        if (added && doc.IsModified()) {
+            // The save did not happen: stop, so nothing later is added to a vault left behind.
+            if (ui.Status() == kExitOk)
+                ui.ReportError(CString(vault), "the vault was not saved");
+            return Finish(ui, false);
+        }
+        allAdded = allAdded && added;
+    }
+    return Finish(ui, allAdded);
+}
+
+int RunExtract(const Invocation& inv, CTerminalUserInterface& ui)
+{
+    if (inv.operands.size() != 2)
+        return Usage(inv.command, inv.operands.size() < 2 ? "missing VAULT or ENTRY" : "too many operands");
+    if (!inv.Has("output") || inv.Value("output").empty())
+        return Usage(inv.command, "missing -o DEST");
+    const std::string& vault = inv.operands[0];
+    CBrellikDoc doc;
+    if (!OpenVault(doc, ui, vault))
+        return Finish(ui, false);
+    const int index = ResolveEntry(doc, ui, vault, inv.operands[1]);
+    if (index < 0)
+        return Finish(ui, false);
+
+    std::string destination = inv.Value("output");
+    if (AfxGetFileStatus(destination.c_str()).isDirectory) {
+        const CString& name = doc.m_files[index].m_strName;
+        if (!IsSafeEntryName(name)) {
+            ui.ReportError(CString(vault), CString("the stored name of entry " + std::to_string(index) +
+                                                   " is not safe to write here; give a file name with -o"));
+            return Finish(ui, false);
+        }
+        destination = JoinHostPath(CString(destination), name).str();
+    }
+    ui.SetSubject(CString(destination));
+    const bool extracted = Guarded(ui, [&] { return doc.ExtractFile(index, CString(destination)) != FALSE; });
+    if (!extracted && ui.Status() == kExitOk) {
+        const bool vaultUnreadable = !doc.GetVaultReaderError().IsEmpty() || doc.GetLastError().Find("damaged") >= 0;
+        ui.ReportError(CString(vaultUnreadable ? vault : destination), doc.GetLastError(),
+                       vaultUnreadable ? kExitNotOpened : kExitFailed);
+    }
+    return Finish(ui, extracted);
+}
+
+int RunExtractAll(const Invocation& inv, CTerminalUserInterface& ui)
+{
+    if (inv.operands.size() != 2)
+        return Usage(inv.command, inv.operands.size() < 2 ? "missing VAULT or DIR" : "too many operands");
+    const std::string& vault = inv.operands[0];
+    const std::string& dir = inv.operands[1];
+    if (!AfxGetFileStatus(dir.c_str()).isDirectory) {
+        ui.ReportError(CString(dir), "not a folder");
+        return Finish(ui, false);
+    }
+    CBrellikDoc doc;
+    if (!OpenVault(doc, ui, vault))
+        return Finish(ui, false);
+    doc.m_existingFilePolicy = inv.Has("overwrite")        ? CBrellikDoc::ExistingFilePolicy::overwrite
+                               : inv.Has("skip-existing") ? CBrellikDoc::ExistingFilePolicy::skip
+                                                          : CBrellikDoc::ExistingFilePolicy::ask;
+    const bool createVaultFolder = !inv.Has("no-vault-folder");
+    const bool done = Guarded(ui, [&] { return doc.ExtractAll(CString(dir), createVaultFolder ? TRUE : FALSE) != FALSE; });
+    if (!done && ui.Status() == kExitOk)
+        ui.ReportError(CString(dir), "the folder for the vault's files cannot be created");
+    return Finish(ui, done);
+}
+
+int RunDelete(const Invocation& inv, CTerminalUserInterface& ui)
+{
+    if (inv.operands.size() < 2)
+        return Usage(inv.command, inv.operands.empty() ? "missing VAULT" : "missing ENTRY");
+    const std::string& vault = inv.operands[0];
+    CBrellikDoc doc;
+    if (!OpenVault(doc, ui, vault))
+        return Finish(ui, false);
+    std::vector<int> indexes;
+    for (std::size_t i = 1; i < inv.operands.size(); ++i) {
+        const int index = ResolveEntry(doc, ui, vault, inv.operands[i]);
+        if (index < 0)
+            return Finish(ui, false);  // nothing is deleted unless every entry is found
+        indexes.push_back(index);
+    }
+    // From the highest index down, so each save leaves the lower indexes where they were.
+    std::sort(indexes.begin(), indexes.end(), std::greater<>());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    for (int index : indexes) {
+        Guarded(ui, [&] { return doc.DeleteEntry(index) != FALSE; });
+        if (doc.IsModified()) {
+            if (ui.Status() == kExitOk)
+                ui.ReportError(CString(vault), "the vault was not saved");
+            return Finish(ui, false);
+        }
+    }
+    return Finish(ui, true);
+}
+
+int RunVerify(const Invocation& inv, CTerminalUserInterface& ui)
+{
+    if (inv.operands.size() != 1)
+        return Usage(inv.command, inv.operands.empty() ? "missing VAULT" : "too many operands");
+    const std::string& vault = inv.operands[0];
+    CBrellikDoc doc;
+    if (!OpenVault(doc, ui, vault))
+        return Finish(ui, false);
+    VaultCheck check;
+    const bool ran = Guarded(ui, [&] {
+        auto progress = ui.CreateProgress(CString(vault));
+        check = CheckVaultFile(doc, [&](int percent) { progress->SetProgress(percent); });
+        return true;
+    });
+    if (!ran)
+        return Finish(ui, false);
+    if (!check.sound) {
+        ui.ReportError(CString(vault), check.problem, kExitNotOpened);
+        return Finish(ui, false);
+    }
+    std::printf("%s: OK (%d files, %d folders)\n", vault.c_str(), doc.m_files.GetSize(), doc.m_folders.GetSize());
+    return Finish(ui, true);
+}
+
+// sha1sum's form for names with a backslash or a line break: the line starts with a backslash
+// and those characters of the name are escaped.
+bool NeedsEscape(const std::string& name) { return name.find_first_of("\\\n\r") != std::string::npos; }
+
+std::string EscapedName(const std::string& name)
+{
+    std::string out;
+    for (char c : name) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
+    }
+    return out;
+}
+
+int RunHash(const Invocation& inv, CTerminalUserInterface& ui)
+{
+    if (inv.operands.empty())
+        return Usage(inv.command, "missing FILE");
+    const bool sha512 = inv.Has("sha512");
+    const bool textForm = inv.Has("text-form");
+    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[1u << 20]);
+    for (const std::string& name : inv.operands) {
+        const int fd = name == "-" ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            ui.ReportError(CString(name), std::strerror(errno));
+            continue;
+        }
+        brellik::hash::Sha1Stream sha1;
+        brellik::hash::Sha512Stream sha512Stream;
+        bool failed = false;
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer.get(), 1u << 20);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                ui.ReportError(CString(name), std::strerror(errno));
+                failed = true;
+                break;
+            }
+            if (n == 0)
+                break;
+            if (sha512)
+                sha512Stream.Update(buffer.get(), static_cast<std::size_t>(n));
+            else
+                sha1.Update(buffer.get(), static_cast<std::size_t>(n));
+        }
+        if (fd != STDIN_FILENO)
+            ::close(fd);
+        if (failed)
+            continue;
+        std::uint8_t digest[brellik::hash::Sha512Stream::kDigestSize];
+        const std::size_t size = sha512 ? brellik::hash::Sha512Stream::kDigestSize : brellik::hash::Sha1Stream::kDigestSize;
+        if (sha512)
+            sha512Stream.Final(digest);
+        else
+            sha1.Final(digest);
+        std::string text;
+        if (textForm) {
+            text = (sha512 ? brellik::hash::Sha512DigestText(digest) : brellik::hash::Sha1DigestText(digest)).str();
+        } else {
+            static const char* const kHex = "0123456789abcdef";
+            for (std::size_t i = 0; i < size; ++i) {
+                text += kHex[digest[i] >> 4];
+                text += kHex[digest[i] & 15];
+            }
+        }
+        const bool escape = NeedsEscape(name);
+        std::printf("%s%s  %s\n", escape ? "\\" : "", text.c_str(), escape ? EscapedName(name).c_str() : name.c_str());
+    }
+    return Finish(ui, true);
+}
+
+int RunSingleFile(const Invocation& inv, CTerminalUserInterface& ui, bool encrypt)
+{
+    if (inv.operands.size() != 1)
+        return Usage(inv.command, inv.operands.empty() ? "missing FILE" : "too many operands");
+    const std::string& file = inv.operands[0];
+    ui.SetSubject(CString(file));
+    const FileStatus status = AfxGetFileStatus(file.c_str());
+    if (!status.exists || !status.isRegular) {
+        ui.ReportError(CString(file), status.exists ? "not a regular file" : std::strerror(ENOENT));
+        return Finish(ui, false);
+    }
+    CBrellikDoc doc;
+    doc.OnNewDocument();
+    ui.SetOpenFileName(CString(file));
+    // A typo in the password that encrypts makes the copy unreadable; decrypting shows it.
+    ui.SetConfirmNewPassword(encrypt);
+    const bool done = Guarded(ui, [&] {
+        if (encrypt)
+            doc.OnToolsEncryptFile();
+        else
+            doc.OnToolsDecryptFile();
+        return true;
+    });
+    return Finish(ui, done);
+}
+
+}  // namespace
+
+int RunCommand(const Invocation& inv, CTerminalUserInterface& ui)
+{
+    const std::string& c = inv.command;
+    if (c == "list")
+        return RunList(inv, ui);
+    if (c == "add")
+        return RunAdd(inv, ui);
+    if (c == "extract")
+        return RunExtract(inv, ui);
+    if (c == "extract-all")
+        return RunExtractAll(inv, ui);
+    if (c == "delete")
+        return RunDelete(inv, ui);
+    if (c == "verify")
+        return RunVerify(inv, ui);
+    if (c == "hash")
+        return RunHash(inv, ui);
+    if (c == "encrypt")
+        return RunSingleFile(inv, ui, true);
+    if (c == "decrypt")
+        return RunSingleFile(inv, ui, false);
+    return Usage(c, "unknown command");
+}

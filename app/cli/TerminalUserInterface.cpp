@@ -1,0 +1,402 @@
+// The terminal's side of the user-interface seam.
+#include "TerminalUserInterface.h"
+
+#include <VaultFormat.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr const char* kProgram = "brellik-cli";
+// A first line longer than this is no password anyone typed; reading stops there.
+constexpr std::size_t kLongestPasswordLine = 64 * 1024;
+
+// The terminal state to put back when a signal ends the program while echo is off.
+int g_ttyFd = -1;
+termios g_savedTermios{};
+volatile sig_atomic_t g_echoOff = 0;
+
+extern "C" void RestoreTerminalAndDie(int sig)
+{
+    if (g_echoOff != 0)
+        (void)tcsetattr(g_ttyFd, TCSAFLUSH, &g_savedTermios);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+void WriteAll(int fd, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+// Reads one line byte by byte, so nothing after it is consumed. False on a read error or when
+// nothing at all could be read.
+bool ReadLine(int fd, std::string& line)
+{
+    line.clear();
+    bool any = false;
+    for (;;) {
+        char c = 0;
+        const ssize_t n = ::read(fd, &c, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return any;
+        any = true;
+        if (c == '\n')
+            break;
+        if (line.size() < kLongestPasswordLine)
+            line += c;
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return true;
+}
+
+void Wipe(std::string& s)
+{
+    volatile char* p = s.data();
+    for (std::size_t i = 0; i < s.size(); ++i)
+        p[i] = 0;
+    s.clear();
+}
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t cut = text.find('\n', start);
+        lines.push_back(text.substr(start, cut == std::string::npos ? std::string::npos : cut - start));
+        if (cut == std::string::npos)
+            return lines;
+        start = cut + 1;
+    }
+}
+
+int StatusOfMessage(const CString& text)
+{
+    if (text == kInvalidSignatureMessage || text == kNewerVersionMessage || text.Find(" is damaged") >= 0)
+        return kExitNotOpened;
+    return kExitFailed;
+}
+
+// The framework's sentences end with ": FILE." or " FILE."; the error line names the file first.
+CString WithoutFileName(const CString& message, const CString& file)
+{
+    std::string m = message.str();
+    for (const std::string& suffix : {": " + file.str() + ".", " " + file.str() + "."}) {
+        if (!file.IsEmpty() && m.size() > suffix.size() && m.compare(m.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            m.erase(m.size() - suffix.size());
+            return CString(m);
+        }
+    }
+    return message;
+}
+
+class CTerminalProgress : public IProgressWindow {
+public:
+    explicit CTerminalProgress(const CString& text) : m_text(text) {}
+    ~CTerminalProgress() override
+    {
+        if (m_last >= 0)
+            std::fputs("\r\x1b[K", stderr);
+    }
+    void SetProgress(int percent) override
+    {
+        if (percent == m_last)
+            return;
+        m_last = percent;
+        std::fprintf(stderr, "\r%s: %3d%%", m_text.GetString(), percent);
+        std::fflush(stderr);
+    }
+
+private:
+    CString m_text;
+    int m_last = -1;
+};
+
+class CSilentProgress : public IProgressWindow {
+public:
+    void SetProgress(int) override {}
+};
+
+}  // namespace
+
+void PrintError(const CString& file, const CString& message)
+{
+    if (file.IsEmpty())
+        std::fprintf(stderr, "%s: %s\n", kProgram, message.GetString());
+    else
+        std::fprintf(stderr, "%s: %s: %s\n", kProgram, file.GetString(), message.GetString());
+}
+
+bool HaveTerminal()
+{
+    const int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+CTerminalUserInterface::CTerminalUserInterface() : m_previous(AfxSetUserInterface(this)) {}
+
+CTerminalUserInterface::~CTerminalUserInterface()
+{
+    m_strPassword.SecureEmpty();
+    AfxSetUserInterface(m_previous);
+}
+
+bool CTerminalUserInterface::PreparePassword(PasswordSource source, const std::string& file, std::string& problem)
+{
+    m_source = source;
+    std::string line;
+    switch (source) {
+    case PasswordSource::terminal:
+        if (!HaveTerminal()) {
+            problem = "no terminal to ask for the password on; give --password-file FILE or --password-stdin";
+            return false;
+        }
+        return true;
+    case PasswordSource::file: {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            problem = file + ": " + std::strerror(errno);
+            return false;
+        }
+        const bool read = ReadLine(fd, line);
+        const int err = errno;
+        ::close(fd);
+        if (!read && err != 0) {
+            problem = file + ": " + std::strerror(err);
+            return false;
+        }
+        break;
+    }
+    case PasswordSource::standardInput:
+        if (!ReadLine(STDIN_FILENO, line)) {
+            problem = "no password could be read from standard input";
+            return false;
+        }
+        break;
+    }
+    m_strPassword = CString(line);
+    Wipe(line);
+    m_bHavePassword = true;
+    return true;
+}
+
+CString CTerminalUserInterface::ReadTerminalPassword(const char* prompt, bool& ok)
+{
+    ok = false;
+    const int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return CString();
+    WriteAll(fd, prompt);
+    termios saved{};
+    const bool haveAttributes = tcgetattr(fd, &saved) == 0;
+    if (haveAttributes) {
+        g_ttyFd = fd;
+        g_savedTermios = saved;
+        struct sigaction action {};
+        action.sa_handler = RestoreTerminalAndDie;
+        sigemptyset(&action.sa_mask);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            (void)sigaction(sig, &action, nullptr);
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
+        quiet.c_lflag |= ICANON;
+        g_echoOff = 1;
+        (void)tcsetattr(fd, TCSAFLUSH, &quiet);
+    }
+    std::string line;
+    ok = ReadLine(fd, line);
+    if (haveAttributes) {
+        (void)tcsetattr(fd, TCSAFLUSH, &saved);
+        g_echoOff = 0;
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            std::signal(sig, SIG_DFL);
+    }
+    WriteAll(fd, "\n");
+    ::close(fd);
+    CString result(line);
+    Wipe(line);
+    return result;
+}
+
+CString CTerminalUserInterface::AskPassword(PasswordPurpose purpose)
+{
+    if (m_bHavePassword)
+        return m_strPassword;
+    if (m_source != PasswordSource::terminal) {
+        // Prepared sources are read before the command runs; this is a second, unexpected ask.
+        ReportError(m_strSubject, "no password available");
+        AfxThrowUserException();
+    }
+    const bool confirm = purpose == PasswordPurpose::createVault && m_bConfirmNew;
+    const CString name = m_strSubject.IsEmpty() ? CString("the file") : m_strSubject;
+    const CString prompt = (confirm ? "New password for " : "Password for ") + name + ": ";
+    bool ok = false;
+    CString first = ReadTerminalPassword(prompt, ok);
+    if (!ok) {
+        ReportError(m_strSubject, "no password was entered");
+        AfxThrowUserException();
+    }
+    if (confirm) {
+        CString second = ReadTerminalPassword("Repeat the password: ", ok);
+        const bool same = ok && second == first;
+        second.SecureEmpty();
+        if (!same) {
+            first.SecureEmpty();
+            ReportError(m_strSubject, "the passwords do not match");
+            AfxThrowUserException();
+        }
+    }
+    m_strPassword = first;
+    first.SecureEmpty();
+    m_bHavePassword = true;
+    return m_strPassword;
+}
+
+void CTerminalUserInterface::ReportError(const CString& file, const CString& message, int status)
+{
+    PrintError(file, message);
+    if (status > m_nStatus || m_nStatus == kExitOk)
+        m_nStatus = status;
+}
+
+int CTerminalUserInterface::MessageBox(const CString& text, UINT style)
+{
+    const UINT type = style & MB_TYPEMASK;
+    if (type == MB_YESNO || type == MB_YESNOCANCEL)
+        return AskQuestion(text, type);
+    ReportMessage(text);
+    return IDOK;
+}
+
+int CTerminalUserInterface::AskQuestion(const CString& text, UINT type)
+{
+    const int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        // Nobody to answer: the question becomes an error and the cautious answer.
+        const std::string t = text.str();
+        static const std::string lead = "The file ";
+        static const std::string tail = " already exists.";
+        const std::size_t end = t.find(tail);
+        if (t.compare(0, lead.size(), lead) == 0 && end != std::string::npos && end > lead.size())
+            ReportError(CString(t.substr(lead.size(), end - lead.size())),
+                        "already exists; give --overwrite or --skip-existing to decide");
+        else
+            ReportError(m_strSubject, CString(SplitLines(t).front()) + " (no terminal to answer on)");
+        return type == MB_YESNOCANCEL ? IDCANCEL : IDNO;
+    }
+    std::string line;
+    WriteAll(fd, text.str() + (type == MB_YESNOCANCEL ? " [y/n/C] " : " [y/N] "));
+    const bool read = ReadLine(fd, line);
+    ::close(fd);
+    if (read && (line == "y" || line == "Y" || line == "yes"))
+        return IDYES;
+    if (type == MB_YESNOCANCEL && !(read && (line == "n" || line == "N" || line == "no")))
+        return IDCANCEL;
+    return IDNO;
+}
+
+void CTerminalUserInterface::ReportMessage(const CString& text)
+{
+    const int status = StatusOfMessage(text);
+    const std::vector<std::string> lines = SplitLines(text.str());
+    if (lines.size() == 1) {
+        ReportError(m_strSubject, text, status);
+        return;
+    }
+    // A heading ending in ':' and one item per line: each item becomes its own error line.
+    std::string heading;
+    std::string loose;
+    for (const std::string& line : lines) {
+        if (line.empty()) {
+            heading.clear();
+            continue;
+        }
+        if (heading.empty() && line.back() == ':') {
+            heading = line.substr(0, line.size() - 1);
+            continue;
+        }
+        if (heading.empty()) {
+            loose += loose.empty() ? line : " " + line;
+            continue;
+        }
+        const bool itemNamesFile = line.find(": ") != std::string::npos && heading.find("left out") == std::string::npos;
+        if (itemNamesFile)
+            ReportError(CString(), CString(line), status);
+        else
+            ReportError(m_strSubject, CString(heading + ": " + line), status);
+    }
+    if (!loose.empty())
+        ReportError(m_strSubject, CString(loose), status);
+}
+
+void CTerminalUserInterface::ReportException(const CException& e)
+{
+    if (dynamic_cast<const CUserException*>(&e) != nullptr)
+        return;
+    if (const auto* fe = dynamic_cast<const CFileException*>(&e)) {
+        const CString file = fe->m_strFileName.IsEmpty() ? m_strSubject : fe->m_strFileName;
+        const CString message = fe->m_lOsError != 0 ? CString(std::strerror(fe->m_lOsError))
+                                                     : WithoutFileName(e.GetErrorMessage(), fe->m_strFileName);
+        ReportError(file, message, fe->m_cause == CFileException::endOfFile ? kExitNotOpened : kExitFailed);
+        return;
+    }
+    if (const auto* ae = dynamic_cast<const CArchiveException*>(&e)) {
+        ReportError(ae->m_strFileName.IsEmpty() ? m_strSubject : ae->m_strFileName,
+                    WithoutFileName(e.GetErrorMessage(), ae->m_strFileName), kExitNotOpened);
+        return;
+    }
+    ReportError(m_strSubject, e.GetErrorMessage());
+}
+
+bool CTerminalUserInterface::AskOpenFileName(CString& path)
+{
+    if (m_strOpenFileName.IsEmpty())
+        return false;
+    path = m_strOpenFileName;
+    return true;
+}
+
+bool CTerminalUserInterface::AskSaveFileName(const CString&, CString& path)
+{
+    if (m_strSaveFileName.IsEmpty())
+        return false;
+    path = m_strSaveFileName;
+    return true;
+}
+
+bool CTerminalUserInterface::BrowseForFolder(const CString&, const CString&, CString&)
+{
+    return false;  // every folder comes from the command line
+}
+
+std::unique_ptr<IProgressWindow> CTerminalUserInterface::CreateProgress(const CString& text)
+{
+    if (m_bQuiet || !::isatty(STDERR_FILENO))
+        return std::make_unique<CSilentProgress>();
+    return std::make_unique<CTerminalProgress>(text);
+}

@@ -1,0 +1,76 @@
+// The user-interface seam on a terminal: passwords and questions on the controlling terminal,
+// the document's messages as one-line errors on stderr, progress as a percentage.
+#pragma once
+
+#include <framework/UserInterface.h>
+
+#include <string>
+
+// The program's exit statuses.
+enum ExitStatus : int {
+    kExitOk = 0,
+    kExitFailed = 1,
+    kExitUsage = 2,
+    kExitNotOpened = 3,  // not a vault this password opens, or a damaged one
+};
+
+// Writes "brellik-cli: FILE: message" (or "brellik-cli: message" without a file) on stderr.
+void PrintError(const CString& file, const CString& message);
+
+class CTerminalUserInterface : public IUserInterface {
+public:
+    enum class PasswordSource { terminal, file, standardInput };
+
+    CTerminalUserInterface();
+    ~CTerminalUserInterface() override;
+    CTerminalUserInterface(const CTerminalUserInterface&) = delete;
+    CTerminalUserInterface& operator=(const CTerminalUserInterface&) = delete;
+
+    // Reads the password now from a file or stdin, or checks that a terminal can be asked.
+    // False, with the reason, when no password can be had without hanging.
+    bool PreparePassword(PasswordSource source, const std::string& file, std::string& problem);
+    // Whether a new password is asked twice on the terminal (a typo there locks the file).
+    void SetConfirmNewPassword(bool confirm) { m_bConfirmNew = confirm; }
+    void SetQuiet(bool quiet) { m_bQuiet = quiet; }
+    // The file that errors name when the document's message names none.
+    void SetSubject(const CString& file) { m_strSubject = file; }
+    const CString& Subject() const { return m_strSubject; }
+    // The answers to the document's file prompts for the command that runs.
+    void SetOpenFileName(const CString& path) { m_strOpenFileName = path; }
+    void SetSaveFileName(const CString& path) { m_strSaveFileName = path; }
+
+    // Prints an error and raises the exit status to at least status.
+    void ReportError(const CString& file, const CString& message, int status = kExitFailed);
+    int Status() const { return m_nStatus; }
+
+    int MessageBox(const CString& text, UINT style) override;
+    CString AskPassword(PasswordPurpose purpose) override;
+    bool AskOpenFileName(CString& path) override;
+    bool AskSaveFileName(const CString& proposedName, CString& path) override;
+    bool BrowseForFolder(const CString& title, const CString& initialFolder, CString& path) override;
+    std::unique_ptr<IProgressWindow> CreateProgress(const CString& text) override;
+    void BeginWaitCursor() override {}
+    void EndWaitCursor() override {}
+    void ReportException(const CException& e) override;
+    void RunHashTool() override {}
+    void AddToRecentFileList(const CString&) override {}
+
+private:
+    int AskQuestion(const CString& text, UINT type);
+    void ReportMessage(const CString& text);
+    CString ReadTerminalPassword(const char* prompt, bool& ok);
+
+    IUserInterface* m_previous;
+    PasswordSource m_source = PasswordSource::terminal;
+    CString m_strPassword;
+    bool m_bHavePassword = false;
+    bool m_bConfirmNew = true;
+    bool m_bQuiet = false;
+    CString m_strSubject;
+    CString m_strOpenFileName;
+    CString m_strSaveFileName;
+    int m_nStatus = kExitOk;
+};
+
+// Whether the process has a controlling terminal to ask questions on.
+bool HaveTerminal();

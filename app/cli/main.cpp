@@ -1,0 +1,61 @@
+// brellik-cli: password-protected file vaults from the shell.
+#include "CommandLine.h"
+#include "Commands.h"
+#include "TerminalUserInterface.h"
+
+#include <cipher/Rijndael.h>
+#include <hash/Sha1.h>
+#include <hash/Sha512.h>
+
+#include <cstdio>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    Invocation inv;
+    std::string error;
+    if (!ParseCommandLine(argc, argv, inv, error)) {
+        PrintError(CString(), CString(error + " (see brellik-cli --help)"));
+        return kExitUsage;
+    }
+    if (!inv.command.empty() && !IsKnownCommand(inv.command)) {
+        PrintError(CString(), CString("unknown command '" + inv.command + "' (see brellik-cli --help)"));
+        return kExitUsage;
+    }
+    if (!CheckOptions(inv, error)) {
+        PrintError(CString(), CString(error + " (see brellik-cli --help)"));
+        return kExitUsage;
+    }
+    if (inv.Has("help")) {
+        std::fputs(HelpText(inv.command).c_str(), stdout);
+        return kExitOk;
+    }
+    if (inv.command.empty()) {
+        if (inv.Has("version")) {
+            std::printf("brellik-cli %s\ncipher core: %s\nSHA-1 core: %s\nSHA-512 core: %s\n", BRELLIK_VERSION,
+                        brellik::cipher::Provider(), brellik::hash::Sha1Provider(), brellik::hash::Sha512Provider());
+            return kExitOk;
+        }
+        std::fputs(HelpText("").c_str(), stderr);
+        return kExitUsage;
+    }
+
+    CTerminalUserInterface ui;
+    ui.SetQuiet(inv.Has("quiet"));
+    if (CommandTakesPassword(inv.command) && !inv.Has("help")) {
+        const auto source = inv.Has("password-file")    ? CTerminalUserInterface::PasswordSource::file
+                            : inv.Has("password-stdin") ? CTerminalUserInterface::PasswordSource::standardInput
+                                                        : CTerminalUserInterface::PasswordSource::terminal;
+        if (!ui.PreparePassword(source, inv.Value("password-file"), error)) {
+            PrintError(CString(), CString(inv.command + ": " + error));
+            return kExitUsage;
+        }
+    }
+    const int status = RunCommand(inv, ui);
+    std::fflush(stdout);
+    if (std::ferror(stdout) != 0) {
+        PrintError(CString(), "write error on standard output");
+        return kExitFailed;
+    }
+    return status;
+}

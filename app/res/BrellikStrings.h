@@ -1,0 +1,29 @@
+// The program's string table: document string, titles and the status-bar prompts.
+#pragma once
+
+// Window title, document name, new-file type, filter, extension, file type id and name.
+#define IDS_MAINFRAME_DOCSTRING "Brellik\n\nBrellik\nBrellik Files (*.brl)\n.brl\nBrellik.Document\nBrellik.Document"
+#define IDS_APP_TITLE "Brellik"
+#define IDS_FILE_TYPE_ID "Brellik.Document"
+#define IDS_VAULT_MIME_TYPE "application/x-brellik-vault"
+#define IDS_IDLE_MESSAGE "Ready"
+
+#define IDS_PROMPT_FILE_EXTRACT "& Extract the selected file(s)"
+#define IDS_PROMPT_FILE_DELETE "Delete the selected file(s)"
+#define IDS_PROMPT_FILE_EXTRACT_ALL "Extract all files"
+#define IDS_PROMPT_FILE_NEW "Create a new document"
+#define IDS_PROMPT_FILE_OPEN "Open an existing document"
+#define IDS_PROMPT_FILE_SAVE "Save the active document"
+#define IDS_PROMPT_FILE_SAVE_AS "Save the active document with a new name"
+#define IDS_PROMPT_FILE_MRU "Open this document"
+#define IDS_PROMPT_APP_ABOUT "Display program information, version number and copyright"
+#define IDS_PROMPT_APP_EXIT "Quit the application; prompts to save documents"
+#define IDS_PROMPT_HELP_FINDER "List Help topics"
+#define IDS_PROMPT_CONTEXT_HELP "Display help for clicked buttons, menus and windows"
+#define IDS_PROMPT_VIEW_TOOLBAR "Show or hide the toolbar"
+#define IDS_PROMPT_VIEW_STATUS_BAR "Show or hide the status bar"
+
+#define IDS_DELETE_QUESTION "Are You Sure You want to continue?"
+#define IDS_EXTRACT_TO_FOLDER "Extract To Folder"
+#define IDS_ADD_FOLDER "Add Folder"
+#define IDS_FOLDER_FAILED "Failed To select folder"

@@ -1,0 +1,68 @@
+// Start-up in the framework's order: settings, document and window, association, command line.
+#include "BrellikApp.h"
+
+#include "CommandGuard.h"
+#include "MainFrm.h"
+#include "QtUserInterface.h"
+#include "RecentFileList.h"
+#include "ShellRegistration.h"
+
+#include <BrellikDoc.h>
+
+#include <QCoreApplication>
+
+CBrellikApp::CBrellikApp() : CBrellikApp(Options()) {}
+
+CBrellikApp::CBrellikApp(const Options& options) : m_options(options) {}
+
+CBrellikApp::~CBrellikApp()
+{
+    // The window goes before the document it shows; the seam goes last.
+    m_pMainFrame.reset();
+    m_pDoc.reset();
+    if (m_pUserInterface)
+        AfxSetUserInterface(m_pPreviousUserInterface);
+}
+
+BOOL CBrellikApp::InitInstance(const QStringList& arguments)
+{
+    QCoreApplication::setOrganizationName(QString::fromLatin1(kSettingsOrganization));
+    QCoreApplication::setApplicationName(QString::fromLatin1(kSettingsApplication));
+
+    m_pRecent = std::make_unique<CRecentFileList>(4);
+    m_pRecent->ReadList();
+    if (m_options.installUserInterface) {
+        m_pUserInterface = std::make_unique<QtUserInterface>(m_pRecent.get());
+        m_pPreviousUserInterface = AfxSetUserInterface(m_pUserInterface.get());
+    }
+
+    m_pDoc = std::make_unique<CBrellikDoc>();
+    m_pMainFrame = std::make_unique<CMainFrame>(m_pDoc.get(), m_pRecent.get());
+    if (m_pUserInterface)
+        m_pUserInterface->SetMainWindow(m_pMainFrame.get());
+
+    // The association is a convenience: nothing here may stop the program.
+    if (m_options.registerShellFileTypes) {
+        try {
+            (void)RegisterShellFileTypes(QCoreApplication::applicationFilePath());
+        } catch (...) {
+        }
+    }
+
+    BOOL ok = FALSE;
+    RunCommand([this, &arguments, &ok] {
+        if (arguments.size() > 1)
+            ok = m_pDoc->OpenDocumentFile(CString(arguments[1].toLocal8Bit().toStdString()));
+        else
+            ok = m_pDoc->NewDocumentFile();
+    });
+    if (!ok)
+        return FALSE;
+
+    if (m_options.showMainWindow) {
+        m_pMainFrame->show();
+        m_pMainFrame->raise();
+        m_pMainFrame->activateWindow();
+    }
+    return TRUE;
+}

@@ -1,0 +1,63 @@
+// The vault list: one row per file record, header-click sorting, drops and the five commands.
+#pragma once
+
+#include "VaultTableModel.h"
+
+#include <framework/Document.h>
+
+#include <QTableView>
+
+#include <vector>
+
+class CBrellikDoc;
+class QMimeData;
+
+class CBrellikView : public QTableView, public CDocumentObserver {
+    Q_OBJECT
+public:
+    explicit CBrellikView(CBrellikDoc* doc, QWidget* parent = nullptr);
+    ~CBrellikView() override;
+
+    CBrellikDoc* GetDocument() const { return m_pDoc; }
+    CVaultTableModel* GetModel() const { return m_pModel; }
+
+    // The first fill; from then on the view follows every change the document announces.
+    void OnInitialUpdate();
+    void OnUpdate(CDocument* sender, long hint) override;
+
+    void OnFileExtract();
+    void OnFileDelete();
+    void OnFileExtractAll();
+    void OnFileAddFile();
+    void OnFileAddFolder();
+    // Whether Extract and Delete (a selection) and Extract All (any row) can run.
+    bool OnUpdateFileExtract() const;
+    bool OnUpdateFileExtractAll() const;
+
+    void OnHeaderItemClick(int column);
+    void SortByColumn(int column, bool ascending);
+
+    // Adds dropped files and folders, each at the vault's root, then refills once.
+    void AddDroppedPaths(const QStringList& paths);
+    // The local paths a drop carries, in the order given.
+    static QStringList DroppedPaths(const QMimeData* data);
+
+    // The records of the selected rows, from the top row down.
+    std::vector<int> SelectedRecords() const;
+
+    bool m_bSortAscending = true;
+    int m_nSortColumn = -1;
+
+signals:
+    // The selection or the rows changed: the commands' enabling may differ.
+    void CommandStateChanged();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    CBrellikDoc* m_pDoc;
+    CVaultTableModel* m_pModel;
+};

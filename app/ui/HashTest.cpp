@@ -1,0 +1,156 @@
+// The hash tool: standard FIPS 180 digests streamed from the file with a progress bar.
+#include "HashTest.h"
+
+#include "CommandGuard.h"
+#include "ProgressDlg.h"
+
+#include <framework/File.h>
+#include <framework/UserInterface.h>
+#include <hash/ShaStream.h>
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+template <class Stream> void StreamFile(CFile& file, Stream& stream, const std::function<void(int)>& progress)
+{
+    const ULONGLONG total = file.GetLength();
+    std::vector<std::uint8_t> buffer(CHashTest::kChunkSize);
+    ULONGLONG done = 0;
+    int shown = -1;
+    for (;;) {
+        const UINT n = file.Read(buffer.data(), CHashTest::kChunkSize);
+        stream.Update(buffer.data(), n);
+        done += n;
+        // Integer percentages: a completed run always ends at 100, an empty file at 0.
+        const int percent = total == 0 ? 0 : static_cast<int>(done * 100 / total);
+        if (percent != shown && progress) {
+            progress(percent);
+            shown = percent;
+        }
+        if (n < CHashTest::kChunkSize)
+            break;
+    }
+}
+} // namespace
+
+CString HashFileText(const CString& path, int algorithm, const std::function<void(int)>& progress)
+{
+    CFile file;
+    CFileException error;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite, &error))
+        throw error;
+    if (algorithm == 0) {
+        brellik::hash::Sha1Stream stream;
+        StreamFile(file, stream, progress);
+        std::uint8_t digest[brellik::hash::Sha1Stream::kDigestSize];
+        stream.Final(digest);
+        return brellik::hash::Sha1DigestText(digest);
+    }
+    brellik::hash::Sha512Stream stream;
+    StreamFile(file, stream, progress);
+    std::uint8_t digest[brellik::hash::Sha512Stream::kDigestSize];
+    stream.Final(digest);
+    return brellik::hash::Sha512DigestText(digest);
+}
+
+CHashTest::CHashTest(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Hashing"));
+    m_pFilePath = new QLineEdit(this);
+    m_pFilePath->setReadOnly(true);
+    m_pFilePath->setMinimumWidth(440);
+    m_pBrowse = new QPushButton(QStringLiteral("..."), this);
+    m_pBrowse->setAutoDefault(false);
+    m_pBrowse->setMaximumWidth(32);
+    m_pProgress = new QProgressBar(this);
+    m_pProgress->setRange(0, 100);
+    m_pProgress->setValue(0);
+    m_pProgress->setTextVisible(false);
+    m_pSha1 = new QRadioButton(QStringLiteral("SHA-1"), this);
+    m_pSha512 = new QRadioButton(QStringLiteral("SHA-512"), this);
+    auto* group = new QButtonGroup(this);
+    group->addButton(m_pSha1, 0);
+    group->addButton(m_pSha512, 1);
+    m_pHash = new QLineEdit(this);
+    m_pHash->setReadOnly(true);
+    m_pOk = new QPushButton(QStringLiteral("OK"), this);
+    m_pOk->setDefault(true);
+    m_pClose = new QPushButton(QStringLiteral("Close"), this);
+    m_pClose->setAutoDefault(false);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(QStringLiteral("File:"), this), 0, 0);
+    grid->addWidget(m_pFilePath, 0, 1);
+    grid->addWidget(m_pBrowse, 0, 2);
+    grid->addWidget(m_pProgress, 1, 0, 1, 3);
+    auto* radios = new QHBoxLayout;
+    radios->addWidget(m_pSha1);
+    radios->addWidget(m_pSha512);
+    radios->addStretch();
+    grid->addLayout(radios, 2, 0, 1, 3);
+    grid->addWidget(m_pHash, 3, 0, 1, 3);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_pOk);
+    buttons->addSpacing(40);
+    buttons->addWidget(m_pClose);
+    buttons->addStretch();
+    grid->addLayout(buttons, 4, 0, 1, 3);
+
+    // The OK button computes and leaves the dialog open; only Close ends it.
+    connect(m_pOk, &QPushButton::clicked, this, [this] { RunCommand([this] { OnComputeHash(); }); });
+    connect(m_pBrowse, &QPushButton::clicked, this, [this] { RunCommand([this] { OnBrowse(); }); });
+    connect(m_pClose, &QPushButton::clicked, this, &QDialog::reject);
+    UpdateData(false);
+}
+
+void CHashTest::UpdateData(bool saveAndValidate)
+{
+    if (saveAndValidate) {
+        m_strFilePath = CString(m_pFilePath->text().toLocal8Bit().toStdString());
+        m_strHash = CString(m_pHash->text().toLocal8Bit().toStdString());
+        m_nAlgorithm = m_pSha512->isChecked() ? 1 : 0;
+    } else {
+        m_pFilePath->setText(QString::fromLocal8Bit(m_strFilePath.GetString()));
+        m_pHash->setText(QString::fromLocal8Bit(m_strHash.GetString()));
+        (m_nAlgorithm == 1 ? m_pSha512 : m_pSha1)->setChecked(true);
+    }
+}
+
+void CHashTest::OnBrowse()
+{
+    CString path;
+    if (!AfxGetUserInterface().AskOpenFileName(path))
+        return;
+    // The radio choice made since the last computation is kept, not reset by the redisplay.
+    UpdateData(true);
+    m_strFilePath = path;
+    UpdateData(false);
+}
+
+void CHashTest::SetProgress(int percent)
+{
+    m_pProgress->setValue(percent);
+    m_pProgress->repaint();
+    RepaintNow();
+}
+
+void CHashTest::OnComputeHash()
+{
+    UpdateData(true);
+    if (m_strFilePath.IsEmpty())
+        return;
+    CWaitCursor wait;
+    m_strHash = HashFileText(m_strFilePath, m_nAlgorithm, [this](int p) { SetProgress(p); });
+    UpdateData(false);
+}

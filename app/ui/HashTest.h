@@ -1,0 +1,57 @@
+// The modal "Hashing" dialog: the SHA-1 or SHA-512 digest of any file, in the engines' text form.
+#pragma once
+
+#include <framework/String.h>
+
+#include <QDialog>
+
+#include <functional>
+
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+
+class CHashTest : public QDialog {
+    Q_OBJECT
+public:
+    // Files are read in pieces of this many bytes, a multiple of both block sizes.
+    static constexpr unsigned kChunkSize = 10240;
+
+    explicit CHashTest(QWidget* parent = nullptr);
+
+    // Members <-> controls: true takes the controls' values, false shows the members.
+    void UpdateData(bool saveAndValidate);
+
+    void OnBrowse();
+    void OnComputeHash();
+
+    CString m_strFilePath;
+    CString m_strHash;
+    int m_nAlgorithm = 0; // 0 SHA-1, 1 SHA-512
+
+    QLineEdit* FilePathEdit() const { return m_pFilePath; }
+    QLineEdit* HashEdit() const { return m_pHash; }
+    QProgressBar* ProgressBar() const { return m_pProgress; }
+    QRadioButton* Sha1Button() const { return m_pSha1; }
+    QRadioButton* Sha512Button() const { return m_pSha512; }
+    QPushButton* OkButton() const { return m_pOk; }
+    QPushButton* CloseButton() const { return m_pClose; }
+    QPushButton* BrowseButton() const { return m_pBrowse; }
+
+private:
+    void SetProgress(int percent);
+
+    QLineEdit* m_pFilePath;
+    QLineEdit* m_pHash;
+    QProgressBar* m_pProgress;
+    QRadioButton* m_pSha1;
+    QRadioButton* m_pSha512;
+    QPushButton* m_pOk;
+    QPushButton* m_pClose;
+    QPushButton* m_pBrowse;
+};
+
+// The standard digest of a whole file in the engines' text form. Reads in kChunkSize pieces and
+// reports each new percentage; file errors leave as the framework's file exception.
+CString HashFileText(const CString& path, int algorithm, const std::function<void(int)>& progress);

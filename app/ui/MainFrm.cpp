@@ -1,0 +1,434 @@
+// Builds the menus, toolbar and status bar from the command tables, then trims them.
+#include "MainFrm.h"
+
+#include "AboutDlg.h"
+#include "BrellikView.h"
+#include "CommandGuard.h"
+#include "RecentFileList.h"
+#include "Resources.h"
+
+#include <BrellikDoc.h>
+#include <BrellikStrings.h>
+#include <Resource.h>
+#include <framework/FileSystem.h>
+#include <framework/UserInterface.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QUrl>
+
+namespace {
+struct MenuEntry {
+    unsigned id; // 0: separator
+    const char* text;
+    const char* shortcut;
+};
+
+struct MenuTable {
+    const char* title;
+    std::vector<MenuEntry> items;
+};
+
+const std::vector<MenuTable>& Menus()
+{
+    static const std::vector<MenuTable> menus = {
+        {"&File",
+         {{ID_FILE_NEW, "&New", "Ctrl+N"},
+          {ID_FILE_OPEN, "&Open...", "Ctrl+O"},
+          {ID_FILE_SAVE, "&Save", "Ctrl+S"},
+          {ID_FILE_SAVE_AS, "Save &As...", nullptr},
+          {0, nullptr, nullptr},
+          {ID_FILE_ADD_FILE, "Add F&ile", nullptr},
+          {ID_FILE_ADD_FOLDER, "Add F&older", nullptr},
+          {0, nullptr, nullptr},
+          {ID_FILE_EXTRACT_ALL, "&Extract All", nullptr},
+          {ID_FILE_EXTRACT, "Ext&ract", nullptr},
+          {ID_FILE_DELETE, "&Delete", nullptr},
+          {0, nullptr, nullptr},
+          {ID_FILE_MRU_FILE1, "Recent File", nullptr},
+          {0, nullptr, nullptr},
+          {ID_APP_EXIT, "E&xit", nullptr}}},
+        {"&Tools",
+         {{ID_TOOLS_FILE_HASH, "&File Hash", nullptr},
+          {ID_TOOLS_ENCRYPT_FILE, "&EncryptFie", nullptr},
+          {ID_TOOLS_DECRYPT_FILE, "&DecryptFile", nullptr}}},
+        {"&View", {{ID_VIEW_TOOLBAR, "&Toolbar", nullptr}, {ID_VIEW_STATUS_BAR, "&Status Bar", nullptr}}},
+        {"&Help",
+         {{ID_HELP_FINDER, "&Help Topics", nullptr},
+          {0, nullptr, nullptr},
+          {ID_APP_ABOUT, "&About Brellik...", nullptr}}},
+    };
+    return menus;
+}
+
+const char* PromptFor(unsigned id)
+{
+    switch (id) {
+    case ID_FILE_EXTRACT:
+        return IDS_PROMPT_FILE_EXTRACT;
+    case ID_FILE_DELETE:
+        return IDS_PROMPT_FILE_DELETE;
+    case ID_FILE_EXTRACT_ALL:
+        return IDS_PROMPT_FILE_EXTRACT_ALL;
+    case ID_FILE_NEW:
+        return IDS_PROMPT_FILE_NEW;
+    case ID_FILE_OPEN:
+        return IDS_PROMPT_FILE_OPEN;
+    case ID_FILE_SAVE:
+        return IDS_PROMPT_FILE_SAVE;
+    case ID_FILE_SAVE_AS:
+        return IDS_PROMPT_FILE_SAVE_AS;
+    case ID_FILE_MRU_FILE1:
+        return IDS_PROMPT_FILE_MRU;
+    case ID_APP_ABOUT:
+        return IDS_PROMPT_APP_ABOUT;
+    case ID_APP_EXIT:
+        return IDS_PROMPT_APP_EXIT;
+    case ID_HELP_FINDER:
+        return IDS_PROMPT_HELP_FINDER;
+    case ID_CONTEXT_HELP:
+        return IDS_PROMPT_CONTEXT_HELP;
+    case ID_VIEW_TOOLBAR:
+        return IDS_PROMPT_VIEW_TOOLBAR;
+    case ID_VIEW_STATUS_BAR:
+        return IDS_PROMPT_VIEW_STATUS_BAR;
+    default:
+        return nullptr;
+    }
+}
+
+QIcon ToolIcon(const QStyle* style, const char* themeName, QStyle::StandardPixmap fallback)
+{
+    return QIcon::fromTheme(QString::fromLatin1(themeName), style->standardIcon(fallback));
+}
+
+QStringList LocalPaths(const QMimeData* data)
+{
+    QStringList paths;
+    if (data != nullptr && data->hasUrls())
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+                paths.push_back(url.toLocalFile());
+    return paths;
+}
+
+CString Bytes(const QString& s)
+{
+    return CString(s.toLocal8Bit().toStdString());
+}
+} // namespace
+
+CMainFrame::CMainFrame(CBrellikDoc* doc, CRecentFileList* recent, QWidget* parent)
+    : QMainWindow(parent), m_pDoc(doc), m_pRecent(recent), m_pView(new CBrellikView(doc, this))
+{
+    InitBrellikResources();
+    setObjectName(QStringLiteral("CMainFrame"));
+    setWindowIcon(QIcon(QStringLiteral(":/brellik/brellik.svg")));
+    setCentralWidget(m_pView);
+    OnCreate();
+    m_pDoc->AddObserver(this);
+    if (m_pRecent != nullptr)
+        connect(m_pRecent, &CRecentFileList::Changed, this, &CMainFrame::UpdateRecentFileMenu);
+    connect(m_pView, &CBrellikView::CommandStateChanged, this, &CMainFrame::UpdateCommandUI);
+    setAcceptDrops(true);
+    resize(760, 480);
+    m_pView->OnInitialUpdate();
+    UpdateRecentFileMenu();
+    UpdateTitle();
+}
+
+CMainFrame::~CMainFrame()
+{
+    m_pDoc->RemoveObserver(this);
+}
+
+void CMainFrame::OnCreate()
+{
+    BuildMenus();
+    BuildToolBar();
+    BuildStatusBar();
+    ConnectCommands();
+    // The single-file commands stay in the document, but nothing in the window reaches them.
+    DeleteMenu(ID_TOOLS_ENCRYPT_FILE);
+    DeleteMenu(ID_TOOLS_DECRYPT_FILE);
+    DeleteMenu(ID_HELP_FINDER);
+    // The last toolbar button is context help, which the program does not offer.
+    const QList<QAction*> buttons = m_pToolBar->actions();
+    if (!buttons.isEmpty())
+        m_pToolBar->removeAction(buttons.last());
+}
+
+QAction* CMainFrame::MakeAction(unsigned id, const char* text, const char* shortcut)
+{
+    auto it = m_actions.find(id);
+    if (it != m_actions.end())
+        return it->second;
+    auto* action = new QAction(QString::fromLatin1(text), this);
+    action->setData(id);
+    if (shortcut != nullptr)
+        action->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
+    if (const char* prompt = PromptFor(id))
+        action->setStatusTip(QString::fromLatin1(prompt));
+    m_actions[id] = action;
+    return action;
+}
+
+void CMainFrame::BuildMenus()
+{
+    for (const MenuTable& table : Menus()) {
+        QMenu* menu = menuBar()->addMenu(QString::fromLatin1(table.title));
+        m_menus.push_back(menu);
+        if (m_pFileMenu == nullptr)
+            m_pFileMenu = menu;
+        for (const MenuEntry& e : table.items) {
+            if (e.id == 0)
+                menu->addSeparator();
+            else
+                menu->addAction(MakeAction(e.id, e.text, e.shortcut));
+        }
+    }
+    GetAction(ID_FILE_MRU_FILE1)->setEnabled(false);
+    GetAction(ID_VIEW_TOOLBAR)->setCheckable(true);
+    GetAction(ID_VIEW_STATUS_BAR)->setCheckable(true);
+}
+
+void CMainFrame::BuildToolBar()
+{
+    m_pToolBar = new QToolBar(QStringLiteral("Standard"), this);
+    m_pToolBar->setObjectName(QStringLiteral("ToolBar"));
+    m_pToolBar->setIconSize(QSize(16, 16));
+    m_pToolBar->setAllowedAreas(Qt::AllToolBarAreas);
+    addToolBar(Qt::TopToolBarArea, m_pToolBar);
+    const QStyle* s = style();
+    struct Button {
+        unsigned id;
+        const char* theme;
+        QStyle::StandardPixmap fallback;
+        const char* tip;
+    };
+    const Button buttons[] = {
+        {ID_FILE_NEW, "document-new", QStyle::SP_FileIcon, "New"},
+        {ID_FILE_OPEN, "document-open", QStyle::SP_DialogOpenButton, "Open"},
+        {ID_FILE_SAVE, "document-save", QStyle::SP_DialogSaveButton, "Save"},
+        {0, nullptr, QStyle::SP_CustomBase, nullptr},
+        {ID_FILE_EXTRACT, "document-export", QStyle::SP_ArrowUp, "Extract"},
+        {ID_FILE_EXTRACT_ALL, "folder-download", QStyle::SP_DirOpenIcon, "Extract All"},
+        {ID_FILE_DELETE, "edit-delete", QStyle::SP_TrashIcon, "Delete"},
+        {0, nullptr, QStyle::SP_CustomBase, nullptr},
+        {ID_APP_ABOUT, "help-about", QStyle::SP_MessageBoxInformation, "About"},
+        {ID_CONTEXT_HELP, "help-contextual", QStyle::SP_TitleBarContextHelpButton, "Help"},
+    };
+    for (const Button& b : buttons) {
+        if (b.id == 0) {
+            m_pToolBar->addSeparator();
+            continue;
+        }
+        QAction* action = MakeAction(b.id, b.tip);
+        action->setIcon(ToolIcon(s, b.theme, b.fallback));
+        action->setToolTip(QString::fromLatin1(b.tip));
+        m_pToolBar->addAction(action);
+    }
+}
+
+void CMainFrame::BuildStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    // Qt reports no lock-key states, so the panes name their keys and stay greyed.
+    const std::pair<unsigned, const char*> panes[] = {
+        {ID_INDICATOR_CAPS, "CAP"}, {ID_INDICATOR_NUM, "NUM"}, {ID_INDICATOR_SCRL, "SCRL"}};
+    for (const auto& [id, text] : panes) {
+        auto* label = new QLabel(QString::fromLatin1(text), bar);
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        label->setAlignment(Qt::AlignCenter);
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("SCRL")) + 12);
+        label->setEnabled(false);
+        bar->addPermanentWidget(label);
+        m_indicators[id] = label;
+    }
+    connect(bar, &QStatusBar::messageChanged, this, [bar](const QString& text) {
+        if (text.isEmpty())
+            bar->showMessage(QStringLiteral(IDS_IDLE_MESSAGE));
+    });
+    bar->showMessage(QStringLiteral(IDS_IDLE_MESSAGE));
+}
+
+void CMainFrame::ConnectCommands()
+{
+    const auto on = [this](unsigned id, std::function<void()> handler) {
+        connect(GetAction(id), &QAction::triggered, this, [handler] { RunCommand(handler); });
+    };
+    on(ID_FILE_NEW, [this] { OnFileNew(); });
+    on(ID_FILE_OPEN, [this] { OnFileOpen(); });
+    on(ID_FILE_SAVE, [this] { m_pDoc->OnFileSave(); });
+    on(ID_FILE_SAVE_AS, [this] { m_pDoc->OnFileSaveAs(); });
+    on(ID_FILE_ADD_FILE, [this] { m_pView->OnFileAddFile(); });
+    on(ID_FILE_ADD_FOLDER, [this] { m_pView->OnFileAddFolder(); });
+    on(ID_FILE_EXTRACT_ALL, [this] { m_pView->OnFileExtractAll(); });
+    on(ID_FILE_EXTRACT, [this] { m_pView->OnFileExtract(); });
+    on(ID_FILE_DELETE, [this] { m_pView->OnFileDelete(); });
+    on(ID_APP_EXIT, [this] { close(); });
+    on(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    for (unsigned id : {ID_TOOLS_FILE_HASH, ID_TOOLS_ENCRYPT_FILE, ID_TOOLS_DECRYPT_FILE})
+        on(id, [this, id] { (void)m_pDoc->OnCmdMsg(id); });
+
+    QAction* toolbar = GetAction(ID_VIEW_TOOLBAR);
+    toolbar->setChecked(true);
+    connect(toolbar, &QAction::toggled, m_pToolBar, &QToolBar::setVisible);
+    connect(m_pToolBar, &QToolBar::visibilityChanged, toolbar,
+            [this, toolbar](bool) { toolbar->setChecked(!m_pToolBar->isHidden()); });
+    QAction* status = GetAction(ID_VIEW_STATUS_BAR);
+    status->setChecked(true);
+    connect(status, &QAction::toggled, statusBar(), &QStatusBar::setVisible);
+}
+
+QAction* CMainFrame::GetAction(unsigned id) const
+{
+    auto it = m_actions.find(id);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+QMenu* CMainFrame::GetMenu(const QString& title) const
+{
+    for (QMenu* menu : m_menus)
+        if (menu->title() == title)
+            return menu;
+    return nullptr;
+}
+
+QLabel* CMainFrame::GetIndicator(unsigned id) const
+{
+    auto it = m_indicators.find(id);
+    return it == m_indicators.end() ? nullptr : it->second;
+}
+
+void CMainFrame::DeleteMenu(unsigned id)
+{
+    auto it = m_actions.find(id);
+    if (it == m_actions.end())
+        return;
+    QAction* action = it->second;
+    for (QMenu* menu : m_menus)
+        menu->removeAction(action);
+    if (m_pToolBar != nullptr)
+        m_pToolBar->removeAction(action);
+    m_actions.erase(it);
+    action->deleteLater();
+}
+
+void CMainFrame::UpdateCommandUI()
+{
+    const bool selection = m_pView->OnUpdateFileExtract();
+    GetAction(ID_FILE_EXTRACT)->setEnabled(selection);
+    GetAction(ID_FILE_DELETE)->setEnabled(selection);
+    GetAction(ID_FILE_EXTRACT_ALL)->setEnabled(m_pView->OnUpdateFileExtractAll());
+}
+
+void CMainFrame::UpdateRecentFileMenu()
+{
+    for (QAction* a : m_recentActions) {
+        m_pFileMenu->removeAction(a);
+        a->deleteLater();
+    }
+    m_recentActions.clear();
+    QAction* placeholder = GetAction(ID_FILE_MRU_FILE1);
+    const QStringList paths = m_pRecent != nullptr ? m_pRecent->Paths() : QStringList();
+    placeholder->setVisible(paths.isEmpty());
+    for (int i = 0; i < paths.size(); ++i) {
+        QString shown = QDir::toNativeSeparators(paths[i]);
+        shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        auto* action = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(shown), this);
+        action->setData(ID_FILE_MRU_FILE1 + static_cast<unsigned>(i));
+        action->setStatusTip(QStringLiteral(IDS_PROMPT_FILE_MRU));
+        connect(action, &QAction::triggered, this, [this, i] { RunCommand([this, i] { OnFileMruFile(i); }); });
+        m_pFileMenu->insertAction(placeholder, action);
+        m_recentActions.push_back(action);
+    }
+}
+
+void CMainFrame::OnUpdate(CDocument*, long)
+{
+    UpdateTitle();
+}
+
+void CMainFrame::UpdateTitle()
+{
+    setWindowTitle(QString::fromLocal8Bit(m_pDoc->GetTitle().GetString()) + QStringLiteral(" - ") +
+                   QStringLiteral(IDS_APP_TITLE));
+}
+
+void CMainFrame::OnFileNew()
+{
+    (void)m_pDoc->NewDocumentFile();
+}
+
+void CMainFrame::OnFileOpen()
+{
+    CString path;
+    if (AfxGetUserInterface().AskOpenFileName(path))
+        (void)m_pDoc->OpenDocumentFile(path);
+}
+
+void CMainFrame::OnFileMruFile(int index)
+{
+    if (m_pRecent == nullptr || index < 0 || index >= m_pRecent->Paths().size())
+        return;
+    const QString path = m_pRecent->Paths()[index];
+    const CString bytes = Bytes(path);
+    // A vault that has gone leaves the list; one that failed to open (a mistyped password)
+    // stays on it.
+    if (!m_pDoc->OpenDocumentFile(bytes) && !AfxGetFileStatus(bytes).exists)
+        m_pRecent->Remove(m_pRecent->Paths().indexOf(path));
+}
+
+void CMainFrame::OnAppAbout()
+{
+    CAboutDlg dlg(this);
+    (void)dlg.exec();
+}
+
+void CMainFrame::OpenDroppedFiles(const QStringList& paths)
+{
+    for (const QString& path : paths)
+        (void)m_pDoc->OpenDocumentFile(Bytes(path));
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    bool close = false;
+    RunCommand([this, &close] { close = m_pDoc->SaveModified() != FALSE; });
+    if (close)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!LocalPaths(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    const QStringList paths = LocalPaths(event->mimeData());
+    if (paths.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    activateWindow();
+    RunCommand([this, &paths] { OpenDroppedFiles(paths); });
+}

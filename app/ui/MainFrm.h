@@ -1,0 +1,68 @@
+// The main window: menus, toolbar, status bar and recent files around the vault list.
+#pragma once
+
+#include <framework/Document.h>
+
+#include <QMainWindow>
+
+#include <map>
+
+class CBrellikDoc;
+class CBrellikView;
+class CRecentFileList;
+class QAction;
+class QLabel;
+class QMenu;
+class QToolBar;
+
+class CMainFrame : public QMainWindow, public CDocumentObserver {
+    Q_OBJECT
+public:
+    CMainFrame(CBrellikDoc* doc, CRecentFileList* recent, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    CBrellikView* GetView() const { return m_pView; }
+    QToolBar* GetToolBar() const { return m_pToolBar; }
+    // The menu item or toolbar action of a command, or null when the frame offers none.
+    QAction* GetAction(unsigned id) const;
+    QMenu* GetMenu(const QString& title) const;
+    QLabel* GetIndicator(unsigned id) const;
+
+    void OnUpdate(CDocument* sender, long hint) override;
+    // Brings each command's enabling up to date with the view.
+    void UpdateCommandUI();
+
+    void OnFileNew();
+    void OnFileOpen();
+    void OnFileMruFile(int index);
+    void OnAppAbout();
+    // Opens each dropped file as a vault, in order.
+    void OpenDroppedFiles(const QStringList& paths);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void OnCreate();
+    QAction* MakeAction(unsigned id, const char* text, const char* shortcut = nullptr);
+    void BuildMenus();
+    void BuildToolBar();
+    void BuildStatusBar();
+    void ConnectCommands();
+    // Removes a command's item from whichever menu holds it.
+    void DeleteMenu(unsigned id);
+    void UpdateRecentFileMenu();
+    void UpdateTitle();
+
+    CBrellikDoc* m_pDoc;
+    CRecentFileList* m_pRecent;
+    CBrellikView* m_pView;
+    QToolBar* m_pToolBar = nullptr;
+    std::map<unsigned, QAction*> m_actions;
+    std::map<unsigned, QLabel*> m_indicators;
+    std::vector<QMenu*> m_menus;
+    QMenu* m_pFileMenu = nullptr;
+    std::vector<QAction*> m_recentActions;
+};

@@ -1,0 +1,32 @@
+// The seam's Qt side: message boxes, the password prompt, file dialogs, the folder picker, the
+// progress window, the wait cursor, the error box, the hash tool and the recent-file list.
+#pragma once
+
+#include <framework/UserInterface.h>
+
+class CRecentFileList;
+class QWidget;
+
+class QtUserInterface : public IUserInterface {
+public:
+    explicit QtUserInterface(CRecentFileList* recent = nullptr);
+
+    // The window that owns the dialogs; none until the main window exists.
+    void SetMainWindow(QWidget* window) { m_pMainWindow = window; }
+
+    int MessageBox(const CString& text, UINT style) override;
+    CString AskPassword(PasswordPurpose purpose) override;
+    bool AskOpenFileName(CString& path) override;
+    bool AskSaveFileName(const CString& proposedName, CString& path) override;
+    bool BrowseForFolder(const CString& title, const CString& initialFolder, CString& path) override;
+    std::unique_ptr<IProgressWindow> CreateProgress(const CString& text) override;
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
+    void ReportException(const CException& e) override;
+    void RunHashTool() override;
+    void AddToRecentFileList(const CString& path) override;
+
+private:
+    CRecentFileList* m_pRecent;
+    QWidget* m_pMainWindow = nullptr;
+};

@@ -1,0 +1,32 @@
+// The recent-file list of vaults, kept in the program's own settings.
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+inline constexpr const char* kSettingsOrganization = "Local AppWizard-Generated Applications";
+inline constexpr const char* kSettingsApplication = "Brellik";
+
+class CRecentFileList : public QObject {
+    Q_OBJECT
+public:
+    explicit CRecentFileList(int size = 4, QObject* parent = nullptr);
+
+    // Reads the list the last run left.
+    void ReadList();
+    // Puts a path first; an entry already there moves up, the oldest beyond the size drops.
+    void Add(const QString& path);
+    void Remove(int index);
+
+    const QStringList& Paths() const { return m_paths; }
+    int GetSize() const { return m_nSize; }
+
+signals:
+    void Changed();
+
+private:
+    void WriteList() const;
+
+    int m_nSize;
+    QStringList m_paths;
+};

@@ -1,0 +1,97 @@
+// Writes the association files from the built-in resources; each file is replaced whole.
+#include "ShellRegistration.h"
+
+#include "Resources.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+QByteArray ReadResource(const QString& name)
+{
+    QFile f(QStringLiteral(":/brellik/") + name);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes, bool& changed)
+{
+    if (bytes.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    // An unchanged file is left alone, so the caches need no refresh for it.
+    QFile existing(path);
+    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes)
+        return true;
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    out.write(bytes);
+    if (!out.commit())
+        return false;
+    changed = true;
+    return true;
+}
+
+// Quotes an argument of an Exec line as the desktop entry format asks.
+QString ExecQuoted(const QString& arg)
+{
+    QString q = arg;
+    q.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    q.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    q.replace(QLatin1Char('`'), QStringLiteral("\\`"));
+    q.replace(QLatin1Char('$'), QStringLiteral("\\$"));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+void RunTool(const QString& tool, const QStringList& args)
+{
+    const QString exe = QStandardPaths::findExecutable(tool);
+    if (exe.isEmpty())
+        return;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(exe, args);
+    if (!p.waitForFinished(10000))
+        p.kill();
+    p.waitForFinished(1000);
+}
+} // namespace
+
+QString UserDataDirectory()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+bool RegisterShellFileTypes(const QString& executablePath, bool refreshCaches)
+{
+    InitBrellikResources();
+    const QString base = UserDataDirectory();
+    if (base.isEmpty())
+        return false;
+    QByteArray entry = ReadResource(QStringLiteral("brellik.desktop"));
+    // This copy starts the program that wrote it, wherever it lives.
+    entry.replace("Exec=Brellik %f", ("Exec=" + ExecQuoted(executablePath) + " %f").toUtf8());
+    const QString applications = base + QStringLiteral("/applications");
+    const QString mime = base + QStringLiteral("/mime");
+    bool entryChanged = false;
+    bool mimeChanged = false;
+    bool iconChanged = false;
+    bool ok = WriteFile(applications + QStringLiteral("/brellik.desktop"), entry, entryChanged);
+    ok = WriteFile(mime + QStringLiteral("/packages/brellik.xml"), ReadResource(QStringLiteral("brellik-mime.xml")),
+                   mimeChanged) &&
+         ok;
+    ok = WriteFile(base + QStringLiteral("/icons/hicolor/scalable/apps/brellik.svg"),
+                   ReadResource(QStringLiteral("brellik.svg")), iconChanged) &&
+         ok;
+    // The caches are rebuilt only when a file changed: the tools take a while to run.
+    if (refreshCaches && entryChanged)
+        RunTool(QStringLiteral("update-desktop-database"), {applications});
+    if (refreshCaches && mimeChanged)
+        RunTool(QStringLiteral("update-mime-database"), {mime});
+    return ok;
+}

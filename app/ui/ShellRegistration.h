@@ -1,0 +1,12 @@
+// The desktop's association of .brl vaults with this program, written at every start.
+#pragma once
+
+#include <QString>
+
+// Writes the desktop entry, the MIME package and the icon under the user's XDG data directory
+// and refreshes the desktop's caches where their tools exist. Returns false when something could
+// not be written; the caller carries on either way.
+bool RegisterShellFileTypes(const QString& executablePath, bool refreshCaches = true);
+
+// Where the files go: XDG_DATA_HOME, or ~/.local/share.
+QString UserDataDirectory();

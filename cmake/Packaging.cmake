@@ -1,0 +1,12 @@
+# The Debian package of the windowed program and the libraries it loads.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME brellik)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_CONTACT "Brellik maintainers <brellik@localhost>")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "shared-mime-info")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+include(CPack)

@@ -1,0 +1,587 @@
+// End-to-end tests of brellik-cli: each runs the built program in its own session, without a
+// controlling terminal, and looks at its exit status, its output and the files it leaves.
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fcntl.h>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <tuple>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs program (found on PATH unless it holds a '/') with args in cwd, stdin fed from text.
+// setsid leaves the child without a controlling terminal, so nothing can wait for a person.
+Result Spawn(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+             const std::string& stdinText)
+{
+    const TempDir io;
+    WriteWholeFile(io / "in", stdinText);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, (io / "in").c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, (io / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, (io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+
+    std::vector<std::string> all{program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    Result r;
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0)
+        return r;
+    int wstatus = 0;
+    while (waitpid(pid, &wstatus, 0) < 0) {
+    }
+    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    r.out = ReadWholeFile(io / "out");
+    r.err = ReadWholeFile(io / "err");
+    return r;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::string Bytes(std::size_t n, unsigned seed)
+{
+    std::string s(n, '\0');
+    std::uint32_t x = seed * 2654435761u + 1;
+    for (char& c : s) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
+    }
+    return s;
+}
+
+std::string RoundUp16(std::string s)
+{
+    s.resize((s.size() + 15) / 16 * 16, '\0');
+    return s;
+}
+
+constexpr const char* kPassword = "correct horse 7";
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteWholeFile(dir / "pw", std::string(kPassword) + "\n");
+        WriteWholeFile(dir / "wrong", "not it\n");
+    }
+
+    // Runs brellik-cli in the scratch directory.
+    Result Cli(const std::vector<std::string>& args, const std::string& stdinText = "")
+    {
+        return Spawn(BRELLIK_CLI_PATH, args, dir.path().string(), stdinText);
+    }
+    // The same with the right password, given after the operands.
+    Result WithPassword(std::vector<std::string> args)
+    {
+        args.push_back("--password-file");
+        args.push_back("pw");
+        return Cli(args);
+    }
+    void Write(const std::string& name, const std::string& bytes)
+    {
+        fs::create_directories(fs::path(dir / name).parent_path());
+        WriteWholeFile(dir / name, bytes);
+    }
+    std::string Read(const std::string& name) { return ReadWholeFile(dir / name); }
+
+    // Docs/a.txt, Docs/Sub/b.bin, the empty Docs/Empty and top.txt, added as v.brl.
+    void MakeSampleVault()
+    {
+        Write("Docs/a.txt", "hello");
+        Write("Docs/Sub/b.bin", Bytes(5000, 1));
+        fs::create_directories(dir / "Docs/Empty");
+        Write("top.txt", "top\n");
+        const Result r = WithPassword({"add", "v.brl", "Docs", "top.txt"});
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+
+    TempDir dir;
+};
+
+// Every error the program prints is one line that starts with its name.
+void ExpectErrorLines(const Result& r)
+{
+    ASSERT_FALSE(r.err.empty());
+    for (const std::string& line : Lines(r.err))
+        EXPECT_EQ(line.rfind("brellik-cli: ", 0), 0u) << line;
+}
+
+TEST_F(CliTest, AddThenListShowsEveryRecordInAlignedColumns)
+{
+    MakeSampleVault();
+    const Result r = WithPassword({"list", "v.brl"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 3u);
+    std::set<std::tuple<std::string, std::string, std::string>> rows;
+    std::set<std::size_t> nameColumns;
+    const std::regex row(R"(^ *(\d+) +(\d+) +(\S+) +(\S+)$)");
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(lines[i], m, row)) << lines[i];
+        EXPECT_EQ(m[1].str(), std::to_string(i));
+        rows.insert({m[2].str(), m[3].str(), m[4].str()});
+        nameColumns.insert(static_cast<std::size_t>(m.position(4)));
+    }
+    EXPECT_EQ(rows, (std::set<std::tuple<std::string, std::string, std::string>>{
+                        {"5", "Docs", "a.txt"}, {"5000", "Docs\\Sub", "b.bin"}, {"4", "\\", "top.txt"}}));
+    EXPECT_EQ(nameColumns.size(), 1u) << r.out;
+    // Each PATH is its own add at the root, in order: top.txt comes after the whole tree.
+    EXPECT_NE(lines.back().find("top.txt"), std::string::npos);
+
+    // Adding to a vault that exists keeps what it holds and appends.
+    Write("later.txt", "later");
+    ASSERT_EQ(WithPassword({"add", "v.brl", "later.txt"}).status, 0);
+    const std::vector<std::string> after = Lines(WithPassword({"list", "v.brl"}).out);
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + 3), lines);
+    EXPECT_NE(after.back().find("later.txt"), std::string::npos);
+    EXPECT_EQ(WithPassword({"verify", "v.brl"}).status, 0);
+    ASSERT_EQ(WithPassword({"extract", "v.brl", "Docs/a.txt", "-o", "a.out"}).status, 0);
+    EXPECT_EQ(Read("a.out"), "hello");
+}
+
+TEST_F(CliTest, ListJsonGivesBothTablesWithFolderIndexes)
+{
+    MakeSampleVault();
+    const Result r = WithPassword({"list", "--json", "v.brl"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("{\"version\": 3, \"folders\": [", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("{\"index\": 0, \"name\": \"Docs\", \"path\": \"Docs\", \"parent\": -1}"), std::string::npos);
+    EXPECT_NE(r.out.find("{\"index\": 2, \"name\": \"top.txt\", \"size\": 4, \"folder\": -1}"), std::string::npos);
+    std::smatch sub, bin;
+    ASSERT_TRUE(std::regex_search(r.out, sub,
+                                  std::regex(R"re(\{"index": (\d), "name": "Sub", "path": "Docs\\\\Sub", "parent": 0\})re")))
+        << r.out;
+    ASSERT_TRUE(std::regex_search(r.out, bin, std::regex(R"re("name": "b.bin", "size": 5000, "folder": (\d)\})re")));
+    EXPECT_EQ(sub[1].str(), bin[1].str());
+    EXPECT_NE(r.out.find("\"name\": \"Empty\", \"path\": \"Docs\\\\Empty\", \"parent\": 0}"), std::string::npos);
+    EXPECT_EQ(r.out.substr(r.out.size() - 3), "]}\n");
+}
+
+TEST_F(CliTest, ListJsonEscapesNamesThatAreNotPlainText)
+{
+    Write(std::string("q\"\x01\xff \xc3\xa9\\.txt"), "x");
+    ASSERT_EQ(WithPassword({"add", "v.brl", std::string("q\"\x01\xff \xc3\xa9\\.txt")}).status, 1)
+        << "a backslash cannot be stored in a name";
+    Write(std::string("q\"\x01\xff \xc3\xa9\t.txt"), "x");
+    const Result add = WithPassword({"add", "v.brl", std::string("q\"\x01\xff \xc3\xa9\t.txt")});
+    ASSERT_EQ(add.status, 0) << add.err;
+    const Result r = WithPassword({"list", "v.brl", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"name\": \"q\\\"\\u0001\\ufffd \xc3\xa9\\t.txt\""), std::string::npos) << r.out;
+}
+
+TEST_F(CliTest, ExtractFindsAnEntryByIndexOrStoredPath)
+{
+    MakeSampleVault();
+    const std::string b = Read("Docs/Sub/b.bin");
+    const Result list = WithPassword({"list", "v.brl"});
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(list.out, m, std::regex(R"(^ *(\d+) +5000 )", std::regex::multiline)));
+    for (const std::string& entry : {m[1].str(), std::string("Docs/Sub/b.bin"), std::string("Docs\\Sub\\b.bin"),
+                                     std::string("/Docs/Sub/b.bin")}) {
+        SCOPED_TRACE(entry);
+        fs::remove(dir / "out.bin");
+        const Result r = WithPassword({"extract", "v.brl", entry, "-o", "out.bin"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Read("out.bin"), b);
+    }
+    // An existing folder as DEST receives the file under its stored name.
+    fs::create_directories(dir / "into");
+    ASSERT_EQ(WithPassword({"extract", "v.brl", "top.txt", "--output=into"}).status, 0);
+    EXPECT_EQ(Read("into/top.txt"), "top\n");
+
+    for (const char* missing : {"7", "Docs/nothing.txt", "Sub/b.bin"}) {
+        const Result r = WithPassword({"extract", "v.brl", missing, "-o", "x"});
+        EXPECT_EQ(r.status, 1) << missing;
+        EXPECT_NE(r.err.find("brellik-cli: v.brl: no file"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir / "x"));
+    }
+}
+
+TEST_F(CliTest, ExtractAllIntoTheVaultFolderOrStraightIntoDir)
+{
+    MakeSampleVault();
+    fs::create_directories(dir / "out");
+    Result r = WithPassword({"extract-all", "v.brl", "out"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Read("out/v/Docs/a.txt"), "hello");
+    EXPECT_EQ(Read("out/v/Docs/Sub/b.bin"), Read("Docs/Sub/b.bin"));
+    EXPECT_EQ(Read("out/v/top.txt"), "top\n");
+    EXPECT_TRUE(fs::is_directory(dir / "out/v/Docs/Empty"));
+
+    fs::create_directories(dir / "flat");
+    r = WithPassword({"extract-all", "--no-vault-folder", "v.brl", "flat"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Read("flat/Docs/a.txt"), "hello");
+    EXPECT_EQ(Read("flat/top.txt"), "top\n");
+    EXPECT_FALSE(fs::exists(dir / "flat/v"));
+
+    r = WithPassword({"extract-all", "v.brl", "no-such-dir"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("brellik-cli: no-such-dir: "), std::string::npos) << r.err;
+}
+
+TEST_F(CliTest, ExtractAllOverExistingFilesFollowsTheConflictMode)
+{
+    MakeSampleVault();
+    fs::create_directories(dir / "out");
+    ASSERT_EQ(WithPassword({"extract-all", "v.brl", "out"}).status, 0);
+
+    struct Case {
+        const char* flag;
+        int status;
+        const char* topAfter;
+    };
+    for (const Case& c : {Case{"--skip-existing", 0, "changed"}, Case{"--overwrite", 0, "top\n"}, Case{nullptr, 1, "changed"}}) {
+        SCOPED_TRACE(c.flag ? c.flag : "no flag");
+        Write("out/v/top.txt", "changed");
+        fs::remove(dir / "out/v/Docs/a.txt");
+        std::vector<std::string> args{"extract-all", "v.brl", "out"};
+        if (c.flag)
+            args.push_back(c.flag);
+        const Result r = WithPassword(args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(Read("out/v/top.txt"), c.topAfter);
+        EXPECT_EQ(Read("out/v/Docs/a.txt"), "hello") << "a file that is not there is always extracted";
+        if (c.flag == nullptr) {
+            ExpectErrorLines(r);
+            EXPECT_NE(r.err.find("brellik-cli: out/v/top.txt: already exists"), std::string::npos) << r.err;
+        }
+    }
+}
+
+TEST_F(CliTest, DeleteResolvesEveryEntryFirstAndKeepsTheRestIntact)
+{
+    for (const char* name : {"a", "b", "c", "d"})
+        Write(name, Bytes(100 + static_cast<std::size_t>(name[0]), static_cast<unsigned>(name[0])));
+    ASSERT_EQ(WithPassword({"add", "v.brl", "a", "b", "c", "d"}).status, 0);
+
+    // An unknown entry anywhere in the list deletes nothing.
+    Result r = WithPassword({"delete", "v.brl", "a", "zzz"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Lines(WithPassword({"list", "v.brl"}).out).size(), 4u);
+
+    r = WithPassword({"delete", "v.brl", "2", "a", "c"});  // c is index 2 again: deleted once
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = Lines(WithPassword({"list", "v.brl"}).out);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find(" b"), std::string::npos);
+    EXPECT_NE(lines[1].find(" d"), std::string::npos);
+    ASSERT_EQ(WithPassword({"extract", "v.brl", "d", "-o", "d.out"}).status, 0);
+    EXPECT_EQ(Read("d.out"), Read("d"));
+    EXPECT_EQ(WithPassword({"verify", "v.brl"}).status, 0);
+}
+
+// A one-file vault of a 5000-byte file, and where its content block lies.
+class VerifyTest : public CliTest {
+protected:
+    void SetUp() override
+    {
+        CliTest::SetUp();
+        Write("f", Bytes(5000, 9));
+        ASSERT_EQ(WithPassword({"add", "v.brl", "f"}).status, 0);
+        vault = Read("v.brl");
+        blockStart = vault.size() - 64 - 5008;
+    }
+    std::string vault;
+    std::size_t blockStart = 0;
+};
+
+TEST_F(VerifyTest, SoundVaultIsOk)
+{
+    const Result r = WithPassword({"verify", "v.brl"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "v.brl: OK (1 files, 0 folders)\n");
+}
+
+TEST_F(VerifyTest, DamageIsFoundAndReportedAsStatusThree)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    auto flip = [&](std::size_t at) {
+        std::string s = vault;
+        s[at] = static_cast<char>(s[at] ^ 0x40);
+        return s;
+    };
+    const std::vector<Case> cases{
+        {"last cipher block of the content", flip(blockStart + 5000)},
+        {"block before it, landing in the zero fill", flip(blockStart + 4976 + 12)},
+        {"trailer", flip(vault.size() - 30)},
+        {"record area", flip(20)},
+        {"one byte cut off", vault.substr(0, vault.size() - 1)},
+        {"trailer cut off", vault.substr(0, vault.size() - 64)},
+        {"a block's worth cut from the content", vault.substr(0, blockStart) + vault.substr(blockStart + 16)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write("d.brl", c.bytes);
+        const Result r = WithPassword({"verify", "d.brl"});
+        EXPECT_EQ(r.status, 3) << r.out << r.err;
+        ExpectErrorLines(r);
+        EXPECT_NE(r.err.find("brellik-cli: d.brl: "), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(CliTest, HashMatchesCoreutilsAcrossBlockBoundaries)
+{
+    std::vector<std::string> names;
+    const std::size_t lengths[] = {0,     1,         55,        56,        63,    64,    65,    111,
+                                   112,   127,       128,       129,       10240, 10295, 10304, 10351,
+                                   10368, 20480,     20480 + 55, 20480 + 128, 30720};
+    for (std::size_t n : lengths) {
+        names.push_back(std::to_string(n));
+        names.back().insert(0, 1, 'h');
+        Write(names.back(), Bytes(n, static_cast<unsigned>(n)));
+    }
+    names.push_back("back\\slash");
+    Write(names.back(), "odd name");
+    for (const char* tool : {"sha1sum", "sha512sum"}) {
+        SCOPED_TRACE(tool);
+        std::vector<std::string> args{"hash"};
+        if (std::string(tool) == "sha512sum")
+            args.push_back("--sha512");
+        args.insert(args.end(), names.begin(), names.end());
+        const Result ours = Cli(args);
+        const Result theirs = Spawn(tool, names, dir.path().string(), "");
+        ASSERT_EQ(theirs.status, 0) << theirs.err;
+        ASSERT_EQ(ours.status, 0) << ours.err;
+        EXPECT_EQ(ours.out, theirs.out);
+        Write("sums", ours.out);
+        EXPECT_EQ(Spawn(tool, {"-c", "--quiet", "sums"}, dir.path().string(), "").status, 0);
+    }
+    const Result missing = Cli({"hash", "h1", "absent"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(Lines(missing.out).size(), 1u);
+    EXPECT_NE(missing.err.find("brellik-cli: absent: "), std::string::npos);
+}
+
+TEST_F(CliTest, HashTextFormIsTheWordsInUpperCaseWithoutLeadingZeros)
+{
+    Write("abc", "abc");
+    Write("big", Bytes(20480 + 111, 3));
+    for (const char* flag : {"--sha1", "--sha512"}) {
+        const bool wide = std::string(flag) == "--sha512";
+        for (const char* file : {"abc", "big"}) {
+            SCOPED_TRACE(std::string(flag) + " " + file);
+            const Result hex = Cli({"hash", flag, file});
+            const Result text = Cli({"hash", file, flag, "--text-form"});
+            ASSERT_EQ(text.status, 0);
+            std::string expected;
+            const std::size_t word = wide ? 16 : 8;
+            for (std::size_t i = 0; i < hex.out.find(' '); i += word) {
+                std::string w = hex.out.substr(i, word);
+                std::transform(w.begin(), w.end(), w.begin(), ::toupper);
+                const std::size_t nz = w.find_first_not_of('0');
+                if (i != 0)
+                    expected += '-';
+                expected += nz == std::string::npos ? std::string("0") : w.substr(nz);
+            }
+            EXPECT_EQ(text.out, expected + "  " + file + "\n");
+        }
+    }
+}
+
+TEST_F(CliTest, EncryptRoundsUpAndDecryptGivesContentWithZeroFill)
+{
+    for (std::size_t n : {0u, 1u, 16u, 4096u, 4097u, 10001u}) {
+        SCOPED_TRACE(n);
+        const std::string content = Bytes(n, static_cast<unsigned>(n) + 5);
+        Write("plain", content);
+        ASSERT_EQ(WithPassword({"encrypt", "plain"}).status, 0);
+        const std::string enc = Read("plain.Enc");
+        EXPECT_EQ(enc.size(), (n + 15) / 16 * 16);
+        if (n >= 16) {
+            EXPECT_NE(enc.substr(0, 16), content.substr(0, 16));
+        }
+        ASSERT_EQ(WithPassword({"encrypt", "plain"}).status, 0);
+        EXPECT_EQ(Read("plain.Enc"), enc) << "the chain always starts at the password's vector";
+
+        ASSERT_EQ(WithPassword({"decrypt", "plain.Enc"}).status, 0);
+        EXPECT_EQ(Read("plain.Enc.Dec"), RoundUp16(content));
+    }
+    // There is nothing to check a single file's password against: the output is just noise.
+    ASSERT_EQ(Cli({"decrypt", "plain.Enc", "--password-file", "wrong"}).status, 0);
+    EXPECT_EQ(Read("plain.Enc.Dec").size(), 10016u);
+    EXPECT_NE(Read("plain.Enc.Dec"), RoundUp16(Read("plain")));
+
+    const Result missing = WithPassword({"encrypt", "absent"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_FALSE(fs::exists(dir / "absent.Enc"));
+}
+
+TEST_F(CliTest, FilesThatAreNoVaultForThisPasswordGiveStatusThree)
+{
+    MakeSampleVault();
+    Result r = Cli({"list", "v.brl", "--password-file", "wrong"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "brellik-cli: v.brl: Invalid File Signature\n");
+    EXPECT_EQ(r.out, "");
+
+    Write("noise.brl", Bytes(500, 4));
+    r = WithPassword({"list", "noise.brl"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "brellik-cli: noise.brl: Invalid File Signature\n");
+
+    // Catalogue plaintexts encrypted as one chain from the vector, which is what a record
+    // area is: a newer format version, and a record that runs past the end.
+    std::string header(64, '\0');
+    header[0] = '\x09', header[1] = '\x07', header[3] = '\x20';
+    std::string newer = header + std::string(16, '\0');
+    newer[4] = 4;
+    Write("newer", newer);
+    std::string cut = header + std::string("\x01\x00\x03" "abc", 6) + std::string(10, '\0');
+    cut[4] = 3;
+    Write("cut", cut);
+    ASSERT_EQ(WithPassword({"encrypt", "newer"}).status, 0);
+    ASSERT_EQ(WithPassword({"encrypt", "cut"}).status, 0);
+    r = WithPassword({"list", "newer.Enc"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "brellik-cli: newer.Enc: File is saved with Newer version.\n");
+    r = WithPassword({"list", "cut.Enc"});
+    EXPECT_EQ(r.status, 3);
+    ExpectErrorLines(r);
+    EXPECT_NE(r.err.find("cut.Enc"), std::string::npos);
+    EXPECT_EQ(r.err.find("Invalid File Signature"), std::string::npos) << "damage is not a wrong password";
+}
+
+TEST_F(CliTest, PasswordsComeFromAFileOrStdinAndNeverFromNowhere)
+{
+    Write("f", "data");
+    Write("crlf", std::string(kPassword) + "\r\nsecond line\n");
+    Result r = Cli({"add", "--password-stdin", "v.brl", "f"}, std::string(kPassword) + "\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Cli({"list", "v.brl", "--password-file", "crlf"}).status, 0);
+    EXPECT_EQ(Cli({"--password-file", "pw", "list", "v.brl"}).status, 0) << "options before the command";
+
+    r = Cli({"list", "v.brl"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--password-file"), std::string::npos);
+    r = Cli({"list", "v.brl", "--password-file", "absent"});
+    EXPECT_EQ(r.status, 2);
+    ExpectErrorLines(r);
+
+    for (const Result& any : {Cli({"list", "v.brl", "--password-stdin"}, std::string(kPassword) + "\n"),
+                              Cli({"verify", "v.brl", "--password-file", "wrong"})}) {
+        EXPECT_EQ(any.out.find(kPassword), std::string::npos);
+        EXPECT_EQ(any.err.find(kPassword), std::string::npos);
+    }
+}
+
+TEST_F(CliTest, UsageErrorsGiveStatusTwo)
+{
+    MakeSampleVault();
+    const std::vector<std::vector<std::string>> lines{
+        {},
+        {"frobnicate", "v.brl"},
+        {"list"},
+        {"list", "v.brl", "extra", "--password-file", "pw"},
+        {"list", "v.brl", "--bogus", "--password-file", "pw"},
+        {"list", "v.brl", "--overwrite", "--password-file", "pw"},
+        {"extract", "v.brl", "0", "--password-file", "pw"},
+        {"extract", "v.brl", "0", "-o"},
+        {"extract-all", "v.brl", ".", "--overwrite", "--skip-existing", "--password-file", "pw"},
+        {"hash", "--sha1", "--sha512", "pw"},
+        {"hash"},
+        {"add", "v.brl", "--password-file", "pw"},
+        {"list", "v.brl", "--password-file", "pw", "--password-stdin"},
+        {"--json"},
+    };
+    for (const auto& args : lines) {
+        std::string shown;
+        for (const std::string& a : args)
+            shown += a + " ";
+        SCOPED_TRACE(shown);
+        const Result r = Cli(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_FALSE(r.err.empty());
+    }
+}
+
+TEST_F(CliTest, FailuresGiveStatusOneAndNameTheFile)
+{
+    Write("f", "data");
+    Result r = WithPassword({"list", "absent.brl"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "brellik-cli: absent.brl: No such file or directory\n");
+
+    // The paths that exist are added; the one that does not is reported.
+    r = WithPassword({"add", "v.brl", "f", "nothing-here", "f"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "brellik-cli: nothing-here: No such file or directory\n");
+    EXPECT_EQ(Lines(WithPassword({"list", "v.brl"}).out).size(), 2u);
+}
+
+TEST_F(CliTest, DoubleDashEndsTheOptions)
+{
+    Write("--json", "looks like an option");
+    ASSERT_EQ(Cli({"add", "--password-file", "pw", "v.brl", "--", "--json"}).status, 0);
+    const Result r = Cli({"--password-file", "pw", "list", "--", "v.brl"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("20  \\  --json"), std::string::npos) << r.out;
+    EXPECT_EQ(Cli({"extract", "v.brl", "-o", "copy", "--password-file", "pw", "--", "--json"}).status, 0);
+    EXPECT_EQ(Read("copy"), "looks like an option");
+}
+
+TEST_F(CliTest, EveryLevelHasHelp)
+{
+    for (const char* command : {"list", "add", "extract", "extract-all", "delete", "verify", "hash", "encrypt", "decrypt"}) {
+        SCOPED_TRACE(command);
+        const Result r = Cli({command, "--help"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.rfind(std::string("Usage: brellik-cli ") + command + " ", 0), 0u) << r.out;
+    }
+    const Result top = Cli({"--help"});
+    EXPECT_EQ(top.status, 0);
+    EXPECT_NE(top.out.find("extract-all"), std::string::npos);
+    const Result version = Cli({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(std::regex_search(version.out, std::regex(R"(^brellik-cli \d+\.\d+\.\d+\n)")));
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+// The shared setup of the vault operation tests.
+#include "OperationsFixture.h"
+
+#include <cerrno>
+
+namespace fs = std::filesystem;
+
+std::string Pattern(std::size_t size, unsigned seed)
+{
+    std::string s(size, '\0');
+    unsigned x = seed * 2654435761u + 1;
+    for (char& c : s) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 16);
+    }
+    return s;
+}
+
+std::string Numbered(const std::string& prefix, std::size_t n)
+{
+    std::string s = prefix;
+    s += std::to_string(n);
+    return s;
+}
+
+std::set<std::string> TreeOf(const fs::path& root)
+{
+    std::set<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        std::string rel = fs::relative(e.path(), root).string();
+        if (e.is_directory() && !e.is_symlink())
+            rel += '/';
+        out.insert(rel);
+    }
+    return out;
+}
+
+bool HasPartialFiles(const fs::path& root)
+{
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.path().filename().string().find(CMirrorFile::kMirrorMarker) != std::string::npos)
+            return true;
+    return false;
+}
+
+int DiskFull::Fail(FileOperation op, int, std::size_t, void*)
+{
+    return op == FileOperation::write ? ENOSPC : 0;
+}
+
+std::string OperationsTest::Source(const std::string& relative, const std::string& content)
+{
+    const fs::path p = dir.path() / "src" / relative;
+    fs::create_directories(p.parent_path());
+    WriteWholeFile(p.string(), content);
+    return p.string();
+}
+
+void OperationsTest::StartVault(CBrellikDoc& doc, const std::string& path)
+{
+    ASSERT_TRUE(doc.OnNewDocument());
+    doc.SetPathName(path.c_str(), false);
+    ui.passwords = {kPassword};
+}
+
+void OperationsTest::OpenVault(CBrellikDoc& doc, const std::string& path)
+{
+    ui.passwords = {kPassword};
+    ASSERT_TRUE(doc.OpenDocumentFile(path.c_str()));
+    ASSERT_TRUE(ui.passwords.empty());
+}

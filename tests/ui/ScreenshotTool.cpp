@@ -1,0 +1,123 @@
+// Builds a sample vault and writes PNG pictures of the main window, the password prompt and the
+// hash tool, for the project's documentation. Usage: brellik-screenshots OUTPUT_DIR
+#include "UiTestSupport.h"
+
+#include <BrellikApp.h>
+#include <BrellikView.h>
+#include <HashTest.h>
+#include <MainFrm.h>
+#include <PasswordDlg.h>
+#include <QtUserInterface.h>
+#include <ScriptedUserInterface.h>
+#include <TempDir.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+const char* const kPassword = "sample password";
+
+bool Save(QWidget* w, const QString& dir, const char* name)
+{
+    w->repaint();
+    QCoreApplication::processEvents();
+    const QString path = dir + QLatin1Char('/') + QLatin1String(name);
+    if (!w->grab().save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+std::string MakeSampleVault(const TempDir& dir)
+{
+    const std::filesystem::path src = dir.path() / "Documents";
+    std::filesystem::create_directories(src / "Letters");
+    WriteWholeFile((src / "Budget 2024.xlsx").string(), std::string(48213, 'b'));
+    WriteWholeFile((src / "notes.txt").string(), "shopping list\n");
+    WriteWholeFile((src / "Letters" / "to the bank.odt").string(), std::string(20480, 'l'));
+    WriteWholeFile((dir.path() / "passport scan.pdf").string(), std::string(1234567, 'p'));
+    WriteWholeFile((dir.path() / "recovery codes.txt").string(), "0000-1111-2222\n");
+
+    ScriptedUserInterface ui;
+    const std::string vault = dir / "Private.brl";
+    ui.saveNames = {vault};
+    ui.passwords = {kPassword};
+    CBrellikDoc doc;
+    doc.NewDocumentFile();
+    doc.AddFile(CString(dir / "passport scan.pdf"), -1);
+    doc.AddFile(CString(dir / "recovery codes.txt"), -1);
+    doc.AddFolder(CString(src.string()), -1);
+    return vault;
+}
+
+// The real prompt, pictured and then answered.
+class ScreenshotUserInterface : public QtUserInterface {
+public:
+    explicit ScreenshotUserInterface(QString dir) : m_dir(std::move(dir)) {}
+    CString AskPassword(PasswordPurpose) override
+    {
+        CPasswordDlg dlg;
+        QTimer::singleShot(200, &dlg, [this, &dlg] {
+            dlg.PasswordEdit()->setText(QString::fromLatin1(kPassword));
+            m_ok = Save(&dlg, m_dir, "password.png") && m_ok;
+            dlg.OkButton()->click();
+        });
+        dlg.exec();
+        return dlg.m_strPassword;
+    }
+    bool m_ok = true;
+
+private:
+    QString m_dir;
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    UiTestEnvironment environment; // no settings or association of the person's are touched
+    qunsetenv("QT_QPA_PLATFORM");  // the display the caller gives
+    QApplication qtApp(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: brellik-screenshots OUTPUT_DIR\n");
+        return 2;
+    }
+    const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    QDir().mkpath(out);
+    TempDir dir;
+    const std::string vault = MakeSampleVault(dir);
+
+    ScreenshotUserInterface ui(out);
+    IUserInterface* previous = AfxSetUserInterface(&ui);
+    bool ok = true;
+    {
+        CBrellikApp::Options options;
+        options.installUserInterface = false;
+        options.registerShellFileTypes = false;
+        CBrellikApp app(options);
+        ok = app.InitInstance({QStringLiteral("Brellik"), QString::fromStdString(vault)}) && ui.m_ok;
+        CMainFrame* frame = app.GetMainFrame();
+        frame->resize(760, 360);
+        QTest::qWait(300);
+        frame->GetView()->OnHeaderItemClick(0);
+        ok = ok && Save(frame, out, "main-window.png");
+
+        CHashTest hash(frame);
+        ScriptedUserInterface pick; // answers the tool's file dialog
+        pick.openNames = {dir / "recovery codes.txt"};
+        hash.show();
+        hash.BrowseButton()->click();
+        hash.OkButton()->click();
+        QTest::qWait(200);
+        ok = ok && Save(&hash, out, "hash-tool.png");
+    }
+    AfxSetUserInterface(previous);
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,289 @@
+// The application shell: trimmed menus and toolbar, command line, drops, recent files, the
+// shell association and the command boundary.
+#include "UiTestSupport.h"
+
+#include <BrellikApp.h>
+#include <BrellikView.h>
+#include <MainFrm.h>
+#include <QtUserInterface.h>
+#include <RecentFileList.h>
+#include <ScriptedUserInterface.h>
+#include <ShellRegistration.h>
+#include <TempDir.h>
+
+#include <QAction>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QSettings>
+#include <QToolBar>
+#include <QUrl>
+
+#include <stdexcept>
+
+namespace {
+CBrellikApp::Options HeadlessOptions()
+{
+    CBrellikApp::Options o;
+    o.installUserInterface = false;
+    o.registerShellFileTypes = false;
+    o.showMainWindow = false;
+    return o;
+}
+
+// Each item as "text|shortcut|id", separators as "-".
+QStringList Items(const QList<QAction*>& actions)
+{
+    QStringList out;
+    for (QAction* a : actions) {
+        if (a->isSeparator())
+            out << QStringLiteral("-");
+        else
+            out << a->text() + QLatin1Char('|') + a->shortcut().toString() + QLatin1Char('|') +
+                       QString::number(a->data().toUInt());
+    }
+    return out;
+}
+
+// A vault holding one file, made through the document as the program would.
+std::string MakeVault(const TempDir& dir, const std::string& password)
+{
+    ScriptedUserInterface ui;
+    const std::string vault = dir / "sample.brl";
+    WriteWholeFile(dir / "inside.txt", "inside");
+    ui.saveNames = {vault};
+    ui.passwords = {password};
+    CBrellikDoc doc;
+    doc.NewDocumentFile();
+    doc.AddFile(CString(dir / "inside.txt"), -1);
+    return vault;
+}
+
+class ThrowingDoc : public CBrellikDoc {
+public:
+    int kind = 0;
+    BOOL ExtractAll(const CString&, BOOL) override
+    {
+        switch (kind) {
+        case 0:
+            AfxThrowFileException(CFileException::diskFull, 28, "/full/disk");
+        case 1:
+            AfxThrowUserException();
+        default:
+            throw std::runtime_error("out of range");
+        }
+    }
+};
+} // namespace
+
+class TestMainFrame : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void menusAreTrimmedAtStartUp();
+    void toolbarHasNineEntriesAndStatusBarItsPanes();
+    void startWithoutArgumentsShowsUntitledVault();
+    void startWithVaultPathAsksPasswordAndOpens();
+    void startWithWrongPasswordEnds();
+    void fileDroppedOnFrameOpensAsVault();
+    void recentFileListKeepsLastFour();
+    void shellAssociationIsWritten();
+    void exceptionsEndAtTheCommandBoundary();
+};
+
+void TestMainFrame::init()
+{
+    QSettings(QString::fromLatin1(kSettingsOrganization), QString::fromLatin1(kSettingsApplication)).clear();
+}
+
+void TestMainFrame::menusAreTrimmedAtStartUp()
+{
+    ScriptedUserInterface ui;
+    CBrellikApp app(HeadlessOptions());
+    QVERIFY(app.InitInstance({QStringLiteral("Brellik")}));
+    CMainFrame* frame = app.GetMainFrame();
+    QStringList titles;
+    for (QAction* a : frame->menuBar()->actions())
+        titles << a->text();
+    QCOMPARE(titles, (QStringList{"&File", "&Tools", "&View", "&Help"}));
+    QCOMPARE(Items(frame->GetMenu(QStringLiteral("&File"))->actions()),
+             (QStringList{"&New|Ctrl+N|57600", "&Open...|Ctrl+O|57601", "&Save|Ctrl+S|57603", "Save &As...||57604", "-",
+                          "Add F&ile||32777", "Add F&older||32778", "-", "&Extract All||32776", "Ext&ract||32774",
+                          "&Delete||32775", "-", "Recent File||57616", "-", "E&xit||57665"}));
+    QCOMPARE(Items(frame->GetMenu(QStringLiteral("&Tools"))->actions()), (QStringList{"&File Hash||32771"}));
+    QCOMPARE(Items(frame->GetMenu(QStringLiteral("&View"))->actions()),
+             (QStringList{"&Toolbar||59392", "&Status Bar||59393"}));
+    QCOMPARE(Items(frame->GetMenu(QStringLiteral("&Help"))->actions()), (QStringList{"-", "&About Brellik...||57664"}));
+    // Nothing in the window reaches the single-file commands or help topics.
+    QVERIFY(frame->GetAction(32772) == nullptr);
+    QVERIFY(frame->GetAction(32773) == nullptr);
+    QVERIFY(frame->GetAction(57667) == nullptr);
+    QVERIFY(!frame->GetAction(57616)->isEnabled());
+    QCOMPARE(frame->GetAction(32774)->statusTip(), QStringLiteral("& Extract the selected file(s)"));
+    QCOMPARE(frame->GetAction(32775)->statusTip(), QStringLiteral("Delete the selected file(s)"));
+    QCOMPARE(frame->GetAction(32776)->statusTip(), QStringLiteral("Extract all files"));
+
+    // File Hash reaches the document's command, which opens the tool through the seam.
+    frame->GetAction(32771)->trigger();
+    QCOMPARE(ui.Count("hash"), 1);
+}
+
+void TestMainFrame::toolbarHasNineEntriesAndStatusBarItsPanes()
+{
+    ScriptedUserInterface ui;
+    CBrellikDoc doc;
+    CMainFrame frame(&doc, nullptr);
+    QStringList entries;
+    for (QAction* a : frame.GetToolBar()->actions())
+        entries << (a->isSeparator() ? QStringLiteral("-") : QString::number(a->data().toUInt()));
+    QCOMPARE(entries, (QStringList{"57600", "57601", "57603", "-", "32774", "32776", "32775", "-", "57664"}));
+    for (QAction* a : frame.GetToolBar()->actions())
+        QVERIFY(a->isSeparator() || !a->icon().isNull());
+    QCOMPARE(frame.GetIndicator(59137)->text(), QStringLiteral("CAP"));
+    QCOMPARE(frame.GetIndicator(59138)->text(), QStringLiteral("NUM"));
+    QCOMPARE(frame.GetIndicator(59139)->text(), QStringLiteral("SCRL"));
+    frame.GetAction(59392)->setChecked(false);
+    QVERIFY(frame.GetToolBar()->isHidden());
+}
+
+void TestMainFrame::startWithoutArgumentsShowsUntitledVault()
+{
+    ScriptedUserInterface ui;
+    CBrellikApp app(HeadlessOptions());
+    QVERIFY(app.InitInstance({QStringLiteral("Brellik")}));
+    QCOMPARE(app.GetMainFrame()->windowTitle(), QStringLiteral("Untitled - Brellik"));
+    QCOMPARE(app.GetMainFrame()->GetView()->model()->rowCount(), 0);
+    QCOMPARE(ui.Count("password"), 0);
+}
+
+void TestMainFrame::startWithVaultPathAsksPasswordAndOpens()
+{
+    TempDir dir;
+    const std::string vault = MakeVault(dir, "secret");
+    ScriptedUserInterface ui;
+    ui.passwords = {"secret"};
+    CBrellikApp app(HeadlessOptions());
+    QVERIFY(app.InitInstance({QStringLiteral("Brellik"), QString::fromStdString(vault)}));
+    QCOMPARE(ui.passwordPurposes, (std::vector<PasswordPurpose>{PasswordPurpose::openVault}));
+    QCOMPARE(app.GetMainFrame()->windowTitle(), QStringLiteral("sample.brl - Brellik"));
+    QCOMPARE(ShownNames(*app.GetMainFrame()->GetView()), (std::vector<std::string>{"inside.txt"}));
+    QCOMPARE(ui.Texts("recent"), (std::vector<std::string>{vault}));
+}
+
+void TestMainFrame::startWithWrongPasswordEnds()
+{
+    TempDir dir;
+    const std::string vault = MakeVault(dir, "secret");
+    ScriptedUserInterface ui;
+    ui.passwords = {"wrong"};
+    CBrellikApp app(HeadlessOptions());
+    QVERIFY(!app.InitInstance({QStringLiteral("Brellik"), QString::fromStdString(vault)}));
+    QCOMPARE(ui.Count("message"), 1); // the document says why
+}
+
+void TestMainFrame::fileDroppedOnFrameOpensAsVault()
+{
+    TempDir dir;
+    const std::string vault = MakeVault(dir, "pw");
+    ScriptedUserInterface ui;
+    ui.passwords = {"pw"};
+    CBrellikDoc doc;
+    doc.NewDocumentFile();
+    CMainFrame frame(&doc, nullptr);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(vault))});
+    QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&frame, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&frame, &drop);
+    QCOMPARE(doc.GetPathName().str(), vault);
+    QCOMPARE(frame.windowTitle(), QStringLiteral("sample.brl - Brellik"));
+    QCOMPARE(ShownNames(*frame.GetView()), (std::vector<std::string>{"inside.txt"}));
+}
+
+void TestMainFrame::recentFileListKeepsLastFour()
+{
+    ScriptedUserInterface scripted;
+    CRecentFileList recent(4);
+    recent.ReadList();
+    QtUserInterface qtUi(&recent);
+    for (const char* p : {"/v/1.brl", "/v/2.brl", "/v/3.brl", "/v/4.brl", "/v/5.brl"})
+        qtUi.AddToRecentFileList(p);
+    QCOMPARE(recent.Paths(), (QStringList{"/v/5.brl", "/v/4.brl", "/v/3.brl", "/v/2.brl"}));
+    qtUi.AddToRecentFileList("/v/3.brl");
+    QCOMPARE(recent.Paths(), (QStringList{"/v/3.brl", "/v/5.brl", "/v/4.brl", "/v/2.brl"}));
+
+    // The next run reads the same list, and the File menu shows it in place of the placeholder.
+    CRecentFileList next(4);
+    next.ReadList();
+    QCOMPARE(next.Paths(), recent.Paths());
+    CBrellikDoc doc;
+    CMainFrame frame(&doc, &next);
+    QStringList shown;
+    for (QAction* a : frame.GetMenu(QStringLiteral("&File"))->actions())
+        if (a->isVisible() && a->text().startsWith(QLatin1Char('&')) && a->text().at(1).isDigit())
+            shown << a->text();
+    QCOMPARE(shown, (QStringList{"&1 /v/3.brl", "&2 /v/5.brl", "&3 /v/4.brl", "&4 /v/2.brl"}));
+    QVERIFY(!frame.GetAction(57616)->isVisible());
+}
+
+void TestMainFrame::shellAssociationIsWritten()
+{
+    const QString home = qEnvironmentVariable("XDG_DATA_HOME");
+    QVERIFY(!home.isEmpty());
+    QVERIFY(RegisterShellFileTypes(QStringLiteral("/opt/my apps/Brellik"), false));
+    QFile entry(home + QStringLiteral("/applications/brellik.desktop"));
+    QVERIFY(entry.open(QIODevice::ReadOnly));
+    const QByteArray desktop = entry.readAll();
+    QVERIFY(desktop.contains("Exec=\"/opt/my apps/Brellik\" %f"));
+    QVERIFY(desktop.contains("MimeType=application/x-brellik-vault;"));
+    QFile mime(home + QStringLiteral("/mime/packages/brellik.xml"));
+    QVERIFY(mime.open(QIODevice::ReadOnly));
+    const QByteArray xml = mime.readAll();
+    QVERIFY(xml.contains("<glob pattern=\"*.brl\"/>"));
+    QVERIFY(xml.contains("<comment>Brellik.Document</comment>"));
+
+    // A data directory that cannot be written is reported, not thrown, and start-up goes on.
+    TempDir dir;
+    WriteWholeFile(dir / "not-a-dir", "x");
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir / "not-a-dir"));
+    QVERIFY(!RegisterShellFileTypes(QStringLiteral("/usr/bin/Brellik"), false));
+    {
+        ScriptedUserInterface ui;
+        CBrellikApp::Options o = HeadlessOptions();
+        o.registerShellFileTypes = true;
+        CBrellikApp app(o);
+        QVERIFY(app.InitInstance({QStringLiteral("Brellik")}));
+    }
+    qputenv("XDG_DATA_HOME", home.toLocal8Bit());
+}
+
+void TestMainFrame::exceptionsEndAtTheCommandBoundary()
+{
+    ScriptedUserInterface ui;
+    ThrowingDoc doc;
+    CMainFrame frame(&doc, nullptr);
+    AddRecord(doc, "a", 1);
+    doc.UpdateAllViews(nullptr);
+    QAction* extractAll = frame.GetAction(32776);
+    QVERIFY(extractAll->isEnabled());
+
+    ui.folders = {"/t", "/t", "/t"};
+    extractAll->trigger(); // a file exception: the standard error box
+    QCOMPARE(ui.Count("error"), 1);
+    QCOMPARE(ui.Texts("error")[0], CFileException(CFileException::diskFull, 28, "/full/disk").GetErrorMessage().str());
+    doc.kind = 1;
+    extractAll->trigger(); // a user exception: silent
+    QCOMPARE(ui.Count("error"), 1);
+    QCOMPARE(ui.Count("message"), 0);
+    doc.kind = 2;
+    extractAll->trigger(); // anything else: an error message
+    QCOMPARE(ui.Texts("message"), (std::vector<std::string>{"out of range"}));
+}
+
+BRELLIK_QTEST_MAIN(TestMainFrame)
+#include "tst_mainframe.moc"

@@ -1,0 +1,396 @@
+// The vault list: sorting, rows mapped to records, the five commands, drops, enabling.
+#include "UiTestSupport.h"
+
+#include <BrellikView.h>
+#include <MainFrm.h>
+#include <SafePath.h>
+#include <ScriptedUserInterface.h>
+#include <TempDir.h>
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <utility>
+
+namespace {
+// Records what the view asks of the document; a delete completes as a save would, dropping the
+// record and shifting the ones after it.
+class RecordingDoc : public CBrellikDoc {
+public:
+    std::vector<std::pair<int, std::string>> extracted;
+    std::vector<int> deleted;
+    std::vector<std::string> extractedAll;
+    bool failExtractAll = false;
+
+    BOOL ExtractFile(int index, const CString& destination) override
+    {
+        extracted.emplace_back(index, destination.str());
+        return TRUE;
+    }
+    BOOL DeleteEntry(int index) override
+    {
+        deleted.push_back(index);
+        m_files.RemoveAt(index);
+        UpdateAllViews(nullptr);
+        return TRUE;
+    }
+    BOOL ExtractAll(const CString& folder, BOOL createVaultFolder) override
+    {
+        extractedAll.push_back(folder.str() + (createVaultFolder ? " +folder" : ""));
+        return TRUE;
+    }
+};
+
+std::vector<std::string> Names(const CBrellikDoc& doc)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < doc.m_files.GetSize(); ++i)
+        names.push_back(doc.m_files[i].m_strName.str());
+    return names;
+}
+
+QString Cell(const CBrellikView& view, int row, int column)
+{
+    return view.model()->index(row, column).data().toString();
+}
+
+struct ViewFixture {
+    ScriptedUserInterface ui;
+    std::unique_ptr<CBrellikDoc> doc;
+    std::unique_ptr<CBrellikView> view;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+
+    explicit ViewFixture(std::unique_ptr<CBrellikDoc> d) : doc(std::move(d))
+    {
+        view = std::make_unique<CBrellikView>(doc.get());
+        tester = std::make_unique<QAbstractItemModelTester>(view->model(),
+                                                            QAbstractItemModelTester::FailureReportingMode::QtTest);
+        view->OnInitialUpdate();
+    }
+    RecordingDoc& recording() { return static_cast<RecordingDoc&>(*doc); }
+};
+} // namespace
+
+class TestVaultView : public QObject {
+    Q_OBJECT
+private slots:
+    void rowsFollowTableOrderAndShowRecords();
+    void sizeColumnSortsNumericallyAndToggles();
+    void namesCompareCaseInsensitivelyByBytes();
+    void folderSortPutsRootFilesFirst();
+    void sortSurvivesRefill();
+    void extractAfterSortUsesEachRowsRecord();
+    void cancellingSecondSaveStillExtractsFirstAndThird();
+    void failedExtractShowsTheReason();
+    void deleteAsksThenRemovesSelectedHighestFirst();
+    void deleteInRealVaultKeepsOnlyUnselected();
+    void dropOfTwoFilesAndAFolderAddsThemAtRoot();
+    void enablingFollowsRowsAndSelection();
+    void folderCommandsAskWithTheirTitles();
+};
+
+void TestVaultView::rowsFollowTableOrderAndShowRecords()
+{
+    ViewFixture f(std::make_unique<CBrellikDoc>());
+    const int folder = AddFolderRecord(*f.doc, "Docs\\Sub");
+    AddRecord(*f.doc, "b.txt", 12);
+    AddRecord(*f.doc, "a.txt", 5368709120ULL, folder);
+    f.doc->UpdateAllViews(nullptr);
+    QCOMPARE(f.view->model()->rowCount(), 2);
+    QCOMPARE(f.view->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("File Name"));
+    QCOMPARE(f.view->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("File Size(Bytes)"));
+    QCOMPARE(f.view->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Folder"));
+    QCOMPARE(Cell(*f.view, 0, 0), QStringLiteral("b.txt"));
+    QCOMPARE(Cell(*f.view, 0, 1), QStringLiteral("12"));
+    QCOMPARE(Cell(*f.view, 0, 2), QString());
+    QCOMPARE(Cell(*f.view, 1, 1), QStringLiteral("5368709120"));
+    QCOMPARE(Cell(*f.view, 1, 2), QStringLiteral("Docs\\Sub"));
+    QCOMPARE(f.view->model()->index(1, 0).data(CVaultTableModel::RecordIndexRole).toInt(), 1);
+}
+
+void TestVaultView::sizeColumnSortsNumericallyAndToggles()
+{
+    ViewFixture f(std::make_unique<CBrellikDoc>());
+    AddRecord(*f.doc, "hundred", 100);
+    AddRecord(*f.doc, "nine", 9);
+    AddRecord(*f.doc, "huge", 0xFFFFFFFFFFFFFFF0ULL);
+    AddRecord(*f.doc, "ten", 10);
+    AddRecord(*f.doc, "big", 5368709120ULL);
+    f.doc->UpdateAllViews(nullptr);
+
+    f.view->OnHeaderItemClick(1);
+    QVERIFY(f.view->m_bSortAscending);
+    QCOMPARE(ShownNames(*f.view), (std::vector<std::string>{"nine", "ten", "hundred", "big", "huge"}));
+    f.view->OnHeaderItemClick(1);
+    QVERIFY(!f.view->m_bSortAscending);
+    QCOMPARE(ShownNames(*f.view), (std::vector<std::string>{"huge", "big", "hundred", "ten", "nine"}));
+    // Another column starts ascending again.
+    f.view->OnHeaderItemClick(0);
+    QVERIFY(f.view->m_bSortAscending);
+    QCOMPARE(f.view->m_nSortColumn, 0);
+    QCOMPARE(ShownNames(*f.view), (std::vector<std::string>{"big", "huge", "hundred", "nine", "ten"}));
+}
+
+void TestVaultView::namesCompareCaseInsensitivelyByBytes()
+{
+    ViewFixture f(std::make_unique<CBrellikDoc>());
+    AddRecord(*f.doc, "beta", 1);
+    AddRecord(*f.doc, "ALPHA", 2);
+    AddRecord(*f.doc, "alpha2", 3);
+    AddRecord(*f.doc, "_under", 4); // '_' lies between the upper- and lower-case letters
+    AddRecord(*f.doc, "Alpha", 5);
+    f.doc->UpdateAllViews(nullptr);
+    f.view->OnHeaderItemClick(0);
+    const std::vector<std::string> shown = ShownNames(*f.view);
+    QCOMPARE(shown.size(), std::size_t{5});
+    QCOMPARE(shown[0], std::string("_under"));
+    // Names differing only in case are equal keys.
+    QVERIFY((shown[1] == "ALPHA" && shown[2] == "Alpha") || (shown[1] == "Alpha" && shown[2] == "ALPHA"));
+    QCOMPARE(shown[3], std::string("alpha2"));
+    QCOMPARE(shown[4], std::string("beta"));
+    QCOMPARE(CompareTexts("ABC", "abc"), 0);
+    QVERIFY(CompareTexts("a", "ab") < 0);
+    QVERIFY(CompareTexts("\xC3\xA9", "z") > 0); // bytes compare unsigned
+}
+
+void TestVaultView::folderSortPutsRootFilesFirst()
+{
+    ViewFixture f(std::make_unique<CBrellikDoc>());
+    const int docs = AddFolderRecord(*f.doc, "docs");
+    const int sub = AddFolderRecord(*f.doc, "Docs\\Sub");
+    const int art = AddFolderRecord(*f.doc, "art");
+    AddRecord(*f.doc, "in-sub", 1, sub);
+    AddRecord(*f.doc, "root", 1);
+    AddRecord(*f.doc, "in-docs", 1, docs);
+    AddRecord(*f.doc, "in-art", 1, art);
+    f.doc->UpdateAllViews(nullptr);
+    f.view->OnHeaderItemClick(2);
+    QCOMPARE(ShownNames(*f.view), (std::vector<std::string>{"root", "in-art", "in-docs", "in-sub"}));
+    f.view->OnHeaderItemClick(2);
+    QCOMPARE(ShownNames(*f.view), (std::vector<std::string>{"in-sub", "in-docs", "in-art", "root"}));
+}
+
+void TestVaultView::sortSurvivesRefill()
+{
+    ViewFixture f(std::make_unique<CBrellikDoc>());
+    AddRecord(*f.doc, "small", 1);
+    AddRecord(*f.doc, "large", 1000);
+    f.doc->UpdateAllViews(nullptr);
+    f.view->OnHeaderItemClick(1);
+    f.view->OnHeaderItemClick(1); // descending
+    AddRecord(*f.doc, "middle", 50);
+    f.doc->UpdateAllViews(nullptr);
+    QCOMPARE(f.view->m_nSortColumn, 1);
+    QVERIFY(!f.view->m_bSortAscending);
+    QCOMPARE(ShownNames(*f.view), (std::vector<std::string>{"large", "middle", "small"}));
+}
+
+void TestVaultView::extractAfterSortUsesEachRowsRecord()
+{
+    ViewFixture f(std::make_unique<RecordingDoc>());
+    AddRecord(*f.doc, "c.txt", 1);
+    AddRecord(*f.doc, "a/b.txt", 2); // a stored name is outside input: the proposal is made safe
+    AddRecord(*f.doc, "b.txt", 3);
+    f.doc->UpdateAllViews(nullptr);
+    f.view->OnHeaderItemClick(0);
+    f.view->OnHeaderItemClick(0); // descending: c.txt (0), b.txt (2), a/b.txt (1)
+    SelectRecords(*f.view, {1, 0});
+    f.ui.saveNames = {"/out/first", "/out/second"};
+    f.view->OnFileExtract();
+    QCOMPARE(f.ui.Texts("save"), (std::vector<std::string>{"c.txt", SafeProposedName("a/b.txt").str()}));
+    QVERIFY(f.ui.Texts("save")[1].find('/') == std::string::npos);
+    QCOMPARE(f.recording().extracted,
+             (std::vector<std::pair<int, std::string>>{{0, "/out/first"}, {1, "/out/second"}}));
+}
+
+void TestVaultView::cancellingSecondSaveStillExtractsFirstAndThird()
+{
+    ViewFixture f(std::make_unique<RecordingDoc>());
+    AddRecord(*f.doc, "one", 1);
+    AddRecord(*f.doc, "two", 2);
+    AddRecord(*f.doc, "three", 3);
+    f.doc->UpdateAllViews(nullptr);
+    SelectRecords(*f.view, {0, 1, 2});
+    f.ui.saveNames = {"/out/one", "", "/out/three"};
+    f.view->OnFileExtract();
+    QCOMPARE(f.ui.Count("save"), 3);
+    QCOMPARE(f.recording().extracted, (std::vector<std::pair<int, std::string>>{{0, "/out/one"}, {2, "/out/three"}}));
+}
+
+void TestVaultView::failedExtractShowsTheReason()
+{
+    TempDir dir;
+    ViewFixture f(std::make_unique<CBrellikDoc>());
+    AddRecord(*f.doc, "gone.txt", 4, -1, dir / "gone.txt"); // its source has vanished
+    f.doc->UpdateAllViews(nullptr);
+    SelectRecords(*f.view, {0});
+    f.ui.saveNames = {dir / "copy.txt"};
+    f.view->OnFileExtract();
+    QCOMPARE(f.ui.Count("message"), 1);
+    QCOMPARE(f.ui.events.back().text, f.doc->GetLastError().str());
+    QVERIFY(!f.doc->GetLastError().IsEmpty());
+    QCOMPARE(f.ui.events.back().style & 0xF0u, MB_ICONERROR);
+    QVERIFY(!std::filesystem::exists(dir / "copy.txt"));
+}
+
+void TestVaultView::deleteAsksThenRemovesSelectedHighestFirst()
+{
+    ViewFixture f(std::make_unique<RecordingDoc>());
+    for (const char* name : {"r0", "r1", "r2", "r3", "r4"})
+        AddRecord(*f.doc, name, 1);
+    f.doc->UpdateAllViews(nullptr);
+    f.view->OnHeaderItemClick(0);
+    f.view->OnHeaderItemClick(0); // descending, so rows and records run opposite ways
+    SelectRecords(*f.view, {3, 0, 1});
+
+    f.ui.messageAnswers = {IDNO};
+    f.view->OnFileDelete();
+    QCOMPARE(f.ui.Texts("message"), (std::vector<std::string>{"Are You Sure You want to continue?"}));
+    QCOMPARE(f.ui.events.back().style, MB_YESNO);
+    QVERIFY(f.recording().deleted.empty());
+    QCOMPARE(f.doc->m_files.GetSize(), 5);
+
+    f.ui.messageAnswers = {IDYES};
+    f.view->OnFileDelete();
+    QCOMPARE(f.recording().deleted, (std::vector<int>{3, 1, 0}));
+    QCOMPARE(Names(*f.doc), (std::vector<std::string>{"r2", "r4"}));
+}
+
+void TestVaultView::deleteInRealVaultKeepsOnlyUnselected()
+{
+    TempDir dir;
+    std::vector<std::string> sources;
+    for (const char* name : {"keep.txt", "x1.txt", "x2.txt", "x3.txt"}) {
+        WriteWholeFile(dir / name, std::string("content of ") + name);
+        sources.push_back(dir / name);
+    }
+    const std::string vault = dir / "v.brl";
+    {
+        ViewFixture f(std::make_unique<CBrellikDoc>());
+        f.ui.saveNames = {vault};
+        f.ui.passwords = {"pw"};
+        QVERIFY(f.doc->NewDocumentFile());
+        for (const std::string& s : sources)
+            QVERIFY(f.doc->AddFile(CString(s), -1));
+        f.doc->UpdateAllViews(nullptr);
+        QCOMPARE(f.view->model()->rowCount(), 4);
+        SelectRecords(*f.view, {1, 2, 3});
+        f.ui.messageAnswers = {IDYES};
+        f.view->OnFileDelete();
+        QCOMPARE(Names(*f.doc), (std::vector<std::string>{"keep.txt"}));
+        QCOMPARE(f.view->model()->rowCount(), 1);
+    }
+    ScriptedUserInterface ui;
+    ui.passwords = {"pw"};
+    CBrellikDoc reopened;
+    QVERIFY(reopened.OpenDocumentFile(CString(vault)));
+    QCOMPARE(Names(reopened), (std::vector<std::string>{"keep.txt"}));
+}
+
+void TestVaultView::dropOfTwoFilesAndAFolderAddsThemAtRoot()
+{
+    TempDir dir;
+    WriteWholeFile(dir / "one.txt", "1");
+    WriteWholeFile(dir / "two.txt", "22");
+    std::filesystem::create_directories(dir.path() / "tree");
+    WriteWholeFile(dir / "tree/inner.txt", "333");
+
+    ViewFixture f(std::make_unique<CBrellikDoc>());
+    f.ui.saveNames = {dir / "drop.brl"};
+    f.ui.passwords = {"pw"};
+    QVERIFY(f.doc->NewDocumentFile());
+    CMainFrame frame(f.doc.get(), nullptr); // the drop must stay with the list, not open vaults
+    (void)frame;
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir / "one.txt")),
+                  QUrl::fromLocalFile(QString::fromStdString(dir / "two.txt")),
+                  QUrl::fromLocalFile(QString::fromStdString(dir / "tree"))});
+    QVERIFY(data.hasFormat(QStringLiteral("text/uri-list")));
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(f.view->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(f.view->viewport(), &drop);
+    QVERIFY(drop.isAccepted());
+
+    QCOMPARE(Names(*f.doc), (std::vector<std::string>{"one.txt", "two.txt", "inner.txt"}));
+    QCOMPARE(f.doc->m_files[0].m_nFolder, -1);
+    QCOMPARE(f.doc->m_files[1].m_nFolder, -1);
+    QCOMPARE(f.doc->m_folders.GetSize(), 1);
+    QCOMPARE(f.doc->m_folders[0].m_strPath.str(), std::string("tree"));
+    QCOMPARE(f.doc->m_files[2].m_nFolder, 0);
+    QCOMPARE(f.view->model()->rowCount(), 3);
+    QCOMPARE(f.ui.Count("save"), 1); // the vault's name is asked once, at the first save
+    QCOMPARE(f.doc->GetPathName().str(), dir / "drop.brl");
+    QVERIFY(std::filesystem::exists(dir / "drop.brl"));
+
+    // Something that is not a local file is refused.
+    QMimeData text;
+    text.setText(QStringLiteral("hello"));
+    QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(f.view->viewport(), &refused);
+    QVERIFY(!refused.isAccepted());
+}
+
+void TestVaultView::enablingFollowsRowsAndSelection()
+{
+    ScriptedUserInterface ui;
+    RecordingDoc doc;
+    CMainFrame frame(&doc, nullptr);
+    QAbstractItemModelTester tester(frame.GetView()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAction* extract = frame.GetAction(32774);
+    QAction* remove = frame.GetAction(32775);
+    QAction* extractAll = frame.GetAction(32776);
+    QVERIFY(extract && remove && extractAll);
+    QVERIFY(!extract->isEnabled());
+    QVERIFY(!remove->isEnabled());
+    QVERIFY(!extractAll->isEnabled());
+    // A disabled command does not run.
+    extractAll->trigger();
+    QCOMPARE(ui.Count("folder"), 0);
+
+    AddRecord(doc, "a", 1);
+    AddRecord(doc, "b", 2);
+    doc.UpdateAllViews(nullptr);
+    QVERIFY(extractAll->isEnabled());
+    QVERIFY(!extract->isEnabled());
+    SelectRecords(*frame.GetView(), {1});
+    QVERIFY(extract->isEnabled());
+    QVERIFY(remove->isEnabled());
+    // A refill drops the selection.
+    doc.UpdateAllViews(nullptr);
+    QVERIFY(!extract->isEnabled());
+    QVERIFY(!remove->isEnabled());
+
+    SelectRecords(*frame.GetView(), {0});
+    ui.saveNames = {"/out/a"};
+    extract->trigger();
+    QCOMPARE(doc.extracted, (std::vector<std::pair<int, std::string>>{{0, "/out/a"}}));
+}
+
+void TestVaultView::folderCommandsAskWithTheirTitles()
+{
+    ViewFixture f(std::make_unique<RecordingDoc>());
+    AddRecord(*f.doc, "a", 1);
+    f.doc->UpdateAllViews(nullptr);
+    f.ui.folders = {"", "/target"};
+    f.view->OnFileExtractAll(); // cancelled
+    QVERIFY(f.recording().extractedAll.empty());
+    f.view->OnFileExtractAll();
+    QCOMPARE(f.recording().extractedAll, (std::vector<std::string>{"/target +folder"}));
+    f.view->OnFileAddFolder(); // cancelled: the queue is empty
+    f.view->OnFileAddFile();   // cancelled
+    QCOMPARE(f.ui.Texts("folder"), (std::vector<std::string>{"Extract To Folder", "Extract To Folder", "Add Folder"}));
+    QCOMPARE(f.ui.Count("open"), 1);
+    QCOMPARE(f.doc->m_files.GetSize(), 1);
+}
+
+BRELLIK_QTEST_MAIN(TestVaultView)
+#include "tst_vaultview.moc"
