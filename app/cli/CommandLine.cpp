@@ -7,7 +7,7 @@
 
 namespace {
 
-struct OptionSpec {
+struct OptionInfo {
     const char* longName;
     char shortName;
     bool takesValue;
@@ -18,7 +18,7 @@ struct OptionSpec {
 
 constexpr const char* kPasswordCommands = "list add extract extract-all delete verify encrypt decrypt";
 
-const std::array<OptionSpec, 13> kOptions{{
+const std::array<OptionInfo, 13> kOptions{{
     {"help", 'h', false, "*"},
     {"version", 0, false, ""},
     {"quiet", 'q', false, "*"},
@@ -37,17 +37,17 @@ const std::array<OptionSpec, 13> kOptions{{
 constexpr std::array<const char*, 9> kCommands{"list",   "add",  "extract", "extract-all", "delete",
                                                "verify", "hash", "encrypt", "decrypt"};
 
-const OptionSpec* FindLong(const std::string& name)
+const OptionInfo* FindLong(const std::string& name)
 {
-    for (const OptionSpec& o : kOptions)
+    for (const OptionInfo& o : kOptions)
         if (name == o.longName)
             return &o;
     return nullptr;
 }
 
-const OptionSpec* FindShort(char c)
+const OptionInfo* FindShort(char c)
 {
-    for (const OptionSpec& o : kOptions)
+    for (const OptionInfo& o : kOptions)
         if (o.shortName != 0 && o.shortName == c)
             return &o;
     return nullptr;
@@ -87,21 +87,21 @@ bool ParseCommandLine(int argc, const char* const* argv, Invocation& out, std::s
         if (arg.compare(0, 2, "--") == 0) {
             const std::size_t eq = arg.find('=');
             const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-            const OptionSpec* spec = FindLong(name);
-            if (spec == nullptr) {
+            const OptionInfo* option = FindLong(name);
+            if (option == nullptr) {
                 error = "unrecognised option '--" + name + "'";
                 return false;
             }
-            if (!spec->takesValue) {
+            if (!option->takesValue) {
                 if (eq != std::string::npos) {
                     error = "option '--" + name + "' takes no value";
                     return false;
                 }
-                out.options[spec->longName] = "";
+                out.options[option->longName] = "";
             } else if (eq != std::string::npos) {
-                out.options[spec->longName] = arg.substr(eq + 1);
+                out.options[option->longName] = arg.substr(eq + 1);
             } else if (i + 1 < argc) {
-                out.options[spec->longName] = argv[++i];
+                out.options[option->longName] = argv[++i];
             } else {
                 error = "option '--" + name + "' needs a value";
                 return false;
@@ -110,19 +110,19 @@ bool ParseCommandLine(int argc, const char* const* argv, Invocation& out, std::s
         }
         // A cluster of short options; one that takes a value takes the rest or the next word.
         for (std::size_t k = 1; k < arg.size(); ++k) {
-            const OptionSpec* spec = FindShort(arg[k]);
-            if (spec == nullptr) {
+            const OptionInfo* option = FindShort(arg[k]);
+            if (option == nullptr) {
                 error = std::string("unrecognised option '-") + arg[k] + "'";
                 return false;
             }
-            if (!spec->takesValue) {
-                out.options[spec->longName] = "";
+            if (!option->takesValue) {
+                out.options[option->longName] = "";
                 continue;
             }
             if (k + 1 < arg.size())
-                out.options[spec->longName] = arg.substr(k + 1);
+                out.options[option->longName] = arg.substr(k + 1);
             else if (i + 1 < argc)
-                out.options[spec->longName] = argv[++i];
+                out.options[option->longName] = argv[++i];
             else {
                 error = std::string("option '-") + arg[k] + "' needs a value";
                 return false;
@@ -147,9 +147,9 @@ bool CommandTakesPassword(const std::string& command) { return ListHas(kPassword
 bool CheckOptions(const Invocation& invocation, std::string& error)
 {
     for (const auto& [name, value] : invocation.options) {
-        const OptionSpec* spec = FindLong(name);
+        const OptionInfo* option = FindLong(name);
         const bool allowed = invocation.command.empty() ? (name == "help" || name == "version" || name == "quiet")
-                                                        : ListHas(spec->commands, invocation.command);
+                                                        : ListHas(option->commands, invocation.command);
         if (!allowed) {
             error = invocation.command.empty() ? "option '--" + name + "' needs a command"
                                                : invocation.command + ": option '--" + name + "' does not apply";

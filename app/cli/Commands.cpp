@@ -3,7 +3,7 @@
 #include "Commands.h"
 
 #include "CatalogueOutput.h"
-#include "VaultInspection.h"
+#include <VaultInspection.h>
 
 #include <BrellikDoc.h>
 #include <SafePath.h>

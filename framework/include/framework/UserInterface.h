@@ -34,8 +34,8 @@ public:
 
 enum class PasswordPurpose {
     openVault,    // a vault file that exists
-    createVault,  // no vault file exists yet: a typo would lock the person out
-    singleFile,   // the single-file commands when no vault password is held
+    createVault,  // no vault file exists yet (also the tool commands of an untitled vault): a
+                  // typo would lock the person out
 };
 
 class FRAMEWORK_API IUserInterface {

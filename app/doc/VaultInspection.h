@@ -1,6 +1,5 @@
-// Looking records up by their stored path and checking a vault file end to end. Logic over the
-// document that any front end can use; kept apart from the terminal code so it can move into
-// the document core.
+// Looking records up by their stored path and checking a vault file end to end: logic over the
+// document that every front end can use.
 #pragma once
 
 #include <BrellikDoc.h>

@@ -1,7 +1,7 @@
 // Record look-up by stored path, and the end-to-end check of a vault file.
 #include "VaultInspection.h"
 
-#include <VaultFormat.h>
+#include "VaultFormat.h"
 
 #include <algorithm>
 #include <memory>
