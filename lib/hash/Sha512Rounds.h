@@ -1,4 +1,4 @@
-// The SHA-512 round step shared by the portable and AVX2 cores (the schedule is what differs).
+// The SHA-512 round step in C, for the portable core (the AVX2 core has its own in assembly).
 #pragma once
 
 #include <cstdint>
