@@ -57,14 +57,25 @@ void CBrellikDoc::WriteNewContent(int index, CFile& source, CBrellikFile& stream
     const ULONGLONG expected = record.m_nSize;
     auto progress = AfxGetUserInterface().CreateProgress(record.m_strSourcePath);
 
-    // Three pieces in turn: while piece k is encrypted here, one I/O task writes piece k-1 and
-    // then reads piece k+1, so the serial cipher chain and the file system work side by side.
-    // The I/O stays in one task at a time, in the order the plain loop would do it.
+    // Three pieces in turn: while piece k-1 is written by a second thread, piece k is encrypted
+    // and piece k+1 read here, so the serial cipher chain and the file system's writing work side
+    // by side. Reads stay on this thread, whose cache the data is about to pass through.
     std::unique_ptr<BYTE[]> pieces[3] = {std::unique_ptr<BYTE[]>(new BYTE[kPiece]), std::unique_ptr<BYTE[]>(new BYTE[kPiece]),
                                          std::unique_ptr<BYTE[]>(new BYTE[kPiece])};
     UINT got = source.Read(pieces[0].get(), kPiece);
     UINT pendingWrite = 0;  // whole blocks of the previous piece still to be written
     ULONGLONG done = 0;
+    if (got < kPiece) {
+        // One piece: nothing to overlap, so no second thread for the many small files of a tree.
+        if (got != expected)
+            FailChangedFile(record.m_strSourcePath);
+        const UINT whole = got & ~15u;
+        stream.WriteBlocksInPlace(pieces[0].get(), whole);
+        if (got != whole)
+            ar.Write(pieces[0].get() + whole, got - whole);
+        progress->SetProgress(expected == 0 ? 0 : 100);
+        return;
+    }
     for (int k = 0;; ++k) {
         BYTE* current = pieces[k % 3].get();
         BYTE* previous = pieces[(k + 2) % 3].get();
@@ -73,15 +84,15 @@ void CBrellikDoc::WriteNewContent(int index, CFile& source, CBrellikFile& stream
             FailChangedFile(record.m_strSourcePath);
         const bool more = got == kPiece;
         const UINT toWrite = pendingWrite;
-        std::future<UINT> io = std::async(std::launch::async, [&stream, &source, previous, next, toWrite, more] {
+        std::future<void> io = std::async(std::launch::async, [&stream, previous, toWrite] {
             if (toWrite != 0)
                 stream.WriteStoredBlocks(previous, toWrite);
-            return more ? source.Read(next, kPiece) : 0u;
         });
         const UINT whole = got & ~15u;
         stream.EncryptBlocks(current, whole);
         done += got;
-        const UINT nextGot = io.get();
+        const UINT nextGot = more ? source.Read(next, kPiece) : 0u;
+        io.get();
         progress->SetProgress(expected == 0 ? 0 : static_cast<int>(static_cast<double>(done) * 100.0 / static_cast<double>(expected)));
         if (!more) {
             stream.WriteStoredBlocks(current, whole);

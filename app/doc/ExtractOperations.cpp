@@ -72,6 +72,8 @@ bool CBrellikDoc::ExtractStoredRecord(int index, const CString& destination, LON
     auto progress = AfxGetUserInterface().CreateProgress(destination);
     std::unique_ptr<BYTE[]> buffer(new BYTE[kPiece]);
     const ULONGLONG size = record.m_nSize;
+    if (size >= kPiece)
+        out.Preallocate(size);  // small files are not worth the extra call
     const ULONGLONG padded = reader.GetPadedFileLength(size);
     ULONGLONG done = 0;
     while (done < size) {

@@ -39,6 +39,7 @@ void CBrellikDoc::OnToolsEncryptFile()
     CFile in;
     OpenOrThrow(in, source, CFile::modeRead | CFile::typeBinary);
     const ULONGLONG total = in.GetLength();
+    out.Preallocate(out.GetPadedFileLength(total));
     std::unique_ptr<BYTE[]> buffer(new BYTE[kPiece]);
     ULONGLONG done = 0;
     for (;;) {

@@ -174,6 +174,12 @@ void CFile::StartWriteBehind()
     (void)::sync_file_range(m_hFile, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
+void CFile::Preallocate(ULONGLONG length)
+{
+    if (length != 0)
+        (void)::fallocate(m_hFile, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(length));
+}
+
 void CFile::LockRange(ULONGLONG, ULONGLONG) {}
 
 void CFile::UnlockRange(ULONGLONG, ULONGLONG) {}

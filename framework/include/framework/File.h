@@ -60,6 +60,9 @@ public:
     // Starts the disk writing of what has been written so far, without waiting for it, so a
     // final flush of a large durable file has little left to do.
     void StartWriteBehind();
+    // Reserves room for a file that will grow to length bytes, without changing its length, so
+    // the writes that follow need not allocate as they go. Advisory: nothing fails.
+    void Preallocate(ULONGLONG length);
 
 protected:
     // Opens the descriptor for the given path; fills error and returns false on failure.
