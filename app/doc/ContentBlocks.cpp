@@ -3,17 +3,16 @@
 // block, zero fill only after the block's last byte.
 #include "BrellikDoc.h"
 
+#include "EncryptPieces.h"
+
 #include <framework/HostFile.h>
 #include <framework/UserInterface.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <future>
 #include <memory>
 
 namespace {
-constexpr UINT kPiece = 1u << 20;  // a multiple of the cipher block and of the archive buffer
-
 ULONGLONG Padded(ULONGLONG n) { return (n + 15) & ~ULONGLONG(15); }
 }  // namespace
 
@@ -56,55 +55,14 @@ void CBrellikDoc::WriteNewContent(int index, CFile& source, CBrellikFile& stream
     const CFileData& record = m_files[index];
     const ULONGLONG expected = record.m_nSize;
     auto progress = AfxGetUserInterface().CreateProgress(record.m_strSourcePath);
-
-    // Three pieces in turn: while piece k-1 is written by a second thread, piece k is encrypted
-    // and piece k+1 read here, so the serial cipher chain and the file system's writing work side
-    // by side. Reads stay on this thread, whose cache the data is about to pass through.
-    std::unique_ptr<BYTE[]> pieces[3] = {std::unique_ptr<BYTE[]>(new BYTE[kPiece]), std::unique_ptr<BYTE[]>(new BYTE[kPiece]),
-                                         std::unique_ptr<BYTE[]>(new BYTE[kPiece])};
-    UINT got = source.Read(pieces[0].get(), kPiece);
-    UINT pendingWrite = 0;  // whole blocks of the previous piece still to be written
-    ULONGLONG done = 0;
-    if (got < kPiece) {
-        // One piece: nothing to overlap, so no second thread for the many small files of a tree.
-        if (got != expected)
-            FailChangedFile(record.m_strSourcePath);
-        const UINT whole = got & ~15u;
-        stream.WriteBlocksInPlace(pieces[0].get(), whole);
-        if (got != whole)
-            ar.Write(pieces[0].get() + whole, got - whole);
-        progress->SetProgress(expected == 0 ? 0 : 100);
-        return;
-    }
-    for (int k = 0;; ++k) {
-        BYTE* current = pieces[k % 3].get();
-        BYTE* previous = pieces[(k + 2) % 3].get();
-        BYTE* next = pieces[(k + 1) % 3].get();
-        if (got > expected - done)
-            FailChangedFile(record.m_strSourcePath);
-        const bool more = got == kPiece;
-        const UINT toWrite = pendingWrite;
-        std::future<void> io = std::async(std::launch::async, [&stream, previous, toWrite] {
-            if (toWrite != 0)
-                stream.WriteStoredBlocks(previous, toWrite);
-        });
-        const UINT whole = got & ~15u;
-        stream.EncryptBlocks(current, whole);
-        done += got;
-        const UINT nextGot = more ? source.Read(next, kPiece) : 0u;
-        io.get();
-        progress->SetProgress(expected == 0 ? 0 : static_cast<int>(static_cast<double>(done) * 100.0 / static_cast<double>(expected)));
-        if (!more) {
-            stream.WriteStoredBlocks(current, whole);
-            // A torn tail waits in the archive, which pads it at the next flush exactly as the
-            // small-piece procedure would.
-            if (got != whole)
-                ar.Write(current + whole, got - whole);
-            break;
-        }
-        pendingWrite = whole;
-        got = nextGot;
-    }
+    // The torn tail waits in the archive, which pads it at the next flush exactly as the
+    // small-piece procedure would.
+    const ULONGLONG done = EncryptPieces(
+        source, stream, expected,
+        [&](ULONGLONG n) {
+            progress->SetProgress(expected == 0 ? 0 : static_cast<int>(static_cast<double>(n) * 100.0 / static_cast<double>(expected)));
+        },
+        [&](const BYTE* tail, UINT n) { ar.Write(tail, n); });
     if (done != expected)
         FailChangedFile(record.m_strSourcePath);
 }

@@ -1,6 +1,8 @@
 // The tool commands: File Hash, and encrypt or decrypt one file to a ".Enc" or ".Dec" sibling.
 #include "BrellikDoc.h"
 
+#include "EncryptPieces.h"
+
 #include <framework/UserInterface.h>
 
 #include <memory>
@@ -40,20 +42,9 @@ void CBrellikDoc::OnToolsEncryptFile()
     OpenOrThrow(in, source, CFile::modeRead | CFile::typeBinary);
     const ULONGLONG total = in.GetLength();
     out.Preallocate(out.GetPadedFileLength(total));
-    std::unique_ptr<BYTE[]> buffer(new BYTE[kPiece]);
-    ULONGLONG done = 0;
-    for (;;) {
-        const UINT got = in.Read(buffer.get(), kPiece);
-        const UINT whole = got & ~15u;
-        if (whole != 0)
-            out.WriteBlocksInPlace(buffer.get(), whole);
-        if (got != whole)
-            out.Write(buffer.get() + whole, got - whole);
-        done += got;
-        progress->SetProgress(Percent(done, total));
-        if (got != kPiece)
-            break;
-    }
+    (void)EncryptPieces(
+        in, out, ~ULONGLONG(0), [&](ULONGLONG done) { progress->SetProgress(Percent(done, total)); },
+        [&](const BYTE* tail, UINT n) { out.Write(tail, n); });  // the stream pads the tail
     in.Close();
     out.Close();
 }
