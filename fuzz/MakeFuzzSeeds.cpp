@@ -163,6 +163,9 @@ int main(int argc, char** argv)
     for (const Vault& v : vaults) {
         const std::string stored = ReadAll(work + "/" + v.name + ".brl");
         const std::string plain = PlainFormOfVault(stored);
+        const std::string plainInput = std::string(1, '\1') + plain;
+        if (VaultFileFromInput(reinterpret_cast<const std::uint8_t*>(plainInput.data()), plainInput.size()) != stored)
+            FuzzFail("the plain form does not give the vault back:", v.name);
         for (const char* target : {"vault_reader", "extract_all"}) {
             WriteFileOrDie((out / target / (v.name + "-stored")).string(), std::string(1, '\0') + stored);
             WriteFileOrDie((out / target / (v.name + "-plain")).string(), std::string(1, '\1') + plain);

@@ -17,3 +17,12 @@ run_suite "$top/build/test-release" -DCMAKE_BUILD_TYPE=Release
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite "$top/build/test-sanitize" -DCMAKE_BUILD_TYPE=Debug -DBRELLIK_SANITIZE=address,undefined \
   -DBRELLIK_BUILD_BENCH=OFF
+
+# Fuzzing: each fuzz target runs over its seed corpus for a bounded time, in a clang build under
+# AddressSanitizer and UndefinedBehaviorSanitizer of its own.
+fuzz_flags="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all"
+cmake -S "$top" -B "$top/build/test-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  "-DCMAKE_CXX_FLAGS=$fuzz_flags" -DBRELLIK_FUZZ=ON -DBRELLIK_BUILD_UI=OFF -DBRELLIK_BUILD_TESTS=OFF \
+  -DBRELLIK_BUILD_BENCH=OFF >/dev/null
+cmake --build "$top/build/test-fuzz" -j "$jobs" --target brellik_fuzz_records brellik_fuzz_vault_reader brellik_fuzz_extract_all
+UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir "$top/build/test-fuzz" -j "$jobs" --output-on-failure

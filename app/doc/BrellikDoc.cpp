@@ -48,6 +48,7 @@ void CBrellikDoc::DeleteContents()
     m_files.RemoveAll();
     m_folders.RemoveAll();
     m_pendingFiles.RemoveAll();
+    m_nRecordsEnd = 0;
     CloseVaultReader();
     if (!m_bKeepEncoderOnClear) {
         delete m_pEncoder;
@@ -178,6 +179,9 @@ void CBrellikDoc::LoadVault(CArchive& ar)
     for (const CFileData& file : m_files)
         if (file.m_nFolder < -1 || file.m_nFolder >= m_folders.GetSize())
             RefuseDamaged(path);
+    const ULONGLONG length = ar.GetFile()->GetLength();
+    const ULONGLONG unread = ar.GetRemainingBound();
+    m_nRecordsEnd = length > unread ? (length - unread + 15) & ~ULONGLONG(15) : 0;
 }
 
 void CBrellikDoc::Serialize(CArchive& ar)
@@ -232,6 +236,7 @@ BOOL CBrellikDoc::OnSaveDocument(const char* path)
         // stored.
         m_files.Copy(m_pendingFiles);
         g_nFormatVersion = VAULT_VERSION;
+        m_nRecordsEnd = 0;  // the file just written is the one the tables describe
     }
     m_pendingFiles.RemoveAll();
     return saved;
@@ -276,6 +281,11 @@ void CBrellikDoc::StoreVault(CArchive& ar)
     ar.Flush();
 
     const ULONGLONG recordArea = stream->GetLength();
+    ULONGLONG finalLength = recordArea + kVaultTrailerSize;
+    for (const CFileData& record : m_files)
+        if (!record.m_bDeleted)
+            finalLength += stream->GetPadedFileLength(record.m_nSize);
+    stream->Preallocate(finalLength);
     for (int i = 0; i < m_files.GetSize(); ++i) {
         if (!WriteContentBlock(i, ar)) {
             AfxMessageBox(AfxFormat("The file %s cannot be opened, so the vault was not saved.",
@@ -331,7 +341,8 @@ bool CBrellikDoc::OpenVaultReader()
     }
     // The content area must start on a block boundary past the header and end at the trailer.
     const ULONGLONG contentBegin = LoadLE64(trailer);
-    if (contentBegin % 16 != 0 || contentBegin < kVaultSmallestRecordArea || contentBegin > length - kVaultTrailerSize) {
+    if (contentBegin % 16 != 0 || contentBegin < kVaultSmallestRecordArea || contentBegin < m_nRecordsEnd ||
+        contentBegin > length - kVaultTrailerSize) {
         m_strReaderError = "The vault's trailer is damaged.";
         return false;
     }

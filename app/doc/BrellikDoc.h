@@ -90,6 +90,9 @@ private:
     ULONGLONG m_nContentBegin = 0;
     ULONGLONG m_nContentEnd = 0;
     ULONGLONG m_nVaultLength = 0;
+    // Where the tables of the last load end, rounded up to a whole block: a trailer naming an
+    // earlier content area would hand out blocks cut from the tables.
+    ULONGLONG m_nRecordsEnd = 0;
     // The table a store builds; it replaces m_files only once the new file is committed.
     CFileTable m_pendingFiles;
     // Items an add left out, reported in one message at the end of the top-level add.

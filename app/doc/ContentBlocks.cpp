@@ -58,7 +58,7 @@ void CBrellikDoc::WriteNewContent(int index, CFile& source, CBrellikFile& stream
     // The torn tail waits in the archive, which pads it at the next flush exactly as the
     // small-piece procedure would.
     const ULONGLONG done = EncryptPieces(
-        source, stream, expected,
+        source, stream, expected, expected,
         [&](ULONGLONG n) {
             progress->SetProgress(expected == 0 ? 0 : static_cast<int>(static_cast<double>(n) * 100.0 / static_cast<double>(expected)));
         },

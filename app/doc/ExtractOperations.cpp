@@ -70,15 +70,17 @@ bool CBrellikDoc::ExtractStoredRecord(int index, const CString& destination, LON
         return false;
     }
     auto progress = AfxGetUserInterface().CreateProgress(destination);
-    std::unique_ptr<BYTE[]> buffer(new BYTE[kPiece]);
     const ULONGLONG size = record.m_nSize;
     if (size >= kPiece)
         out.Preallocate(size);  // small files are not worth the extra call
     const ULONGLONG padded = reader.GetPadedFileLength(size);
+    // A buffer no larger than the block: Extract All of many small files stays cheap.
+    const UINT capacity = static_cast<UINT>(std::min<ULONGLONG>(kPiece, padded));
+    std::unique_ptr<BYTE[]> buffer(new BYTE[capacity == 0 ? 16 : capacity]);
     ULONGLONG done = 0;
     while (done < size) {
         // Whole blocks are read and decrypted in place; only the file's own bytes are kept.
-        const UINT want = static_cast<UINT>(std::min<ULONGLONG>(kPiece, padded - done));
+        const UINT want = static_cast<UINT>(std::min<ULONGLONG>(capacity, padded - done));
         const UINT got = reader.Read(buffer.get(), want);
         if (got != want)
             AfxThrowFileException(CFileException::endOfFile, 0, m_strPathName);
@@ -110,10 +112,11 @@ bool CBrellikDoc::ExtractNewRecord(int index, const CString& destination)
         return false;
     }
     auto progress = AfxGetUserInterface().CreateProgress(destination);
-    std::unique_ptr<BYTE[]> buffer(new BYTE[kPiece]);
     const ULONGLONG total = source.GetLength();
+    const UINT capacity = static_cast<UINT>(std::min<ULONGLONG>(kPiece, total + 1));
+    std::unique_ptr<BYTE[]> buffer(new BYTE[capacity]);
     ULONGLONG done = 0;
-    for (UINT got; (got = source.Read(buffer.get(), kPiece)) != 0;) {
+    for (UINT got; (got = source.Read(buffer.get(), capacity)) != 0;) {
         out.Write(buffer.get(), got);
         done += got;
         progress->SetProgress(Percent(done, total));

@@ -43,7 +43,7 @@ void CBrellikDoc::OnToolsEncryptFile()
     const ULONGLONG total = in.GetLength();
     out.Preallocate(out.GetPadedFileLength(total));
     (void)EncryptPieces(
-        in, out, ~ULONGLONG(0), [&](ULONGLONG done) { progress->SetProgress(Percent(done, total)); },
+        in, out, total, ~ULONGLONG(0), [&](ULONGLONG done) { progress->SetProgress(Percent(done, total)); },
         [&](const BYTE* tail, UINT n) { out.Write(tail, n); });  // the stream pads the tail
     in.Close();
     out.Close();

@@ -136,8 +136,9 @@ TEST_F(HostileVaultTest, UnsafeNamesAreLeftOutAndNothingLeavesTheTarget)
         std::size_t filesOut = 0;
         for (const auto& [path, content] : c.expected)
             filesOut += content != "/";
-        if (filesOut < c.files.size())
+        if (filesOut < c.files.size()) {
             EXPECT_TRUE(Says(r, "left out")) << "an entry was dropped without a word";
+        }
     }
 }
 
@@ -217,6 +218,10 @@ TEST_F(HostileVaultTest, TrailerThatCannotBeTrueStopsExtraction)
         {"zero", 0},
         {"inside the header", 16},
         {"misaligned", records + 8},
+        // Values that pass on their own but name a place inside the tables: the blocks would be
+        // cut from the catalogue and extracted as if they were the files.
+        {"at the smallest record area", kVaultSmallestRecordArea},
+        {"one block before the records end", records - 16},
         {"past the end", length + 16},
         {"at the trailer's own end", length},
         {"inside the trailer", length - 32},
@@ -231,18 +236,6 @@ TEST_F(HostileVaultTest, TrailerThatCannotBeTrueStopsExtraction)
         EXPECT_TRUE(Says(r, "trailer is damaged"));
         EXPECT_TRUE(r.extracted.empty());
     }
-}
-
-TEST_F(HostileVaultTest, TrailerPointingIntoTheRecordsGivesNoFileOutsideTheTarget)
-{
-    // A value that passes every check of the trailer alone but names a place inside the tables:
-    // the blocks are read from the wrong place, yet each stays inside the file and the target.
-    RecordArea area(3);
-    area.Count(2).File("a.txt", 20).File("b.txt", 5).Count(0);
-    const Result r = OpenAndExtract(SealVault(area, {Pattern(20, 1), "bbbbb"}, kVaultSmallestRecordArea));
-    ASSERT_TRUE(r.opened);
-    for (const auto& [path, content] : r.extracted)
-        EXPECT_TRUE(path == "a.txt" || path == "b.txt") << path;
 }
 
 // ---- truncation and junk --------------------------------------------------------------------
@@ -261,8 +254,9 @@ TEST_F(HostileVaultTest, VaultCutAtEveryByteNeverGivesWrongContent)
         SCOPED_TRACE("cut at " + std::to_string(cut));
         const Result r = OpenAndExtract(whole.substr(0, cut));
         opened += r.opened;
-        if (r.opened && cut != 0)
+        if (r.opened && cut != 0) {
             EXPECT_FALSE(r.said.empty()) << "a cut vault extracted without a word";
+        }
         // Whatever was written is a folder of the vault or a file with exactly its content.
         for (const auto& [path, content] : r.extracted) {
             ASSERT_TRUE(all.count(path)) << path;

@@ -111,12 +111,12 @@ std::map<std::string, std::string> Snapshot(const fs::path& root)
     for (const auto& e : fs::recursive_directory_iterator(root)) {
         const std::string rel = fs::relative(e.path(), root).string();
         const fs::file_status s = fs::symlink_status(e.path());
+        std::string what = "<not a file or folder>";
         if (fs::is_directory(s))
-            out[rel] = "/";
+            what = "/";
         else if (fs::is_regular_file(s))
-            out[rel] = ReadWholeFile(e.path().string());
-        else
-            out[rel] = "<not a file or folder>";
+            what = ReadWholeFile(e.path().string());
+        out.emplace(rel, std::move(what));
     }
     return out;
 }
