@@ -1,8 +1,9 @@
 // A small driver that runs vault operations through the document with no person at hand, so
 // the benchmark script can time them beside peer tools.
+#include "BatchUserInterface.h"
+
 #include <BrellikDoc.h>
 #include <framework/FileSystem.h>
-#include <framework/UserInterface.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,32 +11,6 @@
 #include <string>
 
 namespace {
-
-class BatchInterface : public IUserInterface {
-public:
-    explicit BatchInterface(std::string password) : m_password(std::move(password)) {}
-    int MessageBox(const CString& text, UINT) override
-    {
-        std::fprintf(stderr, "%s\n", text.GetString());
-        return IDYES;
-    }
-    CString AskPassword(PasswordPurpose) override { return CString(m_password); }
-    bool AskOpenFileName(CString&) override { return false; }
-    bool AskSaveFileName(const CString&, CString&) override { return false; }
-    bool BrowseForFolder(const CString&, const CString&, CString&) override { return false; }
-    std::unique_ptr<IProgressWindow> CreateProgress(const CString&) override { return std::make_unique<NoProgress>(); }
-    void BeginWaitCursor() override {}
-    void EndWaitCursor() override {}
-    void ReportException(const CException& e) override { std::fprintf(stderr, "%s\n", e.GetErrorMessage().GetString()); }
-    void RunHashTool() override {}
-    void AddToRecentFileList(const CString&) override {}
-
-private:
-    struct NoProgress : IProgressWindow {
-        void SetProgress(int) override {}
-    };
-    std::string m_password;
-};
 
 bool OpenOrStart(CBrellikDoc& doc, const char* vault)
 {
@@ -56,7 +31,7 @@ int main(int argc, char** argv)
     }
     std::string password;
     std::getline(std::ifstream(argv[4]), password);
-    BatchInterface ui(password);
+    BatchUserInterface ui(password);
     AfxSetUserInterface(&ui);
     CBrellikDoc doc;
     const std::string op = argv[1];

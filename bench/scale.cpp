@@ -1,8 +1,9 @@
 // Times the vault core as catalogues and files grow: save, open, list, add one, delete one and
 // Extract All at 25,000, 50,000 and 100,000 entries, and store and extract of growing files.
 // Prints the figures and each one's ratio to the smallest size; linear growth doubles it.
+#include "BatchUserInterface.h"
+
 #include <BrellikDoc.h>
-#include <framework/UserInterface.h>
 
 #include <chrono>
 #include <cstdio>
@@ -18,30 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kPassword = "scale";
-
-class QuietInterface : public IUserInterface {
-public:
-    int MessageBox(const CString& text, UINT) override
-    {
-        std::fprintf(stderr, "message: %s\n", text.GetString());
-        return IDYES;
-    }
-    CString AskPassword(PasswordPurpose) override { return CString(kPassword); }
-    bool AskOpenFileName(CString&) override { return false; }
-    bool AskSaveFileName(const CString&, CString&) override { return false; }
-    bool BrowseForFolder(const CString&, const CString&, CString&) override { return false; }
-    std::unique_ptr<IProgressWindow> CreateProgress(const CString&) override { return std::make_unique<NoProgress>(); }
-    void BeginWaitCursor() override {}
-    void EndWaitCursor() override {}
-    void ReportException(const CException& e) override { std::fprintf(stderr, "error: %s\n", e.GetErrorMessage().GetString()); }
-    void RunHashTool() override {}
-    void AddToRecentFileList(const CString&) override {}
-
-private:
-    struct NoProgress : IProgressWindow {
-        void SetProgress(int) override {}
-    };
-};
 
 double Seconds(const std::function<void()>& work)
 {
@@ -175,7 +152,7 @@ Row Bytes(const fs::path& work, ULONGLONG mib)
 
 int main(int argc, char** argv)
 {
-    QuietInterface ui;
+    BatchUserInterface ui(kPassword);
     AfxSetUserInterface(&ui);
     const fs::path work = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "brellik-bench-scale";
     fs::create_directories(work);

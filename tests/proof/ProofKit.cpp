@@ -92,17 +92,6 @@ std::string SealVault(const RecordArea& area, const std::vector<std::string>& co
     return file + Sealed(trailer);
 }
 
-std::string Pattern(std::size_t size, unsigned seed)
-{
-    std::string s(size, '\0');
-    unsigned x = seed * 2654435761u + 7;
-    for (char& c : s) {
-        x = x * 1103515245u + 12345u;
-        c = static_cast<char>(x >> 16);
-    }
-    return s;
-}
-
 std::map<std::string, std::string> Snapshot(const fs::path& root)
 {
     std::map<std::string, std::string> out;

@@ -19,4 +19,6 @@ private:
 };
 
 std::string ReadWholeFile(const std::string& path);
+// Deterministic bytes that differ from seed to seed: test content that no pattern hides.
+std::string Pattern(std::size_t size, unsigned seed = 1);
 void WriteWholeFile(const std::string& path, const std::string& bytes);

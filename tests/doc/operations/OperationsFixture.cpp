@@ -5,17 +5,6 @@
 
 namespace fs = std::filesystem;
 
-std::string Pattern(std::size_t size, unsigned seed)
-{
-    std::string s(size, '\0');
-    unsigned x = seed * 2654435761u + 1;
-    for (char& c : s) {
-        x = x * 1103515245u + 12345u;
-        c = static_cast<char>(x >> 16);
-    }
-    return s;
-}
-
 std::string Numbered(const std::string& prefix, std::size_t n)
 {
     std::string s = prefix;

@@ -15,8 +15,6 @@
 
 inline constexpr const char* kPassword = "pw";
 
-// Content that differs at every offset, so a shifted or mixed-up block shows.
-std::string Pattern(std::size_t size, unsigned seed = 1);
 
 // prefix followed by n in decimal.
 std::string Numbered(const std::string& prefix, std::size_t n);

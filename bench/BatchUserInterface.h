@@ -1,0 +1,39 @@
+// A user interface for benchmark programs: no person at hand, a fixed password, messages to
+// stderr, every question answered Yes, every dialog cancelled.
+#pragma once
+
+#include <framework/UserInterface.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+
+class BatchUserInterface : public IUserInterface {
+public:
+    explicit BatchUserInterface(std::string password) : m_password(std::move(password)) {}
+
+    int MessageBox(const CString& text, UINT) override
+    {
+        std::fprintf(stderr, "message: %s\n", text.GetString());
+        return IDYES;
+    }
+    CString AskPassword(PasswordPurpose) override { return CString(m_password); }
+    bool AskOpenFileName(CString&) override { return false; }
+    bool AskSaveFileName(const CString&, CString&) override { return false; }
+    bool BrowseForFolder(const CString&, const CString&, CString&) override { return false; }
+    std::unique_ptr<IProgressWindow> CreateProgress(const CString&) override { return std::make_unique<NoProgress>(); }
+    void BeginWaitCursor() override {}
+    void EndWaitCursor() override {}
+    void ReportException(const CException& e) override
+    {
+        std::fprintf(stderr, "error: %s\n", e.GetErrorMessage().GetString());
+    }
+    void RunHashTool() override {}
+    void AddToRecentFileList(const CString&) override {}
+
+private:
+    struct NoProgress : IProgressWindow {
+        void SetProgress(int) override {}
+    };
+    std::string m_password;
+};
