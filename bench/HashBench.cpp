@@ -25,8 +25,7 @@ const std::vector<BYTE>& Buffer()
     return buffer;
 }
 
-template <typename Engine>
-void Ours(benchmark::State& state, const char* provider)
+template <typename Engine> void Ours(benchmark::State& state, const char* provider)
 {
     const std::vector<BYTE>& data = Buffer();
     Engine engine;

@@ -37,7 +37,8 @@ void Require(bool ok, const char* what)
 
 void WriteFile(const std::string& path, const std::string& bytes)
 {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 struct Row {
@@ -45,7 +46,8 @@ struct Row {
     std::vector<double> seconds;
 };
 
-void PrintTable(const char* title, const char* unit, const std::vector<std::string>& columns, const std::vector<Row>& rows)
+void PrintTable(const char* title, const char* unit, const std::vector<std::string>& columns,
+                const std::vector<Row>& rows)
 {
     std::printf("\n%s\n%12s", title, unit);
     for (const std::string& c : columns)
@@ -112,11 +114,13 @@ Row Entries(const fs::path& work, int count)
     row.seconds.push_back(Seconds([&] {
         Require(doc.AddFile(CString((dir / "src" / "extra").string()), -1) != FALSE && !doc.IsModified(), "add");
     }));
-    row.seconds.push_back(Seconds([&] { Require(doc.DeleteEntry(count / 2) != FALSE && !doc.IsModified(), "delete"); }));
+    row.seconds.push_back(
+        Seconds([&] { Require(doc.DeleteEntry(count / 2) != FALSE && !doc.IsModified(), "delete"); }));
     const fs::path out = dir / "out";
     fs::create_directories(out);
     doc.m_existingFilePolicy = CBrellikDoc::ExistingFilePolicy::overwrite;
-    row.seconds.push_back(Seconds([&] { Require(doc.ExtractAll(CString(out.string()), FALSE) != FALSE, "extract all"); }));
+    row.seconds.push_back(
+        Seconds([&] { Require(doc.ExtractAll(CString(out.string()), FALSE) != FALSE, "extract all"); }));
     fs::remove_all(dir);
     return row;
 }
@@ -139,11 +143,14 @@ Row Bytes(const fs::path& work, ULONGLONG mib)
     CBrellikDoc doc;
     doc.OnNewDocument();
     doc.SetPathName(vault.c_str(), false);
-    row.seconds.push_back(Seconds([&] { Require(doc.AddFile(CString(source), -1) != FALSE && !doc.IsModified(), "add"); }));
+    row.seconds.push_back(
+        Seconds([&] { Require(doc.AddFile(CString(source), -1) != FALSE && !doc.IsModified(), "add"); }));
     // A second add copies the stored block onward.
     WriteFile((dir / "small").string(), "small");
-    row.seconds.push_back(Seconds([&] { Require(doc.AddFile(CString((dir / "small").string()), -1) != FALSE, "add small"); }));
-    row.seconds.push_back(Seconds([&] { Require(doc.ExtractFile(0, CString((dir / "out.bin").string())) != FALSE, "extract"); }));
+    row.seconds.push_back(
+        Seconds([&] { Require(doc.AddFile(CString((dir / "small").string()), -1) != FALSE, "add small"); }));
+    row.seconds.push_back(
+        Seconds([&] { Require(doc.ExtractFile(0, CString((dir / "out.bin").string())) != FALSE, "extract"); }));
     fs::remove_all(dir);
     return row;
 }

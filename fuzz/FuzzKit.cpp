@@ -40,7 +40,8 @@ void Chain(std::string& bytes, std::size_t from, std::size_t count, bool encrypt
     CBrellikAESEncoder encoder;
     encoder = FuzzEncoder();
     auto* p = reinterpret_cast<BYTE*>(bytes.data() + from);
-    const bool ok = encrypt ? encoder.Encrypt(p, static_cast<UINT>(count)) : encoder.Decrypt(p, static_cast<UINT>(count));
+    const bool ok =
+        encrypt ? encoder.Encrypt(p, static_cast<UINT>(count)) : encoder.Decrypt(p, static_cast<UINT>(count));
     if (!ok)
         FuzzFail("the cipher refused a whole number of blocks");
 }
@@ -102,7 +103,8 @@ void WriteFileOrDie(const std::string& path, const std::string& bytes)
 
 std::string MakeProcessScratch(const char* tag)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / (std::string("brellik-fuzz-") + tag + "-XXXXXX")).string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / (std::string("brellik-fuzz-") + tag + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr)
         FuzzFail("mkdtemp failed");
     // Removed when the fuzzing process ends normally; a crash leaves it for inspection.

@@ -39,7 +39,8 @@ std::string ReadAll(const std::string& path)
 
 // The way writers of every format version laid a vault out: one archive over the stream,
 // a chain per region.
-void WriteLegacy(const std::string& path, DWORD version, const std::vector<SeedFile>& files, const std::vector<SeedFolder>& folders)
+void WriteLegacy(const std::string& path, DWORD version, const std::vector<SeedFile>& files,
+                 const std::vector<SeedFolder>& folders)
 {
     auto* encoder = new CBrellikAESEncoder;
     if (!encoder->Init(kFuzzPassword))

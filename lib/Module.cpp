@@ -12,8 +12,5 @@ __attribute__((constructor)) void LoadModule()
         std::abort();  // a library that cannot register must not be used
 }
 
-__attribute__((destructor)) void UnloadModule()
-{
-    AfxTermExtensionModule(kModuleName);
-}
+__attribute__((destructor)) void UnloadModule() { AfxTermExtensionModule(kModuleName); }
 }  // namespace

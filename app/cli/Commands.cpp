@@ -218,11 +218,12 @@ int RunExtractAll(const Invocation& inv, CTerminalUserInterface& ui)
     CBrellikDoc doc;
     if (!OpenVault(doc, ui, vault))
         return Finish(ui, false);
-    doc.m_existingFilePolicy = inv.Has("overwrite")        ? CBrellikDoc::ExistingFilePolicy::overwrite
+    doc.m_existingFilePolicy = inv.Has("overwrite")       ? CBrellikDoc::ExistingFilePolicy::overwrite
                                : inv.Has("skip-existing") ? CBrellikDoc::ExistingFilePolicy::skip
                                                           : CBrellikDoc::ExistingFilePolicy::ask;
     const bool createVaultFolder = !inv.Has("no-vault-folder");
-    const bool done = Guarded(ui, [&] { return doc.ExtractAll(CString(dir), createVaultFolder ? TRUE : FALSE) != FALSE; });
+    const bool done =
+        Guarded(ui, [&] { return doc.ExtractAll(CString(dir), createVaultFolder ? TRUE : FALSE) != FALSE; });
     if (!done && ui.Status() == kExitOk)
         ui.ReportError(CString(dir), "the folder for the vault's files cannot be created");
     return Finish(ui, done);
@@ -338,7 +339,8 @@ int RunHash(const Invocation& inv, CTerminalUserInterface& ui)
         if (failed)
             continue;
         std::uint8_t digest[brellik::hash::Sha512Stream::kDigestSize];
-        const std::size_t size = sha512 ? brellik::hash::Sha512Stream::kDigestSize : brellik::hash::Sha1Stream::kDigestSize;
+        const std::size_t size =
+            sha512 ? brellik::hash::Sha512Stream::kDigestSize : brellik::hash::Sha1Stream::kDigestSize;
         if (sha512)
             sha512Stream.Final(digest);
         else

@@ -104,7 +104,8 @@ CString WithoutFileName(const CString& message, const CString& file)
 {
     std::string m = message.str();
     for (const std::string& suffix : {": " + file.str() + ".", " " + file.str() + "."}) {
-        if (!file.IsEmpty() && m.size() > suffix.size() && m.compare(m.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        if (!file.IsEmpty() && m.size() > suffix.size() &&
+            m.compare(m.size() - suffix.size(), suffix.size(), suffix) == 0) {
             m.erase(m.size() - suffix.size());
             return CString(m);
         }
@@ -344,7 +345,8 @@ void CTerminalUserInterface::ReportMessage(const CString& text)
             loose += loose.empty() ? line : " " + line;
             continue;
         }
-        const bool itemNamesFile = line.find(": ") != std::string::npos && heading.find("left out") == std::string::npos;
+        const bool itemNamesFile =
+            line.find(": ") != std::string::npos && heading.find("left out") == std::string::npos;
         if (itemNamesFile)
             ReportError(CString(), CString(line), status);
         else
@@ -361,7 +363,7 @@ void CTerminalUserInterface::ReportException(const CException& e)
     if (const auto* fe = dynamic_cast<const CFileException*>(&e)) {
         const CString file = fe->m_strFileName.IsEmpty() ? m_strSubject : fe->m_strFileName;
         const CString message = fe->m_lOsError != 0 ? CString(std::strerror(fe->m_lOsError))
-                                                     : WithoutFileName(e.GetErrorMessage(), fe->m_strFileName);
+                                                    : WithoutFileName(e.GetErrorMessage(), fe->m_strFileName);
         ReportError(file, message, fe->m_cause == CFileException::endOfFile ? kExitNotOpened : kExitFailed);
         return;
     }

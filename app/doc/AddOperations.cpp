@@ -109,7 +109,8 @@ BOOL CBrellikDoc::AddFolder(const CString& path, int parent)
     return added ? TRUE : FALSE;
 }
 
-bool CBrellikDoc::AddFolderTree(const CString& path, int parent, std::vector<std::pair<ULONGLONG, ULONGLONG>>& ancestors)
+bool CBrellikDoc::AddFolderTree(const CString& path, int parent,
+                                std::vector<std::pair<ULONGLONG, ULONGLONG>>& ancestors)
 {
     const FileStatus status = AfxGetFileStatus(path);
     const CString name = AfxHostBaseName(path);

@@ -24,10 +24,7 @@ ULONGLONG LoadLE64(const BYTE* p)
 
 bool FileExists(const CString& path) { return !path.IsEmpty() && AfxGetFileStatus(path).exists; }
 
-[[noreturn]] void RefuseDamaged(const CString& path)
-{
-    AfxThrowArchiveException(CArchiveException::badIndex, path);
-}
+[[noreturn]] void RefuseDamaged(const CString& path) { AfxThrowArchiveException(CArchiveException::badIndex, path); }
 
 }  // namespace
 
@@ -57,17 +54,11 @@ void CBrellikDoc::DeleteContents()
     CDocument::DeleteContents();
 }
 
-BOOL CBrellikDoc::OnNewDocument()
-{
-    return CDocument::OnNewDocument();
-}
+BOOL CBrellikDoc::OnNewDocument() { return CDocument::OnNewDocument(); }
 
 // ---- password -----------------------------------------------------------------------------
 
-void CBrellikDoc::AskPassword()
-{
-    AskPasswordFor(m_strPathName);
-}
+void CBrellikDoc::AskPassword() { AskPasswordFor(m_strPathName); }
 
 void CBrellikDoc::AskPasswordFor(const CString& vaultPath)
 {
@@ -313,7 +304,8 @@ bool CBrellikDoc::OpenVaultReader()
     auto reader = std::make_unique<CBrellikFile>(CreateEncoder());
     CFileException error;
     if (!reader->Open(m_strPathName, CFile::modeRead | CFile::shareDenyNone, &error)) {
-        m_strReaderError = m_strPathName.IsEmpty() ? CString("The vault has not been saved yet.") : error.GetErrorMessage();
+        m_strReaderError =
+            m_strPathName.IsEmpty() ? CString("The vault has not been saved yet.") : error.GetErrorMessage();
         return false;
     }
     const ULONGLONG length = reader->GetLength();

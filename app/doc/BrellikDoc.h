@@ -82,7 +82,7 @@ private:
     bool AddFolderTree(const CString& path, int parent, std::vector<std::pair<ULONGLONG, ULONGLONG>>& ancestors);
 
     bool m_bKeepEncoderOnClear = false;
-    bool m_bReaderHeld = false;      // Extract All keeps one reader for all its files
+    bool m_bReaderHeld = false;  // Extract All keeps one reader for all its files
     CString m_strReaderError;
     CString m_strLastError;
     std::vector<LONGLONG> m_heldOffsets;  // block offsets while Extract All holds the reader

@@ -60,7 +60,8 @@ void CBrellikDoc::WriteNewContent(int index, CFile& source, CBrellikFile& stream
     const ULONGLONG done = EncryptPieces(
         source, stream, expected, expected,
         [&](ULONGLONG n) {
-            progress->SetProgress(expected == 0 ? 0 : static_cast<int>(static_cast<double>(n) * 100.0 / static_cast<double>(expected)));
+            progress->SetProgress(
+                expected == 0 ? 0 : static_cast<int>(static_cast<double>(n) * 100.0 / static_cast<double>(expected)));
         },
         [&](const BYTE* tail, UINT n) { ar.Write(tail, n); });
     if (done != expected)
@@ -69,8 +70,9 @@ void CBrellikDoc::WriteNewContent(int index, CFile& source, CBrellikFile& stream
 
 void CBrellikDoc::FailChangedFile(const CString& path)
 {
-    AfxMessageBox(AfxFormat("The file %s changed while it was being stored, so the vault was not saved.", path.GetString()),
-                  MB_OK | MB_ICONERROR);
+    AfxMessageBox(
+        AfxFormat("The file %s changed while it was being stored, so the vault was not saved.", path.GetString()),
+        MB_OK | MB_ICONERROR);
     AfxThrowUserException();
 }
 

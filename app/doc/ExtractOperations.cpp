@@ -42,7 +42,8 @@ BOOL CBrellikDoc::ExtractFile(int index, const CString& destination)
 
     ReaderScope scope(*this);
     if (!OpenVaultReader()) {
-        m_strLastError = AfxFormat("The vault %s cannot be read: %s", m_strPathName.GetString(), m_strReaderError.GetString());
+        m_strLastError =
+            AfxFormat("The vault %s cannot be read: %s", m_strPathName.GetString(), m_strReaderError.GetString());
         return FALSE;
     }
     const std::vector<LONGLONG> offsets = ComputeBlockOffsets();
@@ -158,8 +159,9 @@ BOOL CBrellikDoc::ExtractAll(const CString& targetFolder, BOOL createVaultFolder
     ReaderScope scope(*this);
     if (hasStored) {
         if (!OpenVaultReader()) {
-            AfxMessageBox(AfxFormat("The vault %s cannot be read: %s", m_strPathName.GetString(), m_strReaderError.GetString()),
-                          MB_OK | MB_ICONERROR);
+            AfxMessageBox(
+                AfxFormat("The vault %s cannot be read: %s", m_strPathName.GetString(), m_strReaderError.GetString()),
+                MB_OK | MB_ICONERROR);
             return FALSE;
         }
         m_heldOffsets = ComputeBlockOffsets();
@@ -174,7 +176,8 @@ BOOL CBrellikDoc::ExtractAll(const CString& targetFolder, BOOL createVaultFolder
         const CFileData& record = m_files[i];
         const bool inFolder = record.m_nFolder >= 0;
         const CString folderPath = inFolder ? m_folders[record.m_nFolder].m_strPath : CString();
-        if (!IsSafeEntryName(record.m_strName) || (inFolder && !folderSafe[static_cast<std::size_t>(record.m_nFolder)])) {
+        if (!IsSafeEntryName(record.m_strName) ||
+            (inFolder && !folderSafe[static_cast<std::size_t>(record.m_nFolder)])) {
             leftOut.push_back(folderPath.IsEmpty() ? record.m_strName : folderPath + "\\" + record.m_strName);
             continue;
         }
@@ -183,7 +186,8 @@ BOOL CBrellikDoc::ExtractAll(const CString& targetFolder, BOOL createVaultFolder
             if (m_existingFilePolicy == ExistingFilePolicy::skip)
                 continue;
             if (m_existingFilePolicy == ExistingFilePolicy::ask &&
-                AfxMessageBox(AfxFormat("The file %s already exists.\nDo you want to replace it?", path.GetString()), MB_YESNO) == IDNO)
+                AfxMessageBox(AfxFormat("The file %s already exists.\nDo you want to replace it?", path.GetString()),
+                              MB_YESNO) == IDNO)
                 continue;
         }
         // One file that cannot be written (a directory in its place, a full disk) must not

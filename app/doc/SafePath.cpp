@@ -30,10 +30,7 @@ std::vector<std::string_view> Components(const CString& vaultPath)
 
 }  // namespace
 
-bool IsSafeEntryName(const CString& name)
-{
-    return IsSafeComponent(name.str());
-}
+bool IsSafeEntryName(const CString& name) { return IsSafeComponent(name.str()); }
 
 bool IsSafeFolderPath(const CString& vaultPath)
 {

@@ -23,10 +23,7 @@ void OpenOrThrow(CFile& file, const CString& path, UINT flags)
 }
 }  // namespace
 
-void CBrellikDoc::OnToolsFileHash()
-{
-    AfxGetUserInterface().RunHashTool();
-}
+void CBrellikDoc::OnToolsFileHash() { AfxGetUserInterface().RunHashTool(); }
 
 void CBrellikDoc::OnToolsEncryptFile()
 {

@@ -117,7 +117,8 @@ VaultCheck CheckVaultFile(CBrellikDoc& doc, const std::function<void(int)>& perc
             }
             read += want;
             done += want;
-            percent(total == 0 ? 100 : static_cast<int>(static_cast<double>(done) * 100.0 / static_cast<double>(total)));
+            percent(total == 0 ? 100
+                               : static_cast<int>(static_cast<double>(done) * 100.0 / static_cast<double>(total)));
         }
         offset += padded;
     }

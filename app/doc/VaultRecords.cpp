@@ -27,8 +27,7 @@ void CFolderData::Serialize(CArchive& ar)
 
 namespace {
 
-template <class Table>
-void SerializeTable(Table& table, CArchive& ar, ULONGLONG smallestRecord)
+template <class Table> void SerializeTable(Table& table, CArchive& ar, ULONGLONG smallestRecord)
 {
     if (ar.IsStoring()) {
         ar.WriteCount(static_cast<ULONGLONG>(table.GetSize()));

@@ -18,7 +18,7 @@ public:
     ULONGLONG m_nSize = 0;
     CString m_strSourcePath;  // where a new file's content comes from; empty once stored
     BYTE m_bDeleted = 0;
-    LONG m_nFolder = -1;      // index in the folder table, -1 for the root
+    LONG m_nFolder = -1;  // index in the folder table, -1 for the root
 };
 
 class CFolderData : public CObject {

@@ -26,7 +26,7 @@ CBrellikView::CBrellikView(CBrellikDoc* doc, QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setShowGrid(false);
     setWordWrap(false);
-    setSortingEnabled(false); // the view sorts by its own rules on a header click
+    setSortingEnabled(false);  // the view sorts by its own rules on a header click
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
@@ -43,10 +43,7 @@ CBrellikView::CBrellikView(CBrellikDoc* doc, QWidget* parent)
     m_pDoc->AddObserver(this);
 }
 
-CBrellikView::~CBrellikView()
-{
-    m_pDoc->RemoveObserver(this);
-}
+CBrellikView::~CBrellikView() { m_pDoc->RemoveObserver(this); }
 
 void CBrellikView::OnInitialUpdate()
 {
@@ -96,15 +93,9 @@ std::vector<int> CBrellikView::SelectedRecords() const
     return records;
 }
 
-bool CBrellikView::OnUpdateFileExtract() const
-{
-    return selectionModel()->hasSelection();
-}
+bool CBrellikView::OnUpdateFileExtract() const { return selectionModel()->hasSelection(); }
 
-bool CBrellikView::OnUpdateFileExtractAll() const
-{
-    return m_pModel->rowCount() > 0;
-}
+bool CBrellikView::OnUpdateFileExtractAll() const { return m_pModel->rowCount() > 0; }
 
 void CBrellikView::OnFileExtract()
 {
@@ -112,7 +103,7 @@ void CBrellikView::OnFileExtract()
     for (int record : records) {
         CString path;
         if (!AfxGetUserInterface().AskSaveFileName(SafeProposedName(m_pDoc->m_files[record].m_strName), path))
-            continue; // this row is left out; the others still go
+            continue;  // this row is left out; the others still go
         if (!m_pDoc->ExtractFile(record, path) && !m_pDoc->GetLastError().IsEmpty())
             AfxMessageBox(m_pDoc->GetLastError(), MB_OK | MB_ICONERROR);
     }
@@ -126,7 +117,7 @@ void CBrellikView::OnFileDelete()
     // From the highest index down: a completed delete shifts only the records after it.
     std::sort(records.begin(), records.end(), std::greater<int>());
     for (int record : records)
-        (void)m_pDoc->DeleteEntry(record); // each one reports its own failure
+        (void)m_pDoc->DeleteEntry(record);  // each one reports its own failure
     m_pDoc->UpdateAllViews(nullptr);
 }
 
@@ -134,7 +125,7 @@ void CBrellikView::OnFileExtractAll()
 {
     CString folder;
     if (AfxGetUserInterface().BrowseForFolder(IDS_EXTRACT_TO_FOLDER, "", folder))
-        (void)m_pDoc->ExtractAll(folder, TRUE); // it tells the person what it left out
+        (void)m_pDoc->ExtractAll(folder, TRUE);  // it tells the person what it left out
 }
 
 void CBrellikView::OnFileAddFile()

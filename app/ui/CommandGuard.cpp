@@ -16,7 +16,7 @@ void Report(const CException& e) noexcept
     } catch (...) {
     }
 }
-} // namespace
+}  // namespace
 
 void RunCommand(const std::function<void()>& command)
 {

@@ -41,7 +41,7 @@ template <class Stream> void StreamFile(CFile& file, Stream& stream, const std::
             break;
     }
 }
-} // namespace
+}  // namespace
 
 CString HashFileText(const CString& path, int algorithm, const std::function<void(int)>& progress)
 {

@@ -28,7 +28,7 @@ public:
 
     CString m_strFilePath;
     CString m_strHash;
-    int m_nAlgorithm = 0; // 0 SHA-1, 1 SHA-512
+    int m_nAlgorithm = 0;  // 0 SHA-1, 1 SHA-512
 
     QLineEdit* FilePathEdit() const { return m_pFilePath; }
     QLineEdit* HashEdit() const { return m_pHash; }

@@ -30,7 +30,7 @@
 
 namespace {
 struct MenuEntry {
-    unsigned id; // 0: separator
+    unsigned id;  // 0: separator
     const char* text;
     const char* shortcut;
 };
@@ -75,36 +75,21 @@ const std::vector<MenuTable>& Menus()
 const char* PromptFor(unsigned id)
 {
     switch (id) {
-    case ID_FILE_EXTRACT:
-        return IDS_PROMPT_FILE_EXTRACT;
-    case ID_FILE_DELETE:
-        return IDS_PROMPT_FILE_DELETE;
-    case ID_FILE_EXTRACT_ALL:
-        return IDS_PROMPT_FILE_EXTRACT_ALL;
-    case ID_FILE_NEW:
-        return IDS_PROMPT_FILE_NEW;
-    case ID_FILE_OPEN:
-        return IDS_PROMPT_FILE_OPEN;
-    case ID_FILE_SAVE:
-        return IDS_PROMPT_FILE_SAVE;
-    case ID_FILE_SAVE_AS:
-        return IDS_PROMPT_FILE_SAVE_AS;
-    case ID_FILE_MRU_FILE1:
-        return IDS_PROMPT_FILE_MRU;
-    case ID_APP_ABOUT:
-        return IDS_PROMPT_APP_ABOUT;
-    case ID_APP_EXIT:
-        return IDS_PROMPT_APP_EXIT;
-    case ID_HELP_FINDER:
-        return IDS_PROMPT_HELP_FINDER;
-    case ID_CONTEXT_HELP:
-        return IDS_PROMPT_CONTEXT_HELP;
-    case ID_VIEW_TOOLBAR:
-        return IDS_PROMPT_VIEW_TOOLBAR;
-    case ID_VIEW_STATUS_BAR:
-        return IDS_PROMPT_VIEW_STATUS_BAR;
-    default:
-        return nullptr;
+    case ID_FILE_EXTRACT: return IDS_PROMPT_FILE_EXTRACT;
+    case ID_FILE_DELETE: return IDS_PROMPT_FILE_DELETE;
+    case ID_FILE_EXTRACT_ALL: return IDS_PROMPT_FILE_EXTRACT_ALL;
+    case ID_FILE_NEW: return IDS_PROMPT_FILE_NEW;
+    case ID_FILE_OPEN: return IDS_PROMPT_FILE_OPEN;
+    case ID_FILE_SAVE: return IDS_PROMPT_FILE_SAVE;
+    case ID_FILE_SAVE_AS: return IDS_PROMPT_FILE_SAVE_AS;
+    case ID_FILE_MRU_FILE1: return IDS_PROMPT_FILE_MRU;
+    case ID_APP_ABOUT: return IDS_PROMPT_APP_ABOUT;
+    case ID_APP_EXIT: return IDS_PROMPT_APP_EXIT;
+    case ID_HELP_FINDER: return IDS_PROMPT_HELP_FINDER;
+    case ID_CONTEXT_HELP: return IDS_PROMPT_CONTEXT_HELP;
+    case ID_VIEW_TOOLBAR: return IDS_PROMPT_VIEW_TOOLBAR;
+    case ID_VIEW_STATUS_BAR: return IDS_PROMPT_VIEW_STATUS_BAR;
+    default: return nullptr;
     }
 }
 
@@ -123,11 +108,8 @@ QStringList LocalPaths(const QMimeData* data)
     return paths;
 }
 
-CString Bytes(const QString& s)
-{
-    return CString(s.toLocal8Bit().toStdString());
-}
-} // namespace
+CString Bytes(const QString& s) { return CString(s.toLocal8Bit().toStdString()); }
+}  // namespace
 
 CMainFrame::CMainFrame(CBrellikDoc* doc, CRecentFileList* recent, QWidget* parent)
     : QMainWindow(parent), m_pDoc(doc), m_pRecent(recent), m_pView(new CBrellikView(doc, this))
@@ -148,10 +130,7 @@ CMainFrame::CMainFrame(CBrellikDoc* doc, CRecentFileList* recent, QWidget* paren
     UpdateTitle();
 }
 
-CMainFrame::~CMainFrame()
-{
-    m_pDoc->RemoveObserver(this);
-}
+CMainFrame::~CMainFrame() { m_pDoc->RemoveObserver(this); }
 
 void CMainFrame::OnCreate()
 {
@@ -356,10 +335,7 @@ void CMainFrame::UpdateRecentFileMenu()
     }
 }
 
-void CMainFrame::OnUpdate(CDocument*, long)
-{
-    UpdateTitle();
-}
+void CMainFrame::OnUpdate(CDocument*, long) { UpdateTitle(); }
 
 void CMainFrame::UpdateTitle()
 {
@@ -367,10 +343,7 @@ void CMainFrame::UpdateTitle()
                    QStringLiteral(IDS_APP_TITLE));
 }
 
-void CMainFrame::OnFileNew()
-{
-    (void)m_pDoc->NewDocumentFile();
-}
+void CMainFrame::OnFileNew() { (void)m_pDoc->NewDocumentFile(); }
 
 void CMainFrame::OnFileOpen()
 {

@@ -18,7 +18,7 @@ QLineEdit* MakeMaskedEdit(QWidget* parent)
     edit->setMinimumWidth(260);
     return edit;
 }
-} // namespace
+}  // namespace
 
 CPasswordDlg::CPasswordDlg(bool confirm, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -62,10 +62,7 @@ CPasswordDlg::CPasswordDlg(bool confirm, QWidget* parent)
     m_pEdit->setFocus();
 }
 
-CPasswordDlg::~CPasswordDlg()
-{
-    m_strPassword.SecureEmpty();
-}
+CPasswordDlg::~CPasswordDlg() { m_strPassword.SecureEmpty(); }
 
 void CPasswordDlg::accept()
 {
@@ -87,7 +84,4 @@ void CPasswordDlg::accept()
 
 void CPasswordDlg::reject() {}
 
-void CPasswordDlg::closeEvent(QCloseEvent* event)
-{
-    event->ignore();
-}
+void CPasswordDlg::closeEvent(QCloseEvent* event) { event->ignore(); }

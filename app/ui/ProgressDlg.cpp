@@ -9,10 +9,7 @@
 
 #include <algorithm>
 
-void RepaintNow()
-{
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
+void RepaintNow() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
 CProgressDlg::CProgressDlg(const CString& message, QWidget* parent) : QDialog(parent)
 {
@@ -49,9 +46,6 @@ void CProgressDlg::SetProgress(int percent)
 }
 
 // The work it stands for cannot be stopped from here.
-void CProgressDlg::closeEvent(QCloseEvent* event)
-{
-    event->ignore();
-}
+void CProgressDlg::closeEvent(QCloseEvent* event) { event->ignore(); }
 
 void CProgressDlg::reject() {}

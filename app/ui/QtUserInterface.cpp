@@ -14,32 +14,21 @@
 #include <QMessageBox>
 
 namespace {
-QString Text(const CString& s)
-{
-    return QString::fromLocal8Bit(s.GetString());
-}
+QString Text(const CString& s) { return QString::fromLocal8Bit(s.GetString()); }
 
-CString Bytes(const QString& s)
-{
-    return CString(s.toLocal8Bit().toStdString());
-}
+CString Bytes(const QString& s) { return CString(s.toLocal8Bit().toStdString()); }
 
 QMessageBox::Icon IconFor(UINT style)
 {
     switch (style & 0x00F0) {
-    case MB_ICONERROR:
-        return QMessageBox::Critical;
-    case MB_ICONQUESTION:
-        return QMessageBox::Question;
-    case MB_ICONWARNING:
-        return QMessageBox::Warning;
-    case MB_ICONINFORMATION:
-        return QMessageBox::Information;
-    default:
-        return QMessageBox::NoIcon;
+    case MB_ICONERROR: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONWARNING: return QMessageBox::Warning;
+    case MB_ICONINFORMATION: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
     }
 }
-} // namespace
+}  // namespace
 
 QtUserInterface::QtUserInterface(CRecentFileList* recent) : m_pRecent(recent) {}
 
@@ -56,17 +45,12 @@ int QtUserInterface::MessageBox(const CString& text, UINT style)
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::Cancel);
         break;
-    default:
-        box.setStandardButtons(QMessageBox::Ok);
-        break;
+    default: box.setStandardButtons(QMessageBox::Ok); break;
     }
     switch (box.exec()) {
-    case QMessageBox::Yes:
-        return IDYES;
-    case QMessageBox::No:
-        return IDNO;
-    case QMessageBox::Cancel:
-        return IDCANCEL;
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    case QMessageBox::Cancel: return IDCANCEL;
     default:
         // A Yes/No box closed by the window manager counts as No: nothing is changed.
         return (style & MB_TYPEMASK) == MB_YESNO ? IDNO : ((style & MB_TYPEMASK) == MB_YESNOCANCEL ? IDCANCEL : IDOK);
@@ -76,7 +60,7 @@ int QtUserInterface::MessageBox(const CString& text, UINT style)
 CString QtUserInterface::AskPassword(PasswordPurpose purpose)
 {
     CPasswordDlg dlg(purpose == PasswordPurpose::createVault, m_pMainWindow);
-    (void)dlg.exec(); // the prompt ends only through OK
+    (void)dlg.exec();  // the prompt ends only through OK
     CString password = dlg.m_strPassword;
     return password;
 }
@@ -104,7 +88,7 @@ bool QtUserInterface::BrowseForFolder(const CString& title, const CString& initi
 {
     const QString chosen = QFileDialog::getExistingDirectory(m_pMainWindow, Text(title), Text(initialFolder));
     if (chosen.isEmpty())
-        return false; // cancelled
+        return false;  // cancelled
     const FileStatus status = AfxGetFileStatus(Bytes(chosen));
     if (!status.exists || !status.isDirectory) {
         MessageBox(IDS_FOLDER_FAILED, MB_OK);
@@ -119,15 +103,9 @@ std::unique_ptr<IProgressWindow> QtUserInterface::CreateProgress(const CString& 
     return std::make_unique<CProgressDlg>(text);
 }
 
-void QtUserInterface::BeginWaitCursor()
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-}
+void QtUserInterface::BeginWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 
-void QtUserInterface::EndWaitCursor()
-{
-    QApplication::restoreOverrideCursor();
-}
+void QtUserInterface::EndWaitCursor() { QApplication::restoreOverrideCursor(); }
 
 void QtUserInterface::ReportException(const CException& e)
 {

@@ -6,11 +6,8 @@
 namespace {
 const QString kSection = QStringLiteral("Recent File List");
 
-QString EntryKey(int i)
-{
-    return kSection + QStringLiteral("/File%1").arg(i + 1);
-}
-} // namespace
+QString EntryKey(int i) { return kSection + QStringLiteral("/File%1").arg(i + 1); }
+}  // namespace
 
 CRecentFileList::CRecentFileList(int size, QObject* parent) : QObject(parent), m_nSize(size) {}
 

@@ -3,10 +3,7 @@
 
 #include <QtGlobal>
 
-static void InitOnce()
-{
-    Q_INIT_RESOURCE(Brellik);
-}
+static void InitOnce() { Q_INIT_RESOURCE(Brellik); }
 
 void InitBrellikResources()
 {

@@ -60,12 +60,9 @@ void RunTool(const QString& tool, const QStringList& args)
         p.kill();
     p.waitForFinished(1000);
 }
-} // namespace
+}  // namespace
 
-QString UserDataDirectory()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-}
+QString UserDataDirectory() { return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation); }
 
 bool RegisterShellFileTypes(const QString& executablePath, bool refreshCaches)
 {

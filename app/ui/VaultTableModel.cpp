@@ -30,12 +30,9 @@ void SortBy(std::vector<int>& rows, const std::vector<Key>& keys, bool ascending
         sorted[k] = rows[order[k]];
     rows.swap(sorted);
 }
-} // namespace
+}  // namespace
 
-int CompareSizes(unsigned long long a, unsigned long long b)
-{
-    return a < b ? -1 : (a > b ? 1 : 0);
-}
+int CompareSizes(unsigned long long a, unsigned long long b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
 int CompareTexts(const QByteArray& a, const QByteArray& b)
 {
@@ -56,10 +53,7 @@ int CVaultTableModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
 }
 
-int CVaultTableModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : kColumnCount;
-}
+int CVaultTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
 
 bool CVaultTableModel::Valid(int record) const
 {
@@ -74,18 +68,15 @@ QByteArray CVaultTableModel::CellText(int record, int column) const
         return QByteArray();
     const CFileData& file = m_pDoc->m_files[record];
     switch (column) {
-    case columnName:
-        return QByteArray(file.m_strName.GetString(), file.m_strName.GetLength());
-    case columnSize:
-        return QByteArray::number(static_cast<qlonglong>(file.m_nSize));
+    case columnName: return QByteArray(file.m_strName.GetString(), file.m_strName.GetLength());
+    case columnSize: return QByteArray::number(static_cast<qlonglong>(file.m_nSize));
     case columnFolder:
         if (file.m_nFolder >= 0 && file.m_nFolder < m_pDoc->m_folders.GetSize()) {
             const CString& path = m_pDoc->m_folders[file.m_nFolder].m_strPath;
             return QByteArray(path.GetString(), path.GetLength());
         }
         return QByteArray();
-    default:
-        return QByteArray();
+    default: return QByteArray();
     }
 }
 
@@ -95,14 +86,10 @@ QVariant CVaultTableModel::data(const QModelIndex& index, int role) const
         return QVariant();
     const int record = RecordIndex(index.row());
     switch (role) {
-    case Qt::DisplayRole:
-        return QString::fromLocal8Bit(CellText(record, index.column()));
-    case RecordIndexRole:
-        return record;
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
-    default:
-        return QVariant();
+    case Qt::DisplayRole: return QString::fromLocal8Bit(CellText(record, index.column()));
+    case RecordIndexRole: return record;
+    case Qt::TextAlignmentRole: return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    default: return QVariant();
     }
 }
 

@@ -38,7 +38,7 @@ private:
     void SortRows(int column, bool ascending);
 
     CBrellikDoc* m_pDoc;
-    std::vector<int> m_rows; // record index of each row
+    std::vector<int> m_rows;  // record index of each row
 };
 
 // The three-way comparisons of the sort: sizes as unsigned 64-bit numbers, texts lower-cased and

@@ -146,10 +146,7 @@ BOOL CDocument::DoSave(const char* path, BOOL replace)
     return TRUE;
 }
 
-BOOL CDocument::DoFileSave()
-{
-    return m_strPathName.IsEmpty() ? DoSave(nullptr) : DoSave(m_strPathName);
-}
+BOOL CDocument::DoFileSave() { return m_strPathName.IsEmpty() ? DoSave(nullptr) : DoSave(m_strPathName); }
 
 BOOL CDocument::NewDocumentFile()
 {

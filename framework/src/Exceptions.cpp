@@ -95,9 +95,6 @@ void AfxThrowMemoryException() { throw CMemoryException(); }
 
 void AfxThrowInvalidArgException() { throw CInvalidArgException(); }
 
-void AfxThrowArchiveException(int cause, const CString& fileName)
-{
-    throw CArchiveException(cause, fileName);
-}
+void AfxThrowArchiveException(int cause, const CString& fileName) { throw CArchiveException(cause, fileName); }
 
 void AfxThrowUserException() { throw CUserException(); }

@@ -81,7 +81,4 @@ CString AfxHostBaseName(const CString& hostPath)
     return slash < 0 ? hostPath : hostPath.Mid(slash + 1);
 }
 
-bool AfxRemoveFile(const char* path)
-{
-    return ::unlink(path) == 0 || errno == ENOENT;
-}
+bool AfxRemoveFile(const char* path) { return ::unlink(path) == 0 || errno == ENOENT; }

@@ -51,7 +51,8 @@ ssize_t AfxHostWrite(int fd, const void* buf, std::size_t count)
     }
 }
 
-int AfxCopyFileRange(int in, unsigned long long inOffset, int out, unsigned long long outOffset, unsigned long long count)
+int AfxCopyFileRange(int in, unsigned long long inOffset, int out, unsigned long long outOffset,
+                     unsigned long long count)
 {
     if (Injected(FileOperation::read, in, count) || Injected(FileOperation::write, out, count))
         return errno;
@@ -86,7 +87,8 @@ int AfxCopyFileRange(int in, unsigned long long inOffset, int out, unsigned long
         if (got == 0)
             return ENODATA;
         for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::pwrite(out, buffer.data() + done, static_cast<std::size_t>(got - done), outPos + done);
+            const ssize_t put =
+                ::pwrite(out, buffer.data() + done, static_cast<std::size_t>(got - done), outPos + done);
             if (put < 0) {
                 if (errno == EINTR)
                     continue;

@@ -57,17 +57,11 @@ void SyncDirectory(const std::string& dir)
     }
 }
 
-std::string MirrorPrefix(const std::string& base)
-{
-    return "." + base + CMirrorFile::kMirrorMarker;
-}
+std::string MirrorPrefix(const std::string& base) { return "." + base + CMirrorFile::kMirrorMarker; }
 
 }  // namespace
 
-CMirrorFile::~CMirrorFile()
-{
-    DiscardMirror();
-}
+CMirrorFile::~CMirrorFile() { DiscardMirror(); }
 
 BOOL CMirrorFile::Open(const char* fileName, UINT openFlags, CFileException* error)
 {

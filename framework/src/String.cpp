@@ -15,10 +15,7 @@ int CString::Find(std::string_view sub, int start) const
     return pos == std::string::npos ? -1 : static_cast<int>(pos);
 }
 
-int CString::Find(char ch, int start) const
-{
-    return Find(std::string_view(&ch, 1), start);
-}
+int CString::Find(char ch, int start) const { return Find(std::string_view(&ch, 1), start); }
 
 int CString::ReverseFind(char ch) const
 {

@@ -22,10 +22,7 @@ IUserInterface& AfxGetUserInterface()
     return *g_ui;
 }
 
-int AfxMessageBox(const CString& text, UINT style)
-{
-    return AfxGetUserInterface().MessageBox(text, style);
-}
+int AfxMessageBox(const CString& text, UINT style) { return AfxGetUserInterface().MessageBox(text, style); }
 
 CWaitCursor::CWaitCursor() { AfxGetUserInterface().BeginWaitCursor(); }
 

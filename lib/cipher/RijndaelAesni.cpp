@@ -23,8 +23,7 @@ BRELLIK_TARGET_AESNI inline __m128i Load(const BYTE* p) { return _mm_loadu_si128
 BRELLIK_TARGET_AESNI inline void Store(BYTE* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
 // The round keys of the shared store, each moved into the FIPS column order.
-template <int Nr>
-BRELLIK_TARGET_AESNI inline void EncryptionKeys(const BYTE* store, __m128i (&k)[Nr + 1])
+template <int Nr> BRELLIK_TARGET_AESNI inline void EncryptionKeys(const BYTE* store, __m128i (&k)[Nr + 1])
 {
     const __m128i tr = TransposeMask();
     for (int i = 0; i <= Nr; ++i)
@@ -32,8 +31,7 @@ BRELLIK_TARGET_AESNI inline void EncryptionKeys(const BYTE* store, __m128i (&k)[
 }
 
 // The equivalent inverse cipher's schedule: reversed, with InvMixColumns applied to the inner keys.
-template <int Nr>
-BRELLIK_TARGET_AESNI inline void DecryptionKeys(const BYTE* store, __m128i (&d)[Nr + 1])
+template <int Nr> BRELLIK_TARGET_AESNI inline void DecryptionKeys(const BYTE* store, __m128i (&d)[Nr + 1])
 {
     const __m128i tr = TransposeMask();
     d[0] = _mm_shuffle_epi8(Load(store + 16 * Nr), tr);
@@ -42,16 +40,14 @@ BRELLIK_TARGET_AESNI inline void DecryptionKeys(const BYTE* store, __m128i (&d)[
     d[Nr] = _mm_shuffle_epi8(Load(store), tr);
 }
 
-template <int Nr>
-BRELLIK_TARGET_AESNI inline __m128i EncryptRounds(__m128i x, const __m128i (&k)[Nr + 1])
+template <int Nr> BRELLIK_TARGET_AESNI inline __m128i EncryptRounds(__m128i x, const __m128i (&k)[Nr + 1])
 {
     for (int i = 1; i < Nr; ++i)
         x = _mm_aesenc_si128(x, k[i]);
     return _mm_aesenclast_si128(x, k[Nr]);
 }
 
-template <int Nr>
-BRELLIK_TARGET_AESNI inline __m128i DecryptRounds(__m128i x, const __m128i (&d)[Nr + 1])
+template <int Nr> BRELLIK_TARGET_AESNI inline __m128i DecryptRounds(__m128i x, const __m128i (&d)[Nr + 1])
 {
     x = _mm_xor_si128(x, d[0]);
     for (int i = 1; i < Nr; ++i)
@@ -59,8 +55,7 @@ BRELLIK_TARGET_AESNI inline __m128i DecryptRounds(__m128i x, const __m128i (&d)[
     return _mm_aesdeclast_si128(x, d[Nr]);
 }
 
-template <int Nr>
-BRELLIK_TARGET_AESNI void EncryptBlockNi(BYTE* block, const BYTE* store)
+template <int Nr> BRELLIK_TARGET_AESNI void EncryptBlockNi(BYTE* block, const BYTE* store)
 {
     __m128i k[Nr + 1];
     EncryptionKeys<Nr>(store, k);
@@ -69,8 +64,7 @@ BRELLIK_TARGET_AESNI void EncryptBlockNi(BYTE* block, const BYTE* store)
     Store(block, _mm_shuffle_epi8(EncryptRounds<Nr>(x, k), tr));
 }
 
-template <int Nr>
-BRELLIK_TARGET_AESNI void DecryptBlockNi(BYTE* block, const BYTE* store)
+template <int Nr> BRELLIK_TARGET_AESNI void DecryptBlockNi(BYTE* block, const BYTE* store)
 {
     __m128i d[Nr + 1];
     DecryptionKeys<Nr>(store, d);
@@ -81,8 +75,7 @@ BRELLIK_TARGET_AESNI void DecryptBlockNi(BYTE* block, const BYTE* store)
 // Serial by nature. The chaining value stays in the FIPS order throughout (the transposition is
 // linear over XOR), so both transpositions and the first round key work off the critical path,
 // which is one XOR and the rounds.
-template <int Nr>
-BRELLIK_TARGET_AESNI void CbcEncryptNi(const BYTE* store, BYTE* chain, BYTE* data, std::size_t blocks)
+template <int Nr> BRELLIK_TARGET_AESNI void CbcEncryptNi(const BYTE* store, BYTE* chain, BYTE* data, std::size_t blocks)
 {
     __m128i k[Nr + 1];
     EncryptionKeys<Nr>(store, k);
@@ -111,8 +104,7 @@ BRELLIK_TARGET_AESNI __m128i CbcDecryptTail(const __m128i (&d)[Nr + 1], __m128i 
 }
 
 // Eight independent blocks in flight hide the latency of the rounds.
-template <int Nr>
-BRELLIK_TARGET_AESNI void CbcDecryptNi(const BYTE* store, BYTE* chain, BYTE* data, std::size_t blocks)
+template <int Nr> BRELLIK_TARGET_AESNI void CbcDecryptNi(const BYTE* store, BYTE* chain, BYTE* data, std::size_t blocks)
 {
     constexpr int kLanes = 8;
     __m128i d[Nr + 1];

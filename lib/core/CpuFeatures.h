@@ -4,10 +4,10 @@
 namespace brellik::cpu {
 
 struct Features {
-    bool aesni = false;   // AES-NI with SSSE3 and SSE4.1
-    bool shani = false;   // SHA extensions with SSSE3 and SSE4.1
+    bool aesni = false;  // AES-NI with SSSE3 and SSE4.1
+    bool shani = false;  // SHA extensions with SSSE3 and SSE4.1
     bool avx2 = false;
-    bool vaes = false;    // 256-bit AES rounds (with the YMM state that avx2 vouches for)
+    bool vaes = false;  // 256-bit AES rounds (with the YMM state that avx2 vouches for)
     bool bmi2 = false;
 };
 

@@ -21,8 +21,7 @@ inline std::uint32_t LoadBE32(const std::uint8_t* p)
 
 }  // namespace
 
-void Sha1CompressPortable(std::uint32_t h[5], const std::uint32_t k[4], const std::uint8_t* blocks,
-                          std::size_t count)
+void Sha1CompressPortable(std::uint32_t h[5], const std::uint32_t k[4], const std::uint8_t* blocks, std::size_t count)
 {
     for (; count != 0; --count, blocks += kSha1BlockSize) {
         std::uint32_t w[16];

@@ -19,11 +19,9 @@ extern const std::uint32_t kSha1RoundConstants[4];
 using Sha1CompressFn = void (*)(std::uint32_t h[5], const std::uint32_t k[4], const std::uint8_t* blocks,
                                 std::size_t count);
 
-void Sha1CompressPortable(std::uint32_t h[5], const std::uint32_t k[4], const std::uint8_t* blocks,
-                          std::size_t count);
+void Sha1CompressPortable(std::uint32_t h[5], const std::uint32_t k[4], const std::uint8_t* blocks, std::size_t count);
 // Only on a processor with the SHA extensions, SSSE3 and SSE4.1.
-void Sha1CompressShaNi(std::uint32_t h[5], const std::uint32_t k[4], const std::uint8_t* blocks,
-                       std::size_t count);
+void Sha1CompressShaNi(std::uint32_t h[5], const std::uint32_t k[4], const std::uint8_t* blocks, std::size_t count);
 
 struct Sha1Variant {
     const char* name;  // "sha-ni" or "portable"

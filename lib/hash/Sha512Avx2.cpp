@@ -159,7 +159,7 @@ BRELLIK_AVX2 __attribute__((noinline)) void PairWithSchedule(std::uint64_t hs[8]
                           LoadStep<6>(x, b0, b1, out), LoadStep<7>(x, b0, b1, out));
     out += 32;
     const std::uint64_t* k = kSha512RoundConstants + 16;
-    std::ptrdiff_t at = 32; // where the rounds read; an index, as it steps back at the second block
+    std::ptrdiff_t at = 32;  // where the rounds read; an index, as it steps back at the second block
 #pragma GCC unroll 1
     for (int turn = 0; turn < 4; ++turn, at += 64, out += 32, k += 16) {
         const std::uint64_t* const p = wk + at;
@@ -216,7 +216,7 @@ BRELLIK_AVX2 void ScheduleOnly(const std::uint8_t* b0, const std::uint8_t* b1, s
 #undef BRELLIK_AVX2_LOAD_STATE
 #undef BRELLIK_AVX2_ADD_STATE
 
-} // namespace
+}  // namespace
 
 BRELLIK_AVX2 void Sha512CompressAvx2(std::uint64_t h[8], const std::uint8_t* blocks, std::size_t count)
 {
@@ -244,4 +244,4 @@ BRELLIK_AVX2 void Sha512CompressAvx2(std::uint64_t h[8], const std::uint8_t* blo
         h[i] = st[i];
 }
 
-} // namespace brellik::hash
+}  // namespace brellik::hash

@@ -19,41 +19,41 @@ inline std::uint64_t LoadBE64(const std::uint8_t* p)
 // renames the eight working variables instead of moving them. Maj is formed as
 // ((a ^ b) & (b ^ c)) ^ b, where b ^ c is the previous round's a ^ b (carried in bc, the new one
 // left in ab), and Ch as ((f ^ g) & e) ^ g: fewer operations on the critical path.
-#define BRELLIK_SHA512_ROUND(a, b, c, d, e, f, g, h, wk, ab, bc)                                   \
-    do {                                                                                           \
-        using brellik::hash::detail::Rotr64;                                                       \
-        (h) += (wk) + ((((f) ^ (g)) & (e)) ^ (g));                                                 \
-        (h) += Rotr64(e, 14) ^ Rotr64(e, 18) ^ Rotr64(e, 41);                                      \
-        (d) += (h);                                                                                \
-        (ab) = (a) ^ (b);                                                                          \
-        (h) += (Rotr64(a, 28) ^ Rotr64(a, 34) ^ Rotr64(a, 39)) + (((ab) & (bc)) ^ (b));            \
+#define BRELLIK_SHA512_ROUND(a, b, c, d, e, f, g, h, wk, ab, bc)                                                       \
+    do {                                                                                                               \
+        using brellik::hash::detail::Rotr64;                                                                           \
+        (h) += (wk) + ((((f) ^ (g)) & (e)) ^ (g));                                                                     \
+        (h) += Rotr64(e, 14) ^ Rotr64(e, 18) ^ Rotr64(e, 41);                                                          \
+        (d) += (h);                                                                                                    \
+        (ab) = (a) ^ (b);                                                                                              \
+        (h) += (Rotr64(a, 28) ^ Rotr64(a, 34) ^ Rotr64(a, 39)) + (((ab) & (bc)) ^ (b));                                \
     } while (0)
 
 // Eighty rounds over a state hs, reading W[t] + K[t] through the expression WK(t).
-#define BRELLIK_SHA512_80_ROUNDS(hs, WK)                                                           \
-    do {                                                                                           \
-        std::uint64_t ra = (hs)[0], rb = (hs)[1], rc = (hs)[2], rd = (hs)[3];                      \
-        std::uint64_t re = (hs)[4], rf = (hs)[5], rg = (hs)[6], rh = (hs)[7];                      \
-        std::uint64_t x0 = 0, x1 = rb ^ rc;                                                        \
-        _Pragma("GCC unroll 10") for (int t = 0; t < 80; t += 8)                                   \
-        {                                                                                          \
-            BRELLIK_SHA512_ROUND(ra, rb, rc, rd, re, rf, rg, rh, WK(t), x0, x1);                   \
-            BRELLIK_SHA512_ROUND(rh, ra, rb, rc, rd, re, rf, rg, WK(t + 1), x1, x0);               \
-            BRELLIK_SHA512_ROUND(rg, rh, ra, rb, rc, rd, re, rf, WK(t + 2), x0, x1);               \
-            BRELLIK_SHA512_ROUND(rf, rg, rh, ra, rb, rc, rd, re, WK(t + 3), x1, x0);               \
-            BRELLIK_SHA512_ROUND(re, rf, rg, rh, ra, rb, rc, rd, WK(t + 4), x0, x1);               \
-            BRELLIK_SHA512_ROUND(rd, re, rf, rg, rh, ra, rb, rc, WK(t + 5), x1, x0);               \
-            BRELLIK_SHA512_ROUND(rc, rd, re, rf, rg, rh, ra, rb, WK(t + 6), x0, x1);               \
-            BRELLIK_SHA512_ROUND(rb, rc, rd, re, rf, rg, rh, ra, WK(t + 7), x1, x0);               \
-        }                                                                                          \
-        (hs)[0] += ra;                                                                             \
-        (hs)[1] += rb;                                                                             \
-        (hs)[2] += rc;                                                                             \
-        (hs)[3] += rd;                                                                             \
-        (hs)[4] += re;                                                                             \
-        (hs)[5] += rf;                                                                             \
-        (hs)[6] += rg;                                                                             \
-        (hs)[7] += rh;                                                                             \
+#define BRELLIK_SHA512_80_ROUNDS(hs, WK)                                                                               \
+    do {                                                                                                               \
+        std::uint64_t ra = (hs)[0], rb = (hs)[1], rc = (hs)[2], rd = (hs)[3];                                          \
+        std::uint64_t re = (hs)[4], rf = (hs)[5], rg = (hs)[6], rh = (hs)[7];                                          \
+        std::uint64_t x0 = 0, x1 = rb ^ rc;                                                                            \
+        _Pragma("GCC unroll 10") for (int t = 0; t < 80; t += 8)                                                       \
+        {                                                                                                              \
+            BRELLIK_SHA512_ROUND(ra, rb, rc, rd, re, rf, rg, rh, WK(t), x0, x1);                                       \
+            BRELLIK_SHA512_ROUND(rh, ra, rb, rc, rd, re, rf, rg, WK(t + 1), x1, x0);                                   \
+            BRELLIK_SHA512_ROUND(rg, rh, ra, rb, rc, rd, re, rf, WK(t + 2), x0, x1);                                   \
+            BRELLIK_SHA512_ROUND(rf, rg, rh, ra, rb, rc, rd, re, WK(t + 3), x1, x0);                                   \
+            BRELLIK_SHA512_ROUND(re, rf, rg, rh, ra, rb, rc, rd, WK(t + 4), x0, x1);                                   \
+            BRELLIK_SHA512_ROUND(rd, re, rf, rg, rh, ra, rb, rc, WK(t + 5), x1, x0);                                   \
+            BRELLIK_SHA512_ROUND(rc, rd, re, rf, rg, rh, ra, rb, WK(t + 6), x0, x1);                                   \
+            BRELLIK_SHA512_ROUND(rb, rc, rd, re, rf, rg, rh, ra, WK(t + 7), x1, x0);                                   \
+        }                                                                                                              \
+        (hs)[0] += ra;                                                                                                 \
+        (hs)[1] += rb;                                                                                                 \
+        (hs)[2] += rc;                                                                                                 \
+        (hs)[3] += rd;                                                                                                 \
+        (hs)[4] += re;                                                                                                 \
+        (hs)[5] += rf;                                                                                                 \
+        (hs)[6] += rg;                                                                                                 \
+        (hs)[7] += rh;                                                                                                 \
     } while (0)
 
 }  // namespace brellik::hash::detail

@@ -9,8 +9,7 @@ namespace {
 
 // The buffering both streams share; Compress takes a pointer to whole blocks and their count.
 template <std::size_t B, typename Compress>
-void Absorb(std::uint8_t (&buffer)[B], std::size_t& buffered, const std::uint8_t* p, std::size_t n,
-            Compress compress)
+void Absorb(std::uint8_t (&buffer)[B], std::size_t& buffered, const std::uint8_t* p, std::size_t n, Compress compress)
 {
     if (buffered != 0) {
         const std::size_t take = n < B - buffered ? n : B - buffered;
@@ -56,10 +55,9 @@ void Sha1Stream::Update(const void* data, std::size_t length)
     if (length == 0)
         return;
     m_length += length;
-    Absorb(m_buffer, m_buffered, static_cast<const std::uint8_t*>(data), length,
-           [this](const std::uint8_t* blocks, std::size_t count) {
-               m_compress(m_h, kSha1RoundConstants, blocks, count);
-           });
+    Absorb(
+        m_buffer, m_buffered, static_cast<const std::uint8_t*>(data), length,
+        [this](const std::uint8_t* blocks, std::size_t count) { m_compress(m_h, kSha1RoundConstants, blocks, count); });
 }
 
 void Sha1Stream::Final(std::uint8_t out[kDigestSize])
@@ -76,10 +74,7 @@ void Sha1Stream::Final(std::uint8_t out[kDigestSize])
     Reset();
 }
 
-Sha512Stream::Sha512Stream(const Sha512Variant& variant) : m_compress(variant.compress), m_h{}, m_buffer{}
-{
-    Reset();
-}
+Sha512Stream::Sha512Stream(const Sha512Variant& variant) : m_compress(variant.compress), m_h{}, m_buffer{} { Reset(); }
 
 void Sha512Stream::Reset()
 {

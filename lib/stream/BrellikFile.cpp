@@ -93,12 +93,6 @@ UINT CBrellikFile::Read(void* buf, UINT count)
     return delivered;
 }
 
-void CBrellikFile::Reset()
-{
-    m_pEncoder->Reset();
-}
+void CBrellikFile::Reset() { m_pEncoder->Reset(); }
 
-ULONGLONG CBrellikFile::GetPadedFileLength(ULONGLONG length)
-{
-    return m_pEncoder->GetPadedFileLength(length);
-}
+ULONGLONG CBrellikFile::GetPadedFileLength(ULONGLONG length) { return m_pEncoder->GetPadedFileLength(length); }

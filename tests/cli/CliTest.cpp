@@ -191,8 +191,8 @@ TEST_F(CliTest, ListJsonGivesBothTablesWithFolderIndexes)
     EXPECT_NE(r.out.find("{\"index\": 0, \"name\": \"Docs\", \"path\": \"Docs\", \"parent\": -1}"), std::string::npos);
     EXPECT_NE(r.out.find("{\"index\": 2, \"name\": \"top.txt\", \"size\": 4, \"folder\": -1}"), std::string::npos);
     std::smatch sub, bin;
-    ASSERT_TRUE(std::regex_search(r.out, sub,
-                                  std::regex(R"re(\{"index": (\d), "name": "Sub", "path": "Docs\\\\Sub", "parent": 0\})re")))
+    ASSERT_TRUE(std::regex_search(
+        r.out, sub, std::regex(R"re(\{"index": (\d), "name": "Sub", "path": "Docs\\\\Sub", "parent": 0\})re")))
         << r.out;
     ASSERT_TRUE(std::regex_search(r.out, bin, std::regex(R"re("name": "b.bin", "size": 5000, "folder": (\d)\})re")));
     EXPECT_EQ(sub[1].str(), bin[1].str());
@@ -220,8 +220,8 @@ TEST_F(CliTest, ExtractFindsAnEntryByIndexOrStoredPath)
     const Result list = WithPassword({"list", "v.brl"});
     std::smatch m;
     ASSERT_TRUE(std::regex_search(list.out, m, std::regex(R"(^ *(\d+) +5000 )", std::regex::multiline)));
-    for (const std::string& entry : {m[1].str(), std::string("Docs/Sub/b.bin"), std::string("Docs\\Sub\\b.bin"),
-                                     std::string("/Docs/Sub/b.bin")}) {
+    for (const std::string& entry :
+         {m[1].str(), std::string("Docs/Sub/b.bin"), std::string("Docs\\Sub\\b.bin"), std::string("/Docs/Sub/b.bin")}) {
         SCOPED_TRACE(entry);
         fs::remove(dir / "out.bin");
         const Result r = WithPassword({"extract", "v.brl", entry, "-o", "out.bin"});
@@ -275,7 +275,8 @@ TEST_F(CliTest, ExtractAllOverExistingFilesFollowsTheConflictMode)
         int status;
         const char* topAfter;
     };
-    for (const Case& c : {Case{"--skip-existing", 0, "changed"}, Case{"--overwrite", 0, "top\n"}, Case{nullptr, 1, "changed"}}) {
+    for (const Case& c :
+         {Case{"--skip-existing", 0, "changed"}, Case{"--overwrite", 0, "top\n"}, Case{nullptr, 1, "changed"}}) {
         SCOPED_TRACE(c.flag ? c.flag : "no flag");
         Write("out/v/top.txt", "changed");
         fs::remove(dir / "out/v/Docs/a.txt");
@@ -371,9 +372,8 @@ TEST_F(VerifyTest, DamageIsFoundAndReportedAsStatusThree)
 TEST_F(CliTest, HashMatchesCoreutilsAcrossBlockBoundaries)
 {
     std::vector<std::string> names;
-    const std::size_t lengths[] = {0,     1,         55,        56,        63,    64,    65,    111,
-                                   112,   127,       128,       129,       10240, 10295, 10304, 10351,
-                                   10368, 20480,     20480 + 55, 20480 + 128, 30720};
+    const std::size_t lengths[] = {0,   1,     55,    56,    63,    64,    65,    111,        112,         127,  128,
+                                   129, 10240, 10295, 10304, 10351, 10368, 20480, 20480 + 55, 20480 + 128, 30720};
     for (std::size_t n : lengths) {
         names.push_back(std::to_string(n));
         names.back().insert(0, 1, 'h');
@@ -475,7 +475,11 @@ TEST_F(CliTest, FilesThatAreNoVaultForThisPasswordGiveStatusThree)
     std::string newer = header + std::string(16, '\0');
     newer[4] = 4;
     Write("newer", newer);
-    std::string cut = header + std::string("\x01\x00\x03" "abc", 6) + std::string(10, '\0');
+    std::string cut = header +
+                      std::string("\x01\x00\x03"
+                                  "abc",
+                                  6) +
+                      std::string(10, '\0');
     cut[4] = 3;
     Write("cut", cut);
     ASSERT_EQ(WithPassword({"encrypt", "newer"}).status, 0);
@@ -570,7 +574,8 @@ TEST_F(CliTest, DoubleDashEndsTheOptions)
 
 TEST_F(CliTest, EveryLevelHasHelp)
 {
-    for (const char* command : {"list", "add", "extract", "extract-all", "delete", "verify", "hash", "encrypt", "decrypt"}) {
+    for (const char* command :
+         {"list", "add", "extract", "extract-all", "delete", "verify", "hash", "encrypt", "decrypt"}) {
         SCOPED_TRACE(command);
         const Result r = Cli({command, "--help"});
         EXPECT_EQ(r.status, 0);

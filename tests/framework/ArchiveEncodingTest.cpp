@@ -22,8 +22,7 @@ std::string Hex(const std::string& bytes)
     return out;
 }
 
-template <class Fn>
-std::string Stored(Fn fn)
+template <class Fn> std::string Stored(Fn fn)
 {
     MemoryFile file;
     CArchive ar(&file, CArchive::store);
@@ -61,7 +60,10 @@ TEST(ArchiveEncoding, StringLengthPrefixes)
 TEST(ArchiveEncoding, Counts)
 {
     const PrefixCase cases[] = {
-        {0, "00 00"}, {65534, "FE FF"}, {65535, "FF FF FF FF 00 00"}, {70000, "FF FF 70 11 01 00"},
+        {0, "00 00"},
+        {65534, "FE FF"},
+        {65535, "FF FF FF FF 00 00"},
+        {70000, "FF FF 70 11 01 00"},
     };
     for (const auto& c : cases) {
         const std::string bytes = Stored([&](CArchive& ar) { ar.WriteCount(c.length); });
@@ -119,7 +121,9 @@ TEST(ArchiveEncoding, StringRoundTripAndDamage)
     EXPECT_TRUE(b.IsEmpty());
 
     // A length that runs past the end is the archive's end-of-file error, not an allocation.
-    MemoryFile cut(std::string("\xFF\xFF\xFF\xFF\xFF\xFF\x7F" "abc", 10));
+    MemoryFile cut(std::string("\xFF\xFF\xFF\xFF\xFF\xFF\x7F"
+                               "abc",
+                               10));
     CArchive in2(&cut, CArchive::load);
     try {
         in2 >> a;

@@ -71,8 +71,14 @@ TEST(ArchiveHandOver, RandomSequencesRoundTrip)
                 case 1: ar << WORD(v); break;
                 case 2: ar << DWORD(v); break;
                 case 3: ar << ULONGLONG(v); break;
-                case 4: v %= 9000; ar.Write(std::string(v, char('a' + i % 26)).data(), UINT(v)); break;
-                default: v %= 70000; ar.WriteCount(v); break;
+                case 4:
+                    v %= 9000;
+                    ar.Write(std::string(v, char('a' + i % 26)).data(), UINT(v));
+                    break;
+                default:
+                    v %= 70000;
+                    ar.WriteCount(v);
+                    break;
                 }
                 ops.emplace_back(kind, v);
             }
@@ -87,10 +93,22 @@ TEST(ArchiveHandOver, RandomSequencesRoundTrip)
             DWORD d = 0;
             ULONGLONG q = 0;
             switch (kind) {
-            case 0: in >> b; ASSERT_EQ(b, BYTE(v)) << "seed " << seed; break;
-            case 1: in >> w; ASSERT_EQ(w, WORD(v)) << "seed " << seed; break;
-            case 2: in >> d; ASSERT_EQ(d, DWORD(v)) << "seed " << seed; break;
-            case 3: in >> q; ASSERT_EQ(q, v) << "seed " << seed; break;
+            case 0:
+                in >> b;
+                ASSERT_EQ(b, BYTE(v)) << "seed " << seed;
+                break;
+            case 1:
+                in >> w;
+                ASSERT_EQ(w, WORD(v)) << "seed " << seed;
+                break;
+            case 2:
+                in >> d;
+                ASSERT_EQ(d, DWORD(v)) << "seed " << seed;
+                break;
+            case 3:
+                in >> q;
+                ASSERT_EQ(q, v) << "seed " << seed;
+                break;
             case 4: {
                 std::string got(v, '\0');
                 ASSERT_EQ(in.Read(got.data(), UINT(v)), v) << "seed " << seed;

@@ -89,7 +89,8 @@ TEST(MirrorFile, StaleTemporaryFilesOfDeadWritersAreRemoved)
     const std::string target = dir / "v.brl";
     // A process id that cannot be alive, and our own (a live writer), side by side.
     const std::string stale = dir / (std::string(".v.brl") + CMirrorFile::kMirrorMarker + "999999999-abc");
-    const std::string live = dir / (std::string(".v.brl") + CMirrorFile::kMirrorMarker + std::to_string(::getpid()) + "-abc");
+    const std::string live =
+        dir / (std::string(".v.brl") + CMirrorFile::kMirrorMarker + std::to_string(::getpid()) + "-abc");
     WriteWholeFile(stale, "junk");
     WriteWholeFile(live, "busy");
     EXPECT_EQ(CMirrorFile::RemoveStaleMirrors(target.c_str()), 1);

@@ -103,8 +103,7 @@ protected:
 
     // Runs one scenario with the fault at every call of its kind in turn, until the scenario no
     // longer reaches that call. The scenario returns whether the fault fired.
-    template <class Scenario>
-    void Sweep(Scenario scenario)
+    template <class Scenario> void Sweep(Scenario scenario)
     {
         for (const Fault& f : kFaults) {
             int points = 0;

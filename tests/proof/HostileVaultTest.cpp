@@ -13,7 +13,7 @@ namespace {
 
 struct Result {
     bool opened = false;
-    bool extractRan = false;       // ExtractAll returned TRUE
+    bool extractRan = false;        // ExtractAll returned TRUE
     std::vector<std::string> said;  // messages and reported errors, in order
     std::map<std::string, std::string> extracted;
 };
@@ -53,7 +53,8 @@ protected:
             if (e.kind == "message" || e.kind == "error")
                 r.said.push_back(e.kind + ": " + e.text);
         EXPECT_EQ(Entries(Parent()), std::vector<std::string>{"target"}) << "something was written beside the target";
-        EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"out", "v.brl"})) << "something was written beside the vault";
+        EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"out", "v.brl"}))
+            << "something was written beside the vault";
         EXPECT_FALSE(HasPartialFiles(dir.path()));
         EXPECT_EQ(ReadWholeFile(VaultPath()), file) << "reading changed the vault";
         r.extracted = Snapshot(Target());
@@ -77,9 +78,9 @@ protected:
 
 struct NameCase {
     const char* label;
-    std::vector<std::pair<std::string, std::int32_t>> files;  // name, folder
+    std::vector<std::pair<std::string, std::int32_t>> files;    // name, folder
     std::vector<std::pair<std::string, std::int32_t>> folders;  // stored path (and name), parent
-    std::map<std::string, std::string> expected;               // what the target must hold
+    std::map<std::string, std::string> expected;                // what the target must hold
 };
 
 // Every case also holds "keep.txt" at the root, which must always come out whole.
@@ -104,7 +105,10 @@ const std::vector<NameCase> kNameCases = {
     {"slash inside a folder component", {{"f.txt", 0}}, {{"a/../../escaped", -1}}, {}},
     {"dot folder", {{"f.txt", 0}}, {{"ok\\.\\x", -1}}, {}},
     // Doubled separators only make empty components, which are dropped.
-    {"doubled backslash", {{"f.txt", 0}}, {{"ok\\\\inner", -1}}, {{"ok", "/"}, {"ok/inner", "/"}, {"ok/inner/f.txt", "content 0"}}},
+    {"doubled backslash",
+     {{"f.txt", 0}},
+     {{"ok\\\\inner", -1}},
+     {{"ok", "/"}, {"ok/inner", "/"}, {"ok/inner/f.txt", "content 0"}}},
     {"empty folder path is the root", {{"f.txt", 0}}, {{"", -1}}, {{"f.txt", "content 0"}}},
     // A safe child under an unsafe parent stays out with it.
     {"safe child of unsafe parent", {{"f.txt", 1}}, {{"..", -1}, {"..\\x", 0}}, {}},
@@ -178,9 +182,12 @@ std::vector<DamageCase> DamageCases()
     cases.push_back({"name runs past the end", RecordArea(3).Count(1).U8(200).Raw("abc")});
     cases.push_back({"two-byte length past the end", RecordArea(3).Count(1).U8(0xFF).U16(0x1000).Raw("abc")});
     cases.push_back({"four-byte length past the end", RecordArea(3).Count(1).U8(0xFF).U16(0xFFFF).U32(0xFFFFFFF0u)});
-    cases.push_back({"wide length past the end", RecordArea(3).Count(1).U8(0xFF).U16(0xFFFE).U8(0xFF).U16(0xFFFF).U32(0x7FFFFFFFu)});
-    cases.push_back({"wide length of 2^31", RecordArea(3).Count(1).U8(0xFF).U16(0xFFFE).U8(0xFF).U16(0xFFFF).U32(0x80000000u)});
-    cases.push_back({"folder path past the end", RecordArea(3).Count(0).Count(1).Str("d").U32(0xFFFFFFFFu).U8(0xFF).U16(0xFFFF).U32(1u << 30)});
+    cases.push_back({"wide length past the end",
+                     RecordArea(3).Count(1).U8(0xFF).U16(0xFFFE).U8(0xFF).U16(0xFFFF).U32(0x7FFFFFFFu)});
+    cases.push_back(
+        {"wide length of 2^31", RecordArea(3).Count(1).U8(0xFF).U16(0xFFFE).U8(0xFF).U16(0xFFFF).U32(0x80000000u)});
+    cases.push_back({"folder path past the end",
+                     RecordArea(3).Count(0).Count(1).Str("d").U32(0xFFFFFFFFu).U8(0xFF).U16(0xFFFF).U32(1u << 30)});
     cases.push_back({"folder index past the table", RecordArea(3).Count(1).File("a", 0, 5).Count(0)});
     cases.push_back({"folder index below -1", RecordArea(3).Count(1).File("a", 0, -2).Count(0)});
     cases.push_back({"parent is itself", RecordArea(3).Count(0).Count(1).Folder("d", 0, "d")});
@@ -246,7 +253,8 @@ TEST_F(HostileVaultTest, VaultCutAtEveryByteNeverGivesWrongContent)
     area.Count(3).File("a.txt", 37, -1).File("b.txt", 0, 0).File("c.txt", 300, 0).Count(1).Folder("d", -1, "d");
     const std::vector<std::string> contents = {Pattern(37, 2), "", Pattern(300, 3)};
     const std::string whole = SealVault(area, contents);
-    const std::map<std::string, std::string> all = {{"a.txt", contents[0]}, {"d", "/"}, {"d/b.txt", ""}, {"d/c.txt", contents[2]}};
+    const std::map<std::string, std::string> all = {
+        {"a.txt", contents[0]}, {"d", "/"}, {"d/b.txt", ""}, {"d/c.txt", contents[2]}};
     ASSERT_EQ(OpenAndExtract(whole).extracted, all) << "the uncut vault must extract in full";
 
     int opened = 0;

@@ -72,14 +72,16 @@ std::string Sealed(std::string plain)
 {
     plain.resize((plain.size() + 15) & ~std::size_t(15), '\0');
     CBrellikAESEncoder encoder;
-    if (!encoder.Init(kProofPassword) || !encoder.Encrypt(reinterpret_cast<BYTE*>(plain.data()), static_cast<UINT>(plain.size())))
+    if (!encoder.Init(kProofPassword) ||
+        !encoder.Encrypt(reinterpret_cast<BYTE*>(plain.data()), static_cast<UINT>(plain.size())))
         throw std::runtime_error("the encoder refused a whole number of blocks");
     return plain;
 }
 
 }  // namespace
 
-std::string SealVault(const RecordArea& area, const std::vector<std::string>& contents, std::optional<std::uint64_t> trailerValue)
+std::string SealVault(const RecordArea& area, const std::vector<std::string>& contents,
+                      std::optional<std::uint64_t> trailerValue)
 {
     std::string file = Sealed(area.bytes());
     const std::uint64_t recordEnd = file.size();

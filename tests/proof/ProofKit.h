@@ -46,7 +46,6 @@ private:
 std::string SealVault(const RecordArea& area, const std::vector<std::string>& contents,
                       std::optional<std::uint64_t> trailerValue = std::nullopt);
 
-
 // Every path below root, relative to it, each with its content; directories map to "/".
 std::map<std::string, std::string> Snapshot(const std::filesystem::path& root);
 

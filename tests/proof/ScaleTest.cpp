@@ -134,7 +134,8 @@ TEST(ScaleTest, FiveGibibyteFileIsStoredAndExtractedExactly)
         ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(kSize)), 0);
         for (const ULONGLONG at : {ULONGLONG{0}, ULONGLONG{(4ull << 30) - 2048}, ULONGLONG{kSize - 4096}}) {
             const std::string mark = Pattern(4096, static_cast<unsigned>(at >> 20));
-            ASSERT_EQ(::pwrite(fd, mark.data(), mark.size(), static_cast<off_t>(at)), static_cast<ssize_t>(mark.size()));
+            ASSERT_EQ(::pwrite(fd, mark.data(), mark.size(), static_cast<off_t>(at)),
+                      static_cast<ssize_t>(mark.size()));
         }
         ASSERT_EQ(::close(fd), 0);
     }

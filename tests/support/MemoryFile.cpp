@@ -6,7 +6,9 @@
 
 ULONGLONG MemoryFile::Seek(LONGLONG offset, UINT from)
 {
-    const LONGLONG base = from == begin ? 0 : from == current ? static_cast<LONGLONG>(pos) : static_cast<LONGLONG>(data.size());
+    const LONGLONG base = from == begin     ? 0
+                          : from == current ? static_cast<LONGLONG>(pos)
+                                            : static_cast<LONGLONG>(data.size());
     pos = static_cast<std::size_t>(std::max<LONGLONG>(0, base + offset));
     return pos;
 }

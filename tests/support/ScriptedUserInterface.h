@@ -22,9 +22,9 @@ public:
     // with Yes), password "", file dialogs cancelled.
     std::deque<int> messageAnswers;
     std::deque<std::string> passwords;
-    std::deque<std::string> openNames;   // "" cancels
-    std::deque<std::string> saveNames;   // "" cancels
-    std::deque<std::string> folders;     // "" cancels
+    std::deque<std::string> openNames;  // "" cancels
+    std::deque<std::string> saveNames;  // "" cancels
+    std::deque<std::string> folders;    // "" cancels
 
     std::vector<Event> events;
     std::vector<int> progressPositions;

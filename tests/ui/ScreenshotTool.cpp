@@ -78,12 +78,12 @@ public:
 private:
     QString m_dir;
 };
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    UiTestEnvironment environment; // no settings or association of the person's are touched
-    qunsetenv("QT_QPA_PLATFORM");  // the display the caller gives
+    UiTestEnvironment environment;  // no settings or association of the person's are touched
+    qunsetenv("QT_QPA_PLATFORM");   // the display the caller gives
     QApplication qtApp(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: brellik-screenshots OUTPUT_DIR\n");
@@ -110,7 +110,7 @@ int main(int argc, char** argv)
         ok = ok && Save(frame, out, "main-window.png");
 
         CHashTest hash(frame);
-        ScriptedUserInterface pick; // answers the tool's file dialog
+        ScriptedUserInterface pick;  // answers the tool's file dialog
         pick.openNames = {dir / "recovery codes.txt"};
         hash.show();
         hash.BrowseButton()->click();

@@ -32,7 +32,7 @@ template <class Steps> void WhenModal(Steps steps)
         steps(modal);
     });
 }
-} // namespace
+}  // namespace
 
 class TestDialogs : public QObject {
     Q_OBJECT
@@ -66,7 +66,7 @@ void TestDialogs::passwordIgnoresEscapeAndCloseThenTakesEnter()
     QVERIFY(stillOpenAfterEscape);
     QVERIFY(stillOpenAfterClose);
     QCOMPARE(dlg.m_strPassword.str(), std::string("typed secret"));
-    QVERIFY(dlg.PasswordEdit()->text().isEmpty()); // the text does not linger in the widget
+    QVERIFY(dlg.PasswordEdit()->text().isEmpty());  // the text does not linger in the widget
 
     // OK without typing gives an empty password.
     CPasswordDlg empty;
@@ -81,7 +81,7 @@ void TestDialogs::passwordFieldIsMaskedAndLimited()
     QCOMPARE(dlg.PasswordEdit()->echoMode(), QLineEdit::Password);
     QCOMPARE(dlg.PasswordEdit()->maxLength(), 987);
     QVERIFY(dlg.ConfirmEdit() == nullptr);
-    QVERIFY(dlg.findChildren<QPushButton*>().size() == 1); // OK only, no Cancel
+    QVERIFY(dlg.findChildren<QPushButton*>().size() == 1);  // OK only, no Cancel
     QVERIFY(dlg.findChild<QLabel*>() != nullptr);
     QCOMPARE(dlg.findChild<QLabel*>()->text(), QStringLiteral("Password:"));
 }
@@ -140,7 +140,7 @@ void TestDialogs::progressWindowShowsAtOnceAndGoesAway()
             progress->SetProgress(p);
             QCOMPARE(window->ProgressBar()->value(), p);
         }
-        window->close(); // the work it stands for cannot be interrupted
+        window->close();  // the work it stands for cannot be interrupted
         QVERIFY(window->isVisible());
     }
     QVERIFY(!window);
@@ -232,7 +232,7 @@ void TestDialogs::hashToolKeepsStateAcrossRuns()
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Hashing"));
     QVERIFY(dlg.Sha1Button()->isChecked());
     QVERIFY(dlg.FilePathEdit()->isReadOnly() && dlg.HashEdit()->isReadOnly());
-    dlg.OkButton()->click(); // no file chosen: nothing happens
+    dlg.OkButton()->click();  // no file chosen: nothing happens
     QVERIFY(dlg.HashEdit()->text().isEmpty());
 
     ui.openNames = {dir / "abc", ""};
@@ -242,9 +242,9 @@ void TestDialogs::hashToolKeepsStateAcrossRuns()
     QCOMPARE(sha1, QStringLiteral("A9993E36-4706816A-BA3E2571-7850C26C-9CD0D89D"));
     dlg.OkButton()->click();
     QCOMPARE(dlg.HashEdit()->text(), sha1);
-    QCOMPARE(finished.count(), 0); // OK computes; it does not close the dialog
+    QCOMPARE(finished.count(), 0);  // OK computes; it does not close the dialog
     dlg.Sha512Button()->setChecked(true);
-    dlg.BrowseButton()->click(); // cancelled: the path and the radio choice stay
+    dlg.BrowseButton()->click();  // cancelled: the path and the radio choice stay
     QCOMPARE(dlg.FilePathEdit()->text(), QString::fromStdString(dir / "abc"));
     QVERIFY(dlg.Sha512Button()->isChecked());
     dlg.OkButton()->click();
@@ -265,7 +265,7 @@ void TestDialogs::hashToolReportsUnreadableFile()
     const QString before = dlg.HashEdit()->text();
     QVERIFY(!before.isEmpty());
     dlg.BrowseButton()->click();
-    dlg.OkButton()->click(); // the error box, and the last result stays
+    dlg.OkButton()->click();  // the error box, and the last result stays
     QCOMPARE(ui.Count("error"), 1);
     QVERIFY(QString::fromStdString(ui.Texts("error")[0]).contains(QStringLiteral("missing")));
     QCOMPARE(dlg.HashEdit()->text(), before);

@@ -68,16 +68,13 @@ public:
     BOOL ExtractAll(const CString&, BOOL) override
     {
         switch (kind) {
-        case 0:
-            AfxThrowFileException(CFileException::diskFull, 28, "/full/disk");
-        case 1:
-            AfxThrowUserException();
-        default:
-            throw std::runtime_error("out of range");
+        case 0: AfxThrowFileException(CFileException::diskFull, 28, "/full/disk");
+        case 1: AfxThrowUserException();
+        default: throw std::runtime_error("out of range");
         }
     }
 };
-} // namespace
+}  // namespace
 
 class TestMainFrame : public QObject {
     Q_OBJECT
@@ -181,7 +178,7 @@ void TestMainFrame::startWithWrongPasswordEnds()
     ui.passwords = {"wrong"};
     CBrellikApp app(HeadlessOptions());
     QVERIFY(!app.InitInstance({QStringLiteral("Brellik"), QString::fromStdString(vault)}));
-    QCOMPARE(ui.Count("message"), 1); // the document says why
+    QCOMPARE(ui.Count("message"), 1);  // the document says why
 }
 
 void TestMainFrame::fileDroppedOnFrameOpensAsVault()
@@ -273,15 +270,15 @@ void TestMainFrame::exceptionsEndAtTheCommandBoundary()
     QVERIFY(extractAll->isEnabled());
 
     ui.folders = {"/t", "/t", "/t"};
-    extractAll->trigger(); // a file exception: the standard error box
+    extractAll->trigger();  // a file exception: the standard error box
     QCOMPARE(ui.Count("error"), 1);
     QCOMPARE(ui.Texts("error")[0], CFileException(CFileException::diskFull, 28, "/full/disk").GetErrorMessage().str());
     doc.kind = 1;
-    extractAll->trigger(); // a user exception: silent
+    extractAll->trigger();  // a user exception: silent
     QCOMPARE(ui.Count("error"), 1);
     QCOMPARE(ui.Count("message"), 0);
     doc.kind = 2;
-    extractAll->trigger(); // anything else: an error message
+    extractAll->trigger();  // anything else: an error message
     QCOMPARE(ui.Texts("message"), (std::vector<std::string>{"out of range"}));
 }
 

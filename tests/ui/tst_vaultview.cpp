@@ -75,7 +75,7 @@ struct ViewFixture {
     }
     RecordingDoc& recording() { return static_cast<RecordingDoc&>(*doc); }
 };
-} // namespace
+}  // namespace
 
 class TestVaultView : public QObject {
     Q_OBJECT
@@ -143,7 +143,7 @@ void TestVaultView::namesCompareCaseInsensitivelyByBytes()
     AddRecord(*f.doc, "beta", 1);
     AddRecord(*f.doc, "ALPHA", 2);
     AddRecord(*f.doc, "alpha2", 3);
-    AddRecord(*f.doc, "_under", 4); // '_' lies between the upper- and lower-case letters
+    AddRecord(*f.doc, "_under", 4);  // '_' lies between the upper- and lower-case letters
     AddRecord(*f.doc, "Alpha", 5);
     f.doc->UpdateAllViews(nullptr);
     f.view->OnHeaderItemClick(0);
@@ -156,7 +156,7 @@ void TestVaultView::namesCompareCaseInsensitivelyByBytes()
     QCOMPARE(shown[4], std::string("beta"));
     QCOMPARE(CompareTexts("ABC", "abc"), 0);
     QVERIFY(CompareTexts("a", "ab") < 0);
-    QVERIFY(CompareTexts("\xC3\xA9", "z") > 0); // bytes compare unsigned
+    QVERIFY(CompareTexts("\xC3\xA9", "z") > 0);  // bytes compare unsigned
 }
 
 void TestVaultView::folderSortPutsRootFilesFirst()
@@ -183,7 +183,7 @@ void TestVaultView::sortSurvivesRefill()
     AddRecord(*f.doc, "large", 1000);
     f.doc->UpdateAllViews(nullptr);
     f.view->OnHeaderItemClick(1);
-    f.view->OnHeaderItemClick(1); // descending
+    f.view->OnHeaderItemClick(1);  // descending
     AddRecord(*f.doc, "middle", 50);
     f.doc->UpdateAllViews(nullptr);
     QCOMPARE(f.view->m_nSortColumn, 1);
@@ -195,11 +195,11 @@ void TestVaultView::extractAfterSortUsesEachRowsRecord()
 {
     ViewFixture f(std::make_unique<RecordingDoc>());
     AddRecord(*f.doc, "c.txt", 1);
-    AddRecord(*f.doc, "a/b.txt", 2); // a stored name is outside input: the proposal is made safe
+    AddRecord(*f.doc, "a/b.txt", 2);  // a stored name is outside input: the proposal is made safe
     AddRecord(*f.doc, "b.txt", 3);
     f.doc->UpdateAllViews(nullptr);
     f.view->OnHeaderItemClick(0);
-    f.view->OnHeaderItemClick(0); // descending: c.txt (0), b.txt (2), a/b.txt (1)
+    f.view->OnHeaderItemClick(0);  // descending: c.txt (0), b.txt (2), a/b.txt (1)
     SelectRecords(*f.view, {1, 0});
     f.ui.saveNames = {"/out/first", "/out/second"};
     f.view->OnFileExtract();
@@ -227,7 +227,7 @@ void TestVaultView::failedExtractShowsTheReason()
 {
     TempDir dir;
     ViewFixture f(std::make_unique<CBrellikDoc>());
-    AddRecord(*f.doc, "gone.txt", 4, -1, dir / "gone.txt"); // its source has vanished
+    AddRecord(*f.doc, "gone.txt", 4, -1, dir / "gone.txt");  // its source has vanished
     f.doc->UpdateAllViews(nullptr);
     SelectRecords(*f.view, {0});
     f.ui.saveNames = {dir / "copy.txt"};
@@ -246,7 +246,7 @@ void TestVaultView::deleteAsksThenRemovesSelectedHighestFirst()
         AddRecord(*f.doc, name, 1);
     f.doc->UpdateAllViews(nullptr);
     f.view->OnHeaderItemClick(0);
-    f.view->OnHeaderItemClick(0); // descending, so rows and records run opposite ways
+    f.view->OnHeaderItemClick(0);  // descending, so rows and records run opposite ways
     SelectRecords(*f.view, {3, 0, 1});
 
     f.ui.messageAnswers = {IDNO};
@@ -305,7 +305,7 @@ void TestVaultView::dropOfTwoFilesAndAFolderAddsThemAtRoot()
     f.ui.saveNames = {dir / "drop.brl"};
     f.ui.passwords = {"pw"};
     QVERIFY(f.doc->NewDocumentFile());
-    CMainFrame frame(f.doc.get(), nullptr); // the drop must stay with the list, not open vaults
+    CMainFrame frame(f.doc.get(), nullptr);  // the drop must stay with the list, not open vaults
     (void)frame;
 
     QMimeData data;
@@ -327,7 +327,7 @@ void TestVaultView::dropOfTwoFilesAndAFolderAddsThemAtRoot()
     QCOMPARE(f.doc->m_folders[0].m_strPath.str(), std::string("tree"));
     QCOMPARE(f.doc->m_files[2].m_nFolder, 0);
     QCOMPARE(f.view->model()->rowCount(), 3);
-    QCOMPARE(f.ui.Count("save"), 1); // the vault's name is asked once, at the first save
+    QCOMPARE(f.ui.Count("save"), 1);  // the vault's name is asked once, at the first save
     QCOMPARE(f.doc->GetPathName().str(), dir / "drop.brl");
     QVERIFY(std::filesystem::exists(dir / "drop.brl"));
 
@@ -381,12 +381,12 @@ void TestVaultView::folderCommandsAskWithTheirTitles()
     AddRecord(*f.doc, "a", 1);
     f.doc->UpdateAllViews(nullptr);
     f.ui.folders = {"", "/target"};
-    f.view->OnFileExtractAll(); // cancelled
+    f.view->OnFileExtractAll();  // cancelled
     QVERIFY(f.recording().extractedAll.empty());
     f.view->OnFileExtractAll();
     QCOMPARE(f.recording().extractedAll, (std::vector<std::string>{"/target +folder"}));
-    f.view->OnFileAddFolder(); // cancelled: the queue is empty
-    f.view->OnFileAddFile();   // cancelled
+    f.view->OnFileAddFolder();  // cancelled: the queue is empty
+    f.view->OnFileAddFile();    // cancelled
     QCOMPARE(f.ui.Texts("folder"), (std::vector<std::string>{"Extract To Folder", "Extract To Folder", "Add Folder"}));
     QCOMPARE(f.ui.Count("open"), 1);
     QCOMPARE(f.doc->m_files.GetSize(), 1);

@@ -32,7 +32,9 @@ public:
     };
 
     CFileException(int cause = none, int osError = 0, const CString& fileName = CString())
-        : m_cause(cause), m_lOsError(osError), m_strFileName(fileName) {}
+        : m_cause(cause), m_lOsError(osError), m_strFileName(fileName)
+    {
+    }
 
     CString GetErrorMessage() const override;
     static int CauseFromErrno(int err);
@@ -57,7 +59,9 @@ public:
     enum Cause { none, genericException, readOnly, endOfFile, writeOnly, badIndex, badClass, badSchema };
 
     explicit CArchiveException(int cause = none, const CString& fileName = CString())
-        : m_cause(cause), m_strFileName(fileName) {}
+        : m_cause(cause), m_strFileName(fileName)
+    {
+    }
     CString GetErrorMessage() const override;
 
     int m_cause;

@@ -36,9 +36,21 @@ public:
     // Overwrites the bytes before releasing them: for texts that held a secret.
     void SecureEmpty();
 
-    CString& operator+=(const CString& s) { m_str += s.m_str; return *this; }
-    CString& operator+=(const char* s) { m_str += s; return *this; }
-    CString& operator+=(char c) { m_str += c; return *this; }
+    CString& operator+=(const CString& s)
+    {
+        m_str += s.m_str;
+        return *this;
+    }
+    CString& operator+=(const char* s)
+    {
+        m_str += s;
+        return *this;
+    }
+    CString& operator+=(char c)
+    {
+        m_str += c;
+        return *this;
+    }
 
     friend CString operator+(const CString& a, const CString& b) { return CString(a.m_str + b.m_str); }
     friend CString operator+(const CString& a, const char* b) { return CString(a.m_str + b); }

@@ -7,7 +7,6 @@ namespace {
 
 constexpr const char* kPw = "correct horse";
 
-
 TEST(VaultLayout, EmptyVaultIs144Bytes)
 {
     ScriptedUserInterface ui;
@@ -40,7 +39,13 @@ TEST(VaultLayout, OneFileVaultIs176Bytes)
     ASSERT_EQ(stored.size(), 176u);
     const std::string records = DecryptRegion(stored, 0, 96, kPw);
     const std::string expected = std::string("\x09\x07\x00\x20\x03\x00\x00\x00", 8) + std::string(56, '\0') +
-                                 std::string("\x01\x00" "\x03" "abc" "\x05\x00\x00\x00\x00\x00\x00\x00" "\xFF\xFF\xFF\xFF" "\x00\x00", 20) +
+                                 std::string("\x01\x00"
+                                             "\x03"
+                                             "abc"
+                                             "\x05\x00\x00\x00\x00\x00\x00\x00"
+                                             "\xFF\xFF\xFF\xFF"
+                                             "\x00\x00",
+                                             20) +
                                  std::string(12, '\0');
     EXPECT_EQ(records, expected);
     EXPECT_EQ(DecryptRegion(stored, 96, 112, kPw), "hello" + std::string(11, '\0'));
@@ -142,14 +147,16 @@ TEST(VaultLayout, DeleteDropsRecordAndBlockAndMovesLaterBlocksUp)
     for (const char* n : {"a", "b", "c"})
         ASSERT_TRUE(doc.AddFile((dir / n).c_str(), -1));
     const std::string before = ReadWholeFile(dir / "v.brl");
-    const std::size_t c1 = static_cast<std::size_t>(Le64(DecryptRegion(before, before.size() - 64, before.size(), kPw), 0));
+    const std::size_t c1 =
+        static_cast<std::size_t>(Le64(DecryptRegion(before, before.size() - 64, before.size(), kPw), 0));
     const std::string blockC = before.substr(c1 + 48 + 80, 48);
 
     ASSERT_TRUE(doc.DeleteEntry(1));
     const std::string after = ReadWholeFile(dir / "v.brl");
     ASSERT_EQ(doc.m_files.GetSize(), 2);
     EXPECT_EQ(doc.m_files[1].m_strName, "c");
-    const std::size_t c2 = static_cast<std::size_t>(Le64(DecryptRegion(after, after.size() - 64, after.size(), kPw), 0));
+    const std::size_t c2 =
+        static_cast<std::size_t>(Le64(DecryptRegion(after, after.size() - 64, after.size(), kPw), 0));
     EXPECT_EQ(after.size(), c2 + 48 + 48 + 64);
     EXPECT_EQ(after.substr(c2 + 48, 48), blockC);
     EXPECT_EQ(after.substr(c2, 48), before.substr(c1, 48));

@@ -17,7 +17,8 @@ TEST(VaultLoad, OlderVersionsLoadAndV2PathsAreRebuilt)
         const bool folders = version > 1;
         WriteVault(dir / "v.brl", kPw, version,
                    {{"top.txt", "top", -1, false}, {"deep.txt", "deep content", folders ? 1 : -1, false}},
-                   folders ? std::vector<LegacyFolder>{{"Docs", -1, "Docs"}, {"Sub", 0, "Docs\\Sub"}} : std::vector<LegacyFolder>{});
+                   folders ? std::vector<LegacyFolder>{{"Docs", -1, "Docs"}, {"Sub", 0, "Docs\\Sub"}}
+                           : std::vector<LegacyFolder>{});
         CBrellikDoc doc;
         ui.passwords = {kPw};
         ASSERT_TRUE(doc.OpenDocumentFile((dir / "v.brl").c_str())) << version;
@@ -104,7 +105,8 @@ TEST(VaultLoad, DamagedCataloguesAreRefusedAsDamageNotAsWrongPassword)
     }
 
     // Hand-made record areas: a count of 2^31, and a string length past the end.
-    for (const std::string& tables : {std::string("\xFF\xFF\x00\x00\x00\x80", 6), std::string("\x01\x00\xFF\xFF\xFF\xFF\xFF\xFF\x7F", 9)}) {
+    for (const std::string& tables :
+         {std::string("\xFF\xFF\x00\x00\x00\x80", 6), std::string("\x01\x00\xFF\xFF\xFF\xFF\xFF\xFF\x7F", 9)}) {
         ScriptedUserInterface ui;
         auto* encoder = new CBrellikAESEncoder;
         ASSERT_TRUE(encoder->Init(kPw));

@@ -165,7 +165,8 @@ TEST(VaultSaveSafety, TrailerChecksGuardExtraction)
     MakeVault(ui, doc, dir);
     const std::string good = ReadWholeFile(dir / "v.brl");
     // Trailers pointing before the records end, past the end, and between blocks.
-    for (std::uint64_t offset : {std::uint64_t{0}, std::uint64_t{8}, std::uint64_t{good.size()}, std::uint64_t{1} << 40}) {
+    for (std::uint64_t offset :
+         {std::uint64_t{0}, std::uint64_t{8}, std::uint64_t{good.size()}, std::uint64_t{1} << 40}) {
         CBrellikAESEncoder e;
         ASSERT_TRUE(e.Init(kPw));
         std::string trailer(64, '\0');

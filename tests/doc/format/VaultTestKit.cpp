@@ -23,7 +23,10 @@ std::uint64_t Le64(const std::string& s, std::size_t at)
     return v;
 }
 
-std::uint32_t Le32(const std::string& s, std::size_t at) { return static_cast<std::uint32_t>(Le64(s + std::string(4, '\0'), at) & 0xFFFFFFFFu); }
+std::uint32_t Le32(const std::string& s, std::size_t at)
+{
+    return static_cast<std::uint32_t>(Le64(s + std::string(4, '\0'), at) & 0xFFFFFFFFu);
+}
 
 namespace {
 void WriteWide(CArchive& ar, const std::string& ascii)
@@ -42,7 +45,8 @@ void WriteVault(const std::string& path, const char* password, DWORD version, co
     CBrellikFile file(encoder);
     ASSERT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeReadWrite));
     CArchive ar(&file, CArchive::store);
-    BYTE header[64] = {0x09, 0x07, 0x00, 0x20, BYTE(version), BYTE(version >> 8), BYTE(version >> 16), BYTE(version >> 24)};
+    BYTE header[64] = {
+        0x09, 0x07, 0x00, 0x20, BYTE(version), BYTE(version >> 8), BYTE(version >> 16), BYTE(version >> 24)};
     ar.Write(header, 64);
     ar.WriteCount(files.size());
     for (const LegacyFile& f : files) {

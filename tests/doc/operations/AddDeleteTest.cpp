@@ -17,7 +17,7 @@ std::string Extracted(CBrellikDoc& doc, int index, const std::string& to)
     return ReadWholeFile(to);
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(OperationsTest, AddedFilesOfEverySizeComeBackExactly)
 {
@@ -176,7 +176,7 @@ TEST_F(OperationsTest, UnstorableItemsAreLeftOutAndReportedOnceAtTheEnd)
     Source("Tree/dir\\name/inner.txt", "inner");
     fs::create_symlink(dir.path() / "src/missing", dir.path() / "src/Tree/dangling");
     ASSERT_EQ(::mkfifo(Scratch("src/Tree/fifo").c_str(), 0600), 0);
-    const bool canDenyRead = ::geteuid() != 0; // nothing is unreadable to the superuser
+    const bool canDenyRead = ::geteuid() != 0;  // nothing is unreadable to the superuser
     if (canDenyRead)
         ::chmod(Source("Tree/secret.txt", "s").c_str(), 0);
 

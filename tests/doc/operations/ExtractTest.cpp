@@ -108,7 +108,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ExtractTest, VaultFolderHoldsTheTreeUnderTheTitleStem)
 {

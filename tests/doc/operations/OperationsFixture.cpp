@@ -32,10 +32,7 @@ bool HasPartialFiles(const fs::path& root)
     return false;
 }
 
-int DiskFull::Fail(FileOperation op, int, std::size_t, void*)
-{
-    return op == FileOperation::write ? ENOSPC : 0;
-}
+int DiskFull::Fail(FileOperation op, int, std::size_t, void*) { return op == FileOperation::write ? ENOSPC : 0; }
 
 std::string OperationsTest::Source(const std::string& relative, const std::string& content)
 {

@@ -15,7 +15,6 @@
 
 inline constexpr const char* kPassword = "pw";
 
-
 // prefix followed by n in decimal.
 std::string Numbered(const std::string& prefix, std::size_t n);
 

@@ -55,7 +55,7 @@ protected:
     CBrellikDoc doc;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(SingleFileTest, EncSizesRoundTripAndMatchOneChain)
 {

@@ -66,11 +66,10 @@ Bytes FipsSha512Raw(const Bytes& message)
 
 struct Derived {
     std::array<BYTE, 16> aesKey;  // FIPS-197 byte order
-    Bytes iv;                      // row-wise, as the encoder chains
+    Bytes iv;                     // row-wise, as the encoder chains
 };
 
-template <typename Hash>
-Derived Derive(const std::string& password, Hash hash)
+template <typename Hash> Derived Derive(const std::string& password, Hash hash)
 {
     const std::string text = password + "Lanterns hum softly over the harbour";
     Bytes raw = hash(Bytes(text.begin(), text.end()));
@@ -351,7 +350,12 @@ TEST(EncoderPadding, GetPadedFileLength)
 {
     CBrellikAESEncoder e;
     const std::pair<ULONGLONG, ULONGLONG> cases[] = {
-        {0, 0}, {1, 16}, {15, 16}, {16, 16}, {17, 32}, {0xFFFFFFFFull, 0x100000000ull},
+        {0, 0},
+        {1, 16},
+        {15, 16},
+        {16, 16},
+        {17, 32},
+        {0xFFFFFFFFull, 0x100000000ull},
         {(1ull << 40) + 1, (1ull << 40) + 16},
     };
     for (const auto& [length, expected] : cases)

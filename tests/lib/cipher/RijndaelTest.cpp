@@ -121,7 +121,7 @@ struct SizeCase {
 TEST(RijndaelExpandKey, RefusedSizesWriteNothing)
 {
     const SizeCase cases[] = {
-        {100, 128, -1}, {0, 128, -1}, {512, 128, -1}, {100, 100, -1},
+        {100, 128, -1}, {0, 128, -1},   {512, 128, -1}, {100, 100, -1},
         {128, 100, -2}, {128, 192, -2}, {128, 256, -2}, {256, 512, -2},
     };
     std::vector<BYTE> key(32, 0x11);
@@ -289,8 +289,8 @@ TEST_F(RijndaelCrossCore, CbcMatchesThePortableCore)
         m_portable.cbcEncrypt(store.data(), rounds, expectedChain.data(), expected.data(), blocks);
 
         for (const Core* core : m_accelerated) {
-            SCOPED_TRACE(std::string(core->name) + ", " + std::to_string(keyBits) + " bits, " +
-                         std::to_string(blocks) + " blocks split at " + std::to_string(split));
+            SCOPED_TRACE(std::string(core->name) + ", " + std::to_string(keyBits) + " bits, " + std::to_string(blocks) +
+                         " blocks split at " + std::to_string(split));
             std::vector<BYTE> buffer(16 * blocks + misalign);
             BYTE* data = buffer.data() + misalign;
             std::copy(plain.begin(), plain.end(), data);

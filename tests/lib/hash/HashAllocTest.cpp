@@ -41,8 +41,7 @@ __attribute__((visibility("default"))) void operator delete[](void* p, std::size
 
 namespace {
 
-template <typename Engine>
-void CheckAllocation(UINT block)
+template <typename Engine> void CheckAllocation(UINT block)
 {
     std::vector<BYTE> data(4 * block, 0x61);
     Engine engine;

@@ -130,15 +130,27 @@ struct PadCase {
 TEST(HashPadRule, PaddedLengths)
 {
     const PadCase cases[] = {
-        {0, 64, 9, 64},           {1, 64, 9, 64},           {54, 64, 9, 64},
-        {55, 64, 9, 128},         {63, 64, 9, 128},         {64, 64, 9, 64},
-        {65, 64, 9, 128},         {119, 64, 9, 192},        {0, 128, 17, 128},
-        {110, 128, 17, 128},      {111, 128, 17, 256},      {128, 128, 17, 128},
-        {239, 128, 17, 384},      {0xFFFFFFC0u, 64, 9, 0xFFFFFFC0u},
+        {0, 64, 9, 64},
+        {1, 64, 9, 64},
+        {54, 64, 9, 64},
+        {55, 64, 9, 128},
+        {63, 64, 9, 128},
+        {64, 64, 9, 64},
+        {65, 64, 9, 128},
+        {119, 64, 9, 192},
+        {0, 128, 17, 128},
+        {110, 128, 17, 128},
+        {111, 128, 17, 256},
+        {128, 128, 17, 128},
+        {239, 128, 17, 384},
+        {0xFFFFFFC0u, 64, 9, 0xFFFFFFC0u},
         // Near 2^32 the padded length leaves 32 bits instead of wrapping to a small value.
-        {0xFFFFFFB6u, 64, 9, 0xFFFFFFC0u}, {0xFFFFFFB7u, 64, 9, 0x100000000ull},
-        {0xFFFFFFFFu, 64, 9, 0x100000040ull}, {0xFFFFFF6Eu, 128, 17, 0xFFFFFF80u},
-        {0xFFFFFF6Fu, 128, 17, 0x100000000ull}, {0xFFFFFFFFu, 128, 17, 0x100000080ull},
+        {0xFFFFFFB6u, 64, 9, 0xFFFFFFC0u},
+        {0xFFFFFFB7u, 64, 9, 0x100000000ull},
+        {0xFFFFFFFFu, 64, 9, 0x100000040ull},
+        {0xFFFFFF6Eu, 128, 17, 0xFFFFFF80u},
+        {0xFFFFFF6Fu, 128, 17, 0x100000000ull},
+        {0xFFFFFFFFu, 128, 17, 0x100000080ull},
     };
     for (const PadCase& c : cases)
         EXPECT_EQ(PaddedLength(c.n, c.block, c.tail), c.padded) << c.n << " in blocks of " << c.block;

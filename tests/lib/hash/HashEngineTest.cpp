@@ -83,8 +83,7 @@ TEST(HashEngine, RawStateIsTheDigestReversed)
 
 // Random call sequences, lengths around the block boundaries, and declared totals that match
 // the data or not.
-template <typename Engine>
-void CheckAgainstModel(const Algo& a)
+template <typename Engine> void CheckAgainstModel(const Algo& a)
 {
     const std::uint64_t seed = hashtest::RunSeed();
     SCOPED_TRACE("seed " + std::to_string(seed) + " (BRELLIK_TEST_SEED repeats it)");
@@ -95,7 +94,8 @@ void CheckAgainstModel(const Algo& a)
         std::size_t sum = 0;
         for (auto& n : calls) {
             const std::size_t blocks = rng() % 3;
-            const std::size_t near[] = {0, 1, a.block - a.tail - 1, a.block - a.tail, a.block - a.tail + 1, a.block - 1};
+            const std::size_t near[] = {0,          1, a.block - a.tail - 1, a.block - a.tail, a.block - a.tail + 1,
+                                        a.block - 1};
             n = blocks * a.block + (rng() % 2 ? near[rng() % 6] : rng() % a.block);
             sum += n;
         }
@@ -145,8 +145,8 @@ TEST(HashEngine, RefusesChunksTooCloseTo4GiB)
         UINT length;
     };
     const Case cases[] = {
-        {&sha1, sha1.GetHash(), 0xFFFFFFFFu}, {&sha1, sha1.GetHash(), 0xFFFFFFB7u},
-        {&sha1, sha1.GetHash(), 0xFFFFFFC1u}, {&sha512, sha512.GetHash(), 0xFFFFFFFFu},
+        {&sha1, sha1.GetHash(), 0xFFFFFFFFu},     {&sha1, sha1.GetHash(), 0xFFFFFFB7u},
+        {&sha1, sha1.GetHash(), 0xFFFFFFC1u},     {&sha512, sha512.GetHash(), 0xFFFFFFFFu},
         {&sha512, sha512.GetHash(), 0xFFFFFF6Fu}, {&sha512, sha512.GetHash(), 0xFFFFFF81u},
     };
     for (const Case& c : cases) {

@@ -22,8 +22,7 @@ inline constexpr Algo kSha512{"sha512", 128, 17};
 // One engine call as the engine is meant to pad it, written from the rule rather than from the
 // library: whole blocks pass as they are, anything else gets 0x80, zeros and total * 8 at the
 // end, with one more block when fewer than T bytes would be left.
-inline std::vector<std::uint8_t> PadChunk(const Algo& a, const std::uint8_t* data, std::size_t n,
-                                          std::uint64_t total)
+inline std::vector<std::uint8_t> PadChunk(const Algo& a, const std::uint8_t* data, std::size_t n, std::uint64_t total)
 {
     std::vector<std::uint8_t> out(data, data + n);
     if (n != 0 && n % a.block == 0)

@@ -191,7 +191,8 @@ std::string CoreEngineText(const Variant& variant, const Algo& a, std::uint64_t 
 }
 
 template <typename Stream, typename Variant>
-std::string StreamText(const Variant& variant, const std::vector<std::uint8_t>& msg, const std::vector<std::size_t>& splits)
+std::string StreamText(const Variant& variant, const std::vector<std::uint8_t>& msg,
+                       const std::vector<std::size_t>& splits)
 {
     Stream s(variant);
     std::size_t off = 0;
