@@ -48,6 +48,9 @@ cp v.brl base.brl
 measure "rm -f copy.brl" sh -c 'cp base.brl copy.brl && sync copy.brl'; t_cp=$secs
 measure "cp base.brl v.brl" "$driver" add v.brl small.bin pw; t_resave=$secs; p_resave=$peak
 row "re-save after adding 1 KiB / cp+sync" "$t_resave" "$t_cp" "$p_resave"
+# The same durable copy, replacing the old file as a save does (its blocks are freed too).
+measure "cp base.brl v.brl" sh -c 'cp v.brl new.brl && sync new.brl && mv new.brl v.brl && sync .'
+row "re-save after adding 1 KiB / cp+sync+mv" "$t_resave" "$secs" "$p_resave"
 if [ -n "$sevenzip" ]; then
   "$sevenzip" a -mx=0 base.7z big.bin >/dev/null
   measure "cp base.7z arc.7z" "$sevenzip" u -mx=0 arc.7z small.bin

@@ -74,17 +74,15 @@ BOOL CMirrorFile::Open(const char* fileName, UINT openFlags, CFileException* err
             *error = CFileException(CFileException::badPath, ENOENT, CString());
         return FALSE;
     }
-    const std::string target = ResolveTarget(fileName);
-    const SplitPath parts = Split(target);
-
     // A copy that replaces nothing needs no temporary file: it is made under its own name, and
-    // removed again unless it is completed.
+    // removed again unless it is completed. (O_EXCL also refuses a link, which takes the path
+    // below.)
     if (!m_bDurable) {
-        const int direct = ::open(target.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
+        const int direct = ::open(fileName, O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
         if (direct >= 0) {
             m_hFile = direct;
-            m_strFileName = target;
-            m_strMirrorName = target;
+            m_strFileName = fileName;
+            m_strMirrorName = fileName;
             m_bInPlace = true;
             return TRUE;
         }
@@ -94,6 +92,8 @@ BOOL CMirrorFile::Open(const char* fileName, UINT openFlags, CFileException* err
             return FALSE;
         }
     }
+    const std::string target = ResolveTarget(fileName);
+    const SplitPath parts = Split(target);
 
     std::string pattern = parts.dir + "/" + MirrorPrefix(parts.base) + std::to_string(::getpid()) + "-XXXXXX";
     // mkostemp creates the file private (0600); it gets its final permissions at Close.
