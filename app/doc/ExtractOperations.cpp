@@ -182,7 +182,9 @@ BOOL CBrellikDoc::ExtractAll(const CString& targetFolder, BOOL createVaultFolder
             continue;
         }
         const CString path = JoinHostPath(JoinHostPath(base, FolderPathToHost(folderPath)), record.m_strName);
-        if (AfxGetFileStatus(path).exists) {
+        // Replacing without a question needs no look first: the copy replaces a file only once
+        // it is complete.
+        if (m_existingFilePolicy != ExistingFilePolicy::overwrite && AfxGetFileStatus(path).exists) {
             if (m_existingFilePolicy == ExistingFilePolicy::skip)
                 continue;
             if (m_existingFilePolicy == ExistingFilePolicy::ask &&
