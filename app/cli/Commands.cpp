@@ -105,23 +105,6 @@ int ResolveEntry(const CBrellikDoc& doc, CTerminalUserInterface& ui, const std::
     return found.front();
 }
 
-// "." and ".." would become the names of folders in the vault: take the folder's real name.
-std::string AddablePath(const std::string& path)
-{
-    std::string trimmed = path;
-    while (trimmed.size() > 1 && trimmed.back() == '/')
-        trimmed.pop_back();
-    const std::string base = AfxHostBaseName(CString(trimmed)).str();
-    if (base != "." && base != "..")
-        return path;
-    char* real = ::realpath(trimmed.c_str(), nullptr);
-    if (real == nullptr)
-        return path;
-    std::string result = real;
-    std::free(real);
-    return result;
-}
-
 int RunList(const Invocation& inv, CTerminalUserInterface& ui)
 {
     if (inv.operands.size() != 1)
@@ -153,7 +136,7 @@ int RunAdd(const Invocation& inv, CTerminalUserInterface& ui)
     }
     bool allAdded = true;
     for (std::size_t i = 1; i < inv.operands.size(); ++i) {
-        const std::string path = AddablePath(inv.operands[i]);
+        const std::string& path = inv.operands[i];
         if (!AfxGetFileStatus(path.c_str()).exists) {
             ui.ReportError(CString(inv.operands[i]), std::strerror(ENOENT));
             allAdded = false;
