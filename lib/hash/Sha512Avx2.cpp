@@ -2,6 +2,7 @@
 // per 128-bit lane) and the rounds in scalar code with BMI2 rotates. Chosen at run time, so the
 // functions carry their own target attribute.
 #include "hash/Sha512.h"
+#include "hash/Sha512Rounds.h"
 
 #include <immintrin.h>
 
@@ -112,34 +113,17 @@ template <int J> BRELLIK_AVX2 inline void RecurStep(__m256i (&x)[8], const std::
         BRELLIK_AVX2_ROUND(rb, rc, rd, re, rf, rg, rh, ra, (p)[13], x1, x0);                                           \
     } while (0)
 
-#define BRELLIK_AVX2_LOAD_STATE(hs)                                                                                    \
-    std::uint64_t ra = (hs)[0], rb = (hs)[1], rc = (hs)[2], rd = (hs)[3];                                              \
-    std::uint64_t re = (hs)[4], rf = (hs)[5], rg = (hs)[6], rh = (hs)[7];                                              \
-    std::uint64_t x0 = 0, x1 = rb ^ rc
-
-#define BRELLIK_AVX2_ADD_STATE(hs)                                                                                     \
-    do {                                                                                                               \
-        (hs)[0] += ra;                                                                                                 \
-        (hs)[1] += rb;                                                                                                 \
-        (hs)[2] += rc;                                                                                                 \
-        (hs)[3] += rd;                                                                                                 \
-        (hs)[4] += re;                                                                                                 \
-        (hs)[5] += rf;                                                                                                 \
-        (hs)[6] += rg;                                                                                                 \
-        (hs)[7] += rh;                                                                                                 \
-    } while (0)
-
 // The rounds are loops: fully unrolled, they were no faster and several times the size.
 
 // Rounds of one block whose sums are all stored already; wk points at its first pair.
 BRELLIK_AVX2 __attribute__((noinline)) void RoundsOnly(std::uint64_t hs[8], const std::uint64_t* wk)
 {
-    BRELLIK_AVX2_LOAD_STATE(hs);
+    BRELLIK_SHA512_LOAD_STATE(hs);
     const std::uint64_t* const end = wk + 160;
 #pragma GCC unroll 1
     for (const std::uint64_t* p = wk; p != end; p += 16)
         BRELLIK_AVX2_8_ROUNDS(p, (void)0, (void)0, (void)0, (void)0);
-    BRELLIK_AVX2_ADD_STATE(hs);
+    BRELLIK_SHA512_ADD_STATE(hs);
 }
 
 // Both blocks of a pair while the schedule of the next pair (b0, b1, into out) is computed. The
@@ -151,7 +135,7 @@ BRELLIK_AVX2 __attribute__((noinline)) void PairWithSchedule(std::uint64_t hs[8]
                                                              const std::uint8_t* b0, const std::uint8_t* b1,
                                                              std::uint64_t* out)
 {
-    BRELLIK_AVX2_LOAD_STATE(hs);
+    BRELLIK_SHA512_LOAD_STATE(hs);
     __m256i x[8];
     BRELLIK_AVX2_8_ROUNDS(wk, LoadStep<0>(x, b0, b1, out), LoadStep<1>(x, b0, b1, out), LoadStep<2>(x, b0, b1, out),
                           LoadStep<3>(x, b0, b1, out));
@@ -172,7 +156,7 @@ BRELLIK_AVX2 __attribute__((noinline)) void PairWithSchedule(std::uint64_t hs[8]
                               (void)0);
         if (turn == 1) {
             // The first block ends here; the second one's words sit two places further on.
-            BRELLIK_AVX2_ADD_STATE(hs);
+            BRELLIK_SHA512_ADD_STATE(hs);
             ra = hs[0], rb = hs[1], rc = hs[2], rd = hs[3];
             re = hs[4], rf = hs[5], rg = hs[6], rh = hs[7];
             x1 = rb ^ rc;
@@ -181,7 +165,7 @@ BRELLIK_AVX2 __attribute__((noinline)) void PairWithSchedule(std::uint64_t hs[8]
     }
     BRELLIK_AVX2_8_ROUNDS(wk + at, (void)0, (void)0, (void)0, (void)0);
     BRELLIK_AVX2_8_ROUNDS(wk + at + 16, (void)0, (void)0, (void)0, (void)0);
-    BRELLIK_AVX2_ADD_STATE(hs);
+    BRELLIK_SHA512_ADD_STATE(hs);
 }
 
 // Only the schedule, for the first pair.
@@ -213,8 +197,6 @@ BRELLIK_AVX2 void ScheduleOnly(const std::uint8_t* b0, const std::uint8_t* b1, s
 
 #undef BRELLIK_AVX2_8_ROUNDS
 #undef BRELLIK_AVX2_ROUND
-#undef BRELLIK_AVX2_LOAD_STATE
-#undef BRELLIK_AVX2_ADD_STATE
 
 }  // namespace
 

@@ -1,4 +1,5 @@
-// The SHA-512 round step in C, for the portable core (the AVX2 core has its own in assembly).
+// The SHA-512 round step in C for the portable core (the AVX2 core has its own in assembly),
+// and the state handling both cores share.
 #pragma once
 
 #include <cstdint>
@@ -29,12 +30,28 @@ inline std::uint64_t LoadBE64(const std::uint8_t* p)
         (h) += (Rotr64(a, 28) ^ Rotr64(a, 34) ^ Rotr64(a, 39)) + (((ab) & (bc)) ^ (b));                                \
     } while (0)
 
+// The working variables of both cores: ra..rh from a state hs, and the carried Maj term.
+#define BRELLIK_SHA512_LOAD_STATE(hs)                                                                                  \
+    std::uint64_t ra = (hs)[0], rb = (hs)[1], rc = (hs)[2], rd = (hs)[3];                                              \
+    std::uint64_t re = (hs)[4], rf = (hs)[5], rg = (hs)[6], rh = (hs)[7];                                              \
+    std::uint64_t x0 = 0, x1 = rb ^ rc
+
+#define BRELLIK_SHA512_ADD_STATE(hs)                                                                                   \
+    do {                                                                                                               \
+        (hs)[0] += ra;                                                                                                 \
+        (hs)[1] += rb;                                                                                                 \
+        (hs)[2] += rc;                                                                                                 \
+        (hs)[3] += rd;                                                                                                 \
+        (hs)[4] += re;                                                                                                 \
+        (hs)[5] += rf;                                                                                                 \
+        (hs)[6] += rg;                                                                                                 \
+        (hs)[7] += rh;                                                                                                 \
+    } while (0)
+
 // Eighty rounds over a state hs, reading W[t] + K[t] through the expression WK(t).
 #define BRELLIK_SHA512_80_ROUNDS(hs, WK)                                                                               \
     do {                                                                                                               \
-        std::uint64_t ra = (hs)[0], rb = (hs)[1], rc = (hs)[2], rd = (hs)[3];                                          \
-        std::uint64_t re = (hs)[4], rf = (hs)[5], rg = (hs)[6], rh = (hs)[7];                                          \
-        std::uint64_t x0 = 0, x1 = rb ^ rc;                                                                            \
+        BRELLIK_SHA512_LOAD_STATE(hs);                                                                                 \
         _Pragma("GCC unroll 10") for (int t = 0; t < 80; t += 8)                                                       \
         {                                                                                                              \
             BRELLIK_SHA512_ROUND(ra, rb, rc, rd, re, rf, rg, rh, WK(t), x0, x1);                                       \
@@ -46,14 +63,7 @@ inline std::uint64_t LoadBE64(const std::uint8_t* p)
             BRELLIK_SHA512_ROUND(rc, rd, re, rf, rg, rh, ra, rb, WK(t + 6), x0, x1);                                   \
             BRELLIK_SHA512_ROUND(rb, rc, rd, re, rf, rg, rh, ra, WK(t + 7), x1, x0);                                   \
         }                                                                                                              \
-        (hs)[0] += ra;                                                                                                 \
-        (hs)[1] += rb;                                                                                                 \
-        (hs)[2] += rc;                                                                                                 \
-        (hs)[3] += rd;                                                                                                 \
-        (hs)[4] += re;                                                                                                 \
-        (hs)[5] += rf;                                                                                                 \
-        (hs)[6] += rg;                                                                                                 \
-        (hs)[7] += rh;                                                                                                 \
+        BRELLIK_SHA512_ADD_STATE(hs);                                                                                  \
     } while (0)
 
 }  // namespace brellik::hash::detail
