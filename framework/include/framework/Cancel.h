@@ -1,0 +1,17 @@
+// A process-wide request to stop the command that is running. A Cancel button or a signal sets
+// it; the work sees it at its next progress point, which raises a CUserException, so every abort
+// path (the safe save's rollback, removing a partial output) runs exactly as for any failure.
+#pragma once
+
+#include "framework/Export.h"
+
+// Asks the running command to stop. reason is what the front end wants to remember (the CLI
+// keeps the signal number for its exit status). Safe to call from a signal handler or any thread.
+FRAMEWORK_API void AfxRequestCancel(int reason = 0) noexcept;
+FRAMEWORK_API bool AfxIsCancelRequested() noexcept;
+// The reason of the pending request, 0 when none or none was given.
+FRAMEWORK_API int AfxGetCancelReason() noexcept;
+// Forgets a request, before the next command starts.
+FRAMEWORK_API void AfxClearCancel() noexcept;
+// The progress point: throws CUserException when a cancel has been requested.
+FRAMEWORK_API void AfxCheckCancel();
