@@ -33,7 +33,7 @@ public:
 
 private:
     struct NoProgress : IProgressWindow {
-        void SetProgress(int) override {}
+        void ShowProgress(int) override {}
     };
     std::string m_password;
 };

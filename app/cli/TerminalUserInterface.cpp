@@ -121,7 +121,7 @@ public:
         if (m_last >= 0)
             std::fputs("\r\x1b[K", stderr);
     }
-    void SetProgress(int percent) override
+    void ShowProgress(int percent) override
     {
         if (percent == m_last)
             return;
@@ -137,7 +137,7 @@ private:
 
 class CSilentProgress : public IProgressWindow {
 public:
-    void SetProgress(int) override {}
+    void ShowProgress(int) override {}
 };
 
 }  // namespace

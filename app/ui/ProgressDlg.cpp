@@ -38,7 +38,7 @@ CProgressDlg::~CProgressDlg()
     RepaintNow();
 }
 
-void CProgressDlg::SetProgress(int percent)
+void CProgressDlg::ShowProgress(int percent)
 {
     m_pProgress->setValue(std::clamp(percent, 0, 100));
     m_pProgress->repaint();

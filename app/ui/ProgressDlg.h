@@ -17,7 +17,7 @@ public:
     ~CProgressDlg() override;
 
     // A percentage, 0 to 100.
-    void SetProgress(int percent) override;
+    void ShowProgress(int percent) override;
 
     QProgressBar* ProgressBar() const { return m_pProgress; }
     QLineEdit* MessageEdit() const { return m_pMessage; }

@@ -1,11 +1,31 @@
 // The process-wide user-interface seam.
 #include "framework/UserInterface.h"
 
+#include "framework/Cancel.h"
+
 namespace {
 IUserInterface* g_ui = nullptr;
 }
 
 IProgressWindow::~IProgressWindow() = default;
+
+void IProgressWindow::SetProgress(int percent)
+{
+    AfxCheckCancel();
+    ShowProgress(percent);
+}
+
+void IProgressWindow::SetProgress(ULONGLONG done, ULONGLONG total)
+{
+    AfxCheckCancel();
+    ShowBytes(done, total);
+}
+
+void IProgressWindow::ShowBytes(ULONGLONG done, ULONGLONG total)
+{
+    const ULONGLONG capped = done < total ? done : total;
+    ShowProgress(total == 0 ? 100 : static_cast<int>(static_cast<double>(capped) * 100.0 / static_cast<double>(total)));
+}
 IUserInterface::~IUserInterface() = default;
 
 IUserInterface* AfxSetUserInterface(IUserInterface* ui)

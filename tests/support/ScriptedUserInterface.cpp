@@ -6,7 +6,7 @@ class ScriptedProgress : public IProgressWindow {
 public:
     explicit ScriptedProgress(ScriptedUserInterface& ui) : m_ui(ui) { ++m_ui.openProgressWindows; }
     ~ScriptedProgress() override { --m_ui.openProgressWindows; }
-    void SetProgress(int percent) override { m_ui.progressPositions.push_back(percent); }
+    void ShowProgress(int percent) override { m_ui.progressPositions.push_back(percent); }
 
 private:
     ScriptedUserInterface& m_ui;

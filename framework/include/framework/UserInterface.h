@@ -28,8 +28,17 @@ inline constexpr int IDNO = 7;
 class FRAMEWORK_API IProgressWindow {
 public:
     virtual ~IProgressWindow();
-    // A percentage, 0 to 100; shown at once.
-    virtual void SetProgress(int percent) = 0;
+    // Every report is a progress point: it throws CUserException once a cancel was requested
+    // (framework/Cancel.h), before anything is shown.
+    // A percentage, 0 to 100.
+    void SetProgress(int percent);
+    // Bytes done of bytes total, for a window that shows amounts, speed and time left.
+    void SetProgress(ULONGLONG done, ULONGLONG total);
+
+protected:
+    virtual void ShowProgress(int percent) = 0;
+    // By default shown as the percentage.
+    virtual void ShowBytes(ULONGLONG done, ULONGLONG total);
 };
 
 enum class PasswordPurpose {
