@@ -5,7 +5,7 @@ set -euo pipefail
 
 purpose=${1:-test}
 
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev)
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libsodium-dev)
 if [ "$purpose" = test ]; then
   packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl
              clang libclang-rt-14-dev xvfb xauth 7zip)

@@ -1,0 +1,165 @@
+// Whole strong vault files: round trips, uniqueness, rewrapping, and the tampering a reader must
+// refuse without handing on any plaintext of what was changed.
+#include "StrongTestKit.h"
+
+#include <TempDir.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+const std::vector<std::string>& Contents()
+{
+    static const std::vector<std::string> contents = {Pattern(1000, 1), Pattern(2 * kStrongChunkBytes + 3, 2),
+                                                      Pattern(1000, 3), std::string()};
+    return contents;
+}
+
+ULONGLONG ContentStart(const std::string& bytes)
+{
+    return kStrongHeaderSize +
+           StrongCatalogueFrameLength(reinterpret_cast<const BYTE*>(bytes.data()) + kStrongHeaderSize);
+}
+
+// Offset and stored length of block index in a vault of Contents().
+std::pair<std::size_t, std::size_t> Block(const std::string& bytes, std::size_t index)
+{
+    std::size_t at = static_cast<std::size_t>(ContentStart(bytes));
+    for (std::size_t i = 0; i < index; ++i)
+        at += static_cast<std::size_t>(StrongBlockLength(Contents()[i].size()));
+    return {at, static_cast<std::size_t>(StrongBlockLength(Contents()[index].size()))};
+}
+
+TEST(StrongVaultFileTest, RoundTripsContentAndRecords)
+{
+    const StrongTestVault vault = MakeStrongVault("pw", Contents(), "the tables");
+    MemoryFile file(vault.bytes);
+    CStrongVaultImage image;
+    CStrongKey key;
+    ASSERT_EQ(OpenStrongVaultFile(file, "pw", image, key), StrongStatus::ok);
+    EXPECT_EQ(std::string(image.m_catalogue.m_records.begin(), image.m_catalogue.m_records.end()), "the tables");
+    ASSERT_EQ(image.m_catalogue.m_blocks.size(), Contents().size());
+
+    const StrongReadResult read = ReadStrongVault(vault.bytes, "pw");
+    ASSERT_EQ(read.status, StrongStatus::ok);
+    EXPECT_EQ(read.contents, Contents());
+    EXPECT_EQ(ReadStrongVault(vault.bytes, "Pw").status, StrongStatus::wrongPassword);
+}
+
+TEST(StrongVaultFileTest, SameContentAndPasswordGiveUnrelatedBytes)
+{
+    const StrongTestVault a = MakeStrongVault("pw", Contents());
+    const StrongTestVault b = MakeStrongVault("pw", Contents());
+    ASSERT_EQ(a.bytes.size(), b.bytes.size());
+    for (std::size_t i = 0; i < Contents().size(); ++i) {
+        const auto [at, length] = Block(a.bytes, i);
+        EXPECT_NE(a.bytes.substr(at, length), b.bytes.substr(at, length)) << "block " << i;
+    }
+    // Beyond the fixed fields, hardly a byte in the same place agrees.
+    std::size_t same = 0;
+    for (std::size_t i = 16; i < a.bytes.size(); ++i)
+        same += a.bytes[i] == b.bytes[i];
+    EXPECT_LT(same, a.bytes.size() / 100);
+}
+
+TEST(StrongVaultFileTest, StoredBlocksOpenWhereverAVaultOfTheSameKeyPutsThem)
+{
+    // What a save does: new blocks first, then the stored ones copied as they are.
+    StrongTestVault vault = MakeStrongVault("pw", Contents());
+    CStrongCatalogue next;
+    next.m_blocks.push_back(NewStrongBlockRef(5));
+    next.m_blocks.push_back(vault.catalogue.m_blocks[2]);
+    next.m_blocks.push_back(vault.catalogue.m_blocks[1]);
+    MemoryFile out;
+    WriteStrongPrologue(out, vault.header, vault.key, next);
+    MemoryFile source("fresh");
+    ASSERT_TRUE(WriteStrongBlock(source, next.m_blocks[0], vault.key, out));
+    for (const std::size_t i : {2, 1}) {
+        const auto [at, length] = Block(vault.bytes, i);
+        out.Write(vault.bytes.data() + at, static_cast<UINT>(length));
+    }
+    const StrongReadResult read = ReadStrongVault(out.data, "pw");
+    ASSERT_EQ(read.status, StrongStatus::ok);
+    EXPECT_EQ(read.contents, (std::vector<std::string>{"fresh", Contents()[2], Contents()[1]}));
+}
+
+TEST(StrongVaultFileTest, ANewPasswordReusesTheStoredContent)
+{
+    StrongTestVault vault = MakeStrongVault("old", Contents());
+    ASSERT_EQ(RewrapStrongVaultKey(vault.header, vault.key, "new", kTestKdf), StrongStatus::ok);
+    MemoryFile out;
+    WriteStrongPrologue(out, vault.header, vault.key, vault.catalogue);
+    const std::size_t contentStart = static_cast<std::size_t>(ContentStart(vault.bytes));
+    out.Write(vault.bytes.data() + contentStart, static_cast<UINT>(vault.bytes.size() - contentStart));
+
+    EXPECT_EQ(ReadStrongVault(out.data, "old").status, StrongStatus::wrongPassword);
+    const StrongReadResult read = ReadStrongVault(out.data, "new");
+    ASSERT_EQ(read.status, StrongStatus::ok);
+    EXPECT_EQ(read.contents, Contents());
+}
+
+TEST(StrongVaultFileTest, TamperingIsRefusedAndNoChangedPlaintextIsHandedOn)
+{
+    const StrongTestVault vault = MakeStrongVault("pw", Contents());
+    const StrongTestVault other = MakeStrongVault("pw", Contents());
+    const std::string& v = vault.bytes;
+    const std::size_t contentStart = static_cast<std::size_t>(ContentStart(v));
+    const auto flip = [](std::size_t at) { return [at](std::string& b) { b[at] ^= 0x04; }; };
+    const auto [b1, n1] = Block(v, 1);
+    const auto [b0, n0] = Block(v, 0);
+    const auto [b2, n2] = Block(v, 2);
+    const struct {
+        const char* what;
+        std::function<void(std::string&)> change;
+        std::size_t intactBlocks;  // blocks a reader may hand on whole before it stops
+    } cases[] = {
+        {"a byte in the header's salt", flip(40), 0},
+        {"a byte in the header's wrapped key", flip(100), 0},
+        {"a byte in the catalogue's length", flip(kStrongHeaderSize), 0},
+        {"a byte in the catalogue", flip(kStrongHeaderSize + 60), 0},
+        {"a byte in a block's prefix", flip(b1 + 3), 1},
+        {"a byte in a block's second chunk", flip(b1 + kStrongBlockPrefixBytes + kStrongSealedChunkBytes + 9), 1},
+        {"a block's last tag byte", flip(b0 + n0 - 1), 0},
+        {"the last byte of the file", flip(v.size() - 1), 3},
+        {"one byte cut off", [](std::string& b) { b.pop_back(); }, 0},
+        {"a whole sealed chunk cut out of a block",
+         [b1 = b1](std::string& b) { b.erase(b1 + kStrongBlockPrefixBytes, kStrongSealedChunkBytes); }, 0},
+        {"everything after the catalogue cut off", [contentStart](std::string& b) { b.resize(contentStart); }, 0},
+        {"a byte appended", [](std::string& b) { b.push_back('x'); }, 0},
+        {"two blocks of one size swapped",
+         [b0 = b0, n0 = n0, b2 = b2](std::string& b) {
+             const std::string first = b.substr(b0, n0);
+             b.replace(b0, n0, b.substr(b2, n0));
+             b.replace(b2, n0, first);
+         },
+         0},
+        {"a block from another vault of the same password",
+         [&other, b2 = b2, n2 = n2](std::string& b) { b.replace(b2, n2, other.bytes.substr(b2, n2)); }, 2},
+        {"the catalogue from another vault of the same password",
+         [&other, contentStart](std::string& b) {
+             b.replace(kStrongHeaderSize, contentStart - kStrongHeaderSize,
+                       other.bytes.substr(kStrongHeaderSize, contentStart - kStrongHeaderSize));
+         },
+         0},
+        {"the header from another vault of the same password",
+         [&other](std::string& b) { b.replace(0, kStrongHeaderSize, other.bytes.substr(0, kStrongHeaderSize)); }, 0},
+    };
+    for (const auto& c : cases) {
+        std::string changed = v;
+        c.change(changed);
+        const StrongReadResult read = ReadStrongVault(changed, "pw");
+        EXPECT_EQ(read.status, StrongStatus::damaged) << c.what;
+        // Whole blocks before the damage may come out; of the damaged one, nothing changed may.
+        ASSERT_LE(read.contents.size(), c.intactBlocks + 1) << c.what;
+        for (std::size_t i = 0; i < read.contents.size(); ++i) {
+            if (i < c.intactBlocks)
+                EXPECT_EQ(read.contents[i], Contents()[i]) << c.what;
+            else
+                EXPECT_EQ(read.contents[i], Contents()[i].substr(0, read.contents[i].size())) << c.what;
+        }
+    }
+}
+
+}  // namespace
