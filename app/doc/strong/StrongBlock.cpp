@@ -1,11 +1,14 @@
 // Chunked sealing of content blocks with XChaCha20-Poly1305.
 #include "StrongBlock.h"
 
+#include "StrongWorkers.h"
+
 #include <framework/Exceptions.h>
 
 #include <sodium.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -68,24 +71,42 @@ CStrongBlockWriter::CStrongBlockWriter(const CStrongKey& contentKey, const CStro
 
 std::size_t CStrongBlockWriter::NextRunLength(std::size_t maxChunks) const
 {
-    return static_cast<std::size_t>(RunPlainLength(m_nSize, m_nChunks, m_nNextChunk, maxChunks));
+    return static_cast<std::size_t>(RunPlainLength(m_nSize, m_nChunks, m_nNextChunk + m_nPendingChunks, maxChunks));
 }
 
 std::size_t CStrongBlockWriter::Seal(const BYTE* plain, std::size_t length, BYTE* out)
 {
+    StartSeal(plain, length, out);
+    return FinishSeal();
+}
+
+void CStrongBlockWriter::StartSeal(const BYTE* plain, std::size_t length, BYTE* out)
+{
+    (void)FinishSeal();
     const ULONGLONG count = RunChunkCount(m_nSize, m_nChunks, m_nNextChunk, length);
-    std::size_t stored = 0;
-    for (ULONGLONG k = 0; k < count; ++k) {
-        const ULONGLONG index = m_nNextChunk + k;
+    const ULONGLONG first = m_nNextChunk;
+    // Every chunk of a run but its last is whole, so each one's place is known in advance.
+    m_job.Start(static_cast<std::size_t>(count), [this, first, plain, out](std::size_t k) {
+        const ULONGLONG index = first + k;
         const std::size_t n = ChunkPlainLength(m_nSize, m_nChunks, index);
         BYTE nonce[kStrongNonceBytes];
         ChunkNonce(m_prefix, index, index + 1 == m_nChunks, nonce);
-        (void)crypto_aead_xchacha20poly1305_ietf_encrypt(out + stored, nullptr, plain + k * kStrongChunkBytes, n,
-                                                         nullptr, 0, nullptr, nonce, m_key.Data());
-        stored += n + kStrongTagBytes;
-    }
-    m_nNextChunk += count;
-    return stored;
+        (void)crypto_aead_xchacha20poly1305_ietf_encrypt(out + k * kStrongSealedChunkBytes, nullptr,
+                                                         plain + k * kStrongChunkBytes, n, nullptr, 0, nullptr, nonce,
+                                                         m_key.Data());
+    });
+    m_nPendingChunks = count;
+    m_nPendingLength = static_cast<std::size_t>(length + count * kStrongTagBytes);
+}
+
+std::size_t CStrongBlockWriter::FinishSeal()
+{
+    m_job.Wait();
+    const std::size_t sealed = m_nPendingLength;
+    m_nNextChunk += m_nPendingChunks;
+    m_nPendingChunks = 0;
+    m_nPendingLength = 0;
+    return sealed;
 }
 
 CStrongBlockReader::CStrongBlockReader(const CStrongKey& contentKey, const CStrongBlockRef& ref)
@@ -101,39 +122,67 @@ bool CStrongBlockReader::PrefixMatches(const BYTE* storedPrefix) const
 
 std::size_t CStrongBlockReader::NextRunLength(std::size_t maxChunks) const
 {
-    const ULONGLONG plain = RunPlainLength(m_nSize, m_nChunks, m_nNextChunk, maxChunks);
-    if (IsComplete())
+    const ULONGLONG next = m_nNextChunk + m_nPendingChunks;
+    if (next == m_nChunks)
         return 0;
-    const ULONGLONG chunks = RunChunkCount(m_nSize, m_nChunks, m_nNextChunk, plain);
+    const ULONGLONG plain = RunPlainLength(m_nSize, m_nChunks, next, maxChunks);
+    const ULONGLONG chunks = RunChunkCount(m_nSize, m_nChunks, next, plain);
     return static_cast<std::size_t>(plain + chunks * kStrongTagBytes);
+}
+
+ULONGLONG CStrongBlockReader::PlanOpen(std::size_t sealedLength) const
+{
+    // Every run but the last is whole sealed chunks; the last is the block's rest.
+    const ULONGLONG next = m_nNextChunk + m_nPendingChunks;
+    if (next >= m_nChunks)
+        AfxThrowInvalidArgException();
+    const ULONGLONG rest = m_nSize - next * kStrongChunkBytes;
+    const ULONGLONG restSealed = rest + (m_nChunks - next) * kStrongTagBytes;
+    if (sealedLength == restSealed)
+        return rest;
+    if (sealedLength == 0 || sealedLength > restSealed || sealedLength % kStrongSealedChunkBytes != 0)
+        AfxThrowInvalidArgException();
+    return sealedLength / kStrongSealedChunkBytes * kStrongChunkBytes;
 }
 
 bool CStrongBlockReader::Open(const BYTE* sealed, std::size_t sealedLength, BYTE* out, std::size_t& plainLength)
 {
-    // Every run but the last is whole sealed chunks; the last is the block's rest.
-    const ULONGLONG rest = m_nSize - m_nNextChunk * kStrongChunkBytes;
-    const ULONGLONG restChunks = m_nChunks - m_nNextChunk;
-    const ULONGLONG restSealed = rest + restChunks * kStrongTagBytes;
-    ULONGLONG plain = 0;
-    if (m_nNextChunk < m_nChunks && sealedLength == restSealed)
-        plain = rest;
-    else if (m_nNextChunk < m_nChunks && sealedLength != 0 && sealedLength < restSealed &&
-             sealedLength % kStrongSealedChunkBytes == 0)
-        plain = sealedLength / kStrongSealedChunkBytes * kStrongChunkBytes;
-    else
+    StartOpen(sealed, sealedLength, out);
+    return FinishOpen(plainLength);
+}
+
+void CStrongBlockReader::StartOpen(const BYTE* sealed, std::size_t sealedLength, BYTE* out)
+{
+    // Only one run may be pending; opening the next one settles the one before.
+    if (m_nPendingChunks != 0)
         AfxThrowInvalidArgException();
-    const ULONGLONG count = RunChunkCount(m_nSize, m_nChunks, m_nNextChunk, plain);
-    std::size_t read = 0;
-    for (ULONGLONG k = 0; k < count; ++k) {
-        const ULONGLONG index = m_nNextChunk + k;
+    const ULONGLONG plain = PlanOpen(sealedLength);
+    const ULONGLONG first = m_nNextChunk;
+    const ULONGLONG count = RunChunkCount(m_nSize, m_nChunks, first, plain);
+    m_bFailed.store(false);
+    m_nPendingPlain = plain;
+    m_nPendingChunks = count;
+    m_job.Start(static_cast<std::size_t>(count), [this, first, sealed, out](std::size_t k) {
+        const ULONGLONG index = first + k;
         const std::size_t n = ChunkPlainLength(m_nSize, m_nChunks, index);
         BYTE nonce[kStrongNonceBytes];
         ChunkNonce(m_prefix, index, index + 1 == m_nChunks, nonce);
-        if (crypto_aead_xchacha20poly1305_ietf_decrypt(out + k * kStrongChunkBytes, nullptr, nullptr, sealed + read,
-                                                       n + kStrongTagBytes, nullptr, 0, nonce, m_key.Data()) != 0)
-            return false;
-        read += n + kStrongTagBytes;
-    }
+        if (crypto_aead_xchacha20poly1305_ietf_decrypt(out + k * kStrongChunkBytes, nullptr, nullptr,
+                                                       sealed + k * kStrongSealedChunkBytes, n + kStrongTagBytes,
+                                                       nullptr, 0, nonce, m_key.Data()) != 0)
+            m_bFailed.store(true);
+    });
+}
+
+bool CStrongBlockReader::FinishOpen(std::size_t& plainLength)
+{
+    m_job.Wait();
+    const ULONGLONG count = m_nPendingChunks;
+    const ULONGLONG plain = m_nPendingPlain;
+    m_nPendingChunks = 0;
+    m_nPendingPlain = 0;
+    if (count == 0 || m_bFailed.load())
+        return false;
     m_nNextChunk += count;
     plainLength = static_cast<std::size_t>(plain);
     return true;

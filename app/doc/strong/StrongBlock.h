@@ -7,6 +7,9 @@
 
 #include "StrongFormat.h"
 #include "StrongKeys.h"
+#include "StrongWorkers.h"
+
+#include <atomic>
 
 // The catalogue's entry for one block: its prefix and its plaintext size.
 struct CStrongBlockRef {
@@ -30,6 +33,11 @@ public:
     // Seals the next NextRunLength(n) plaintext bytes (for some n) into out, which holds their
     // sealed length; returns that length. Any other length is an invalid-argument error.
     std::size_t Seal(const BYTE* plain, std::size_t length, BYTE* out);
+    // Seal in two halves: the run is sealed on the worker threads while the caller does other
+    // work (it must not touch plain or out until FinishSeal, which returns the sealed length).
+    // A StartSeal while a run is pending settles that run first.
+    void StartSeal(const BYTE* plain, std::size_t length, BYTE* out);
+    std::size_t FinishSeal();
     bool IsComplete() const { return m_nNextChunk == m_nChunks; }
 
 private:
@@ -38,6 +46,10 @@ private:
     ULONGLONG m_nSize;
     ULONGLONG m_nChunks;
     ULONGLONG m_nNextChunk = 0;
+    std::size_t m_nPendingLength = 0;
+    ULONGLONG m_nPendingChunks = 0;
+    // Last member: destroyed first, so a run still sealing is waited for.
+    CStrongParallelJob m_job;
 };
 
 class CStrongBlockReader {
@@ -54,12 +66,23 @@ public:
     // run fails its tag: out then holds nothing that may be used. Any other length is an
     // invalid-argument error.
     [[nodiscard]] bool Open(const BYTE* sealed, std::size_t sealedLength, BYTE* out, std::size_t& plainLength);
+    // Open in two halves, as StartSeal and FinishSeal. While a run is pending, NextRunLength
+    // answers for the run after it.
+    void StartOpen(const BYTE* sealed, std::size_t sealedLength, BYTE* out);
+    [[nodiscard]] bool FinishOpen(std::size_t& plainLength);
     bool IsComplete() const { return m_nNextChunk == m_nChunks; }
 
 private:
+    ULONGLONG PlanOpen(std::size_t sealedLength) const;
+
     CStrongKey m_key;
     BYTE m_prefix[kStrongBlockPrefixBytes];
     ULONGLONG m_nSize;
     ULONGLONG m_nChunks;
     ULONGLONG m_nNextChunk = 0;
+    ULONGLONG m_nPendingPlain = 0;
+    ULONGLONG m_nPendingChunks = 0;
+    std::atomic<bool> m_bFailed{false};
+    // Last member: destroyed first, so a run still opening is waited for.
+    CStrongParallelJob m_job;
 };

@@ -7,7 +7,7 @@
 namespace {
 
 // Chunks moved per read or write: large enough for few system calls, small enough to buffer.
-constexpr std::size_t kRunChunks = 16;
+constexpr std::size_t kRunChunks = 64;
 
 // Reads exactly count bytes unless the file ends first; returns how many were read.
 std::size_t ReadFully(CFile& file, BYTE* buffer, std::size_t count)
@@ -93,21 +93,37 @@ StrongStatus ReadStrongBlock(CFile& file, ULONGLONG offset, const CStrongBlockRe
                              const StrongPlainSink& sink)
 {
     file.Seek(static_cast<LONGLONG>(offset), CFile::begin);
-    BYTE prefix[kStrongBlockPrefixBytes];
+    // Two runs in flight: the workers open one while this thread reads the next and hands on the
+    // one before. The buffers come before the reader, which waits for its run when it goes.
+    std::vector<BYTE> sealed[2];
+    std::vector<BYTE> plain[2];
     CStrongBlockReader reader(DeriveStrongSubkey(vaultKey, StrongKeyPurpose::content), ref);
+    BYTE prefix[kStrongBlockPrefixBytes];
     if (ReadFully(file, prefix, sizeof prefix) != sizeof prefix || !reader.PrefixMatches(prefix))
         return StrongStatus::damaged;
-    std::vector<BYTE> sealed(reader.NextRunLength(kRunChunks));
-    std::vector<BYTE> plain(kRunChunks * kStrongChunkBytes);
-    while (!reader.IsComplete()) {
-        const std::size_t want = reader.NextRunLength(kRunChunks);
-        std::size_t plainLength = 0;
-        if (ReadFully(file, sealed.data(), want) != want ||
-            !reader.Open(sealed.data(), want, plain.data(), plainLength))
-            return StrongStatus::damaged;
-        sink(plain.data(), plainLength);
+    // Sized to the block, so small files cost small buffers.
+    const std::size_t firstRun = reader.NextRunLength(kRunChunks);
+    for (int i = 0; i < 2; ++i) {
+        sealed[i].resize(firstRun);
+        plain[i].resize(firstRun);
     }
-    return StrongStatus::ok;
+    std::size_t want = reader.NextRunLength(kRunChunks);
+    if (ReadFully(file, sealed[0].data(), want) != want)
+        return StrongStatus::damaged;
+    reader.StartOpen(sealed[0].data(), want, plain[0].data());
+    for (int slot = 0;; slot ^= 1) {
+        const int next = slot ^ 1;
+        want = reader.NextRunLength(kRunChunks);
+        const bool readNext = want != 0 && ReadFully(file, sealed[next].data(), want) == want;
+        std::size_t length = 0;
+        if (!reader.FinishOpen(length) || (want != 0 && !readNext))
+            return StrongStatus::damaged;
+        if (readNext)
+            reader.StartOpen(sealed[next].data(), want, plain[next].data());
+        sink(plain[slot].data(), length);
+        if (!readNext)
+            return StrongStatus::ok;
+    }
 }
 
 void WriteStrongPrologue(CFile& out, const CStrongHeader& header, const CStrongKey& vaultKey,
@@ -123,20 +139,36 @@ void WriteStrongPrologue(CFile& out, const CStrongHeader& header, const CStrongK
 bool WriteStrongBlock(CFile& source, const CStrongBlockRef& ref, const CStrongKey& vaultKey, CFile& out,
                       const std::function<void(ULONGLONG done)>& progress)
 {
+    // As reading: the workers seal one run while this thread reads the next and writes the one
+    // before.
+    std::vector<BYTE> plain[2];
+    std::vector<BYTE> sealed[2];
     CStrongBlockWriter writer(DeriveStrongSubkey(vaultKey, StrongKeyPurpose::content), ref);
     WriteAll(out, writer.GetPrefix(), kStrongBlockPrefixBytes);
-    std::vector<BYTE> plain(kRunChunks * kStrongChunkBytes);
-    std::vector<BYTE> sealed(kRunChunks * kStrongSealedChunkBytes);
-    ULONGLONG done = 0;
-    while (!writer.IsComplete()) {
-        const std::size_t want = writer.NextRunLength(kRunChunks);
-        if (ReadFully(source, plain.data(), want) != want)
+    const std::size_t firstRun = writer.NextRunLength(kRunChunks);
+    for (int i = 0; i < 2; ++i) {
+        plain[i].resize(firstRun);
+        sealed[i].resize(firstRun + kRunChunks * kStrongTagBytes);
+    }
+    std::size_t want = writer.NextRunLength(kRunChunks);
+    if (ReadFully(source, plain[0].data(), want) != want)
+        return false;
+    writer.StartSeal(plain[0].data(), want, sealed[0].data());
+    ULONGLONG done = want;
+    for (int slot = 0;; slot ^= 1) {
+        const int next = slot ^ 1;
+        want = writer.NextRunLength(kRunChunks);
+        const bool readNext = want != 0 && ReadFully(source, plain[next].data(), want) == want;
+        const std::size_t stored = writer.FinishSeal();
+        if (want != 0 && !readNext)
             return false;
-        const std::size_t stored = writer.Seal(plain.data(), want, sealed.data());
-        WriteAll(out, sealed.data(), stored);
-        done += want;
+        if (readNext)
+            writer.StartSeal(plain[next].data(), want, sealed[next].data());
+        WriteAll(out, sealed[slot].data(), stored);
         if (progress)
             progress(done);
+        if (!readNext)
+            return true;
+        done += want;
     }
-    return true;
 }

@@ -3,6 +3,7 @@
 #include "StrongTestKit.h"
 
 #include <TempDir.h>
+#include <framework/Exceptions.h>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,53 @@ TEST(StrongVaultFileTest, TamperingIsRefusedAndNoChangedPlaintextIsHandedOn)
                 EXPECT_EQ(read.contents[i], Contents()[i].substr(0, read.contents[i].size())) << c.what;
         }
     }
+}
+
+TEST(StrongVaultFileTest, LongBlocksStreamInVerifiedRunsAndStopAtTheDamage)
+{
+    const std::string big = Pattern(9 * 1024 * 1024 + 11, 9);
+    const StrongTestVault vault = MakeStrongVault("pw", {big});
+    const StrongReadResult read = ReadStrongVault(vault.bytes, "pw");
+    ASSERT_EQ(read.status, StrongStatus::ok);
+    EXPECT_TRUE(read.contents == std::vector<std::string>{big});
+
+    // A change in the chunk that holds plaintext byte 6 MiB: nothing from that chunk on comes out.
+    const std::size_t chunk = 6 * 1024 * 1024 / kStrongChunkBytes;
+    std::string changed = vault.bytes;
+    changed[ContentStart(changed) + kStrongBlockPrefixBytes + chunk * kStrongSealedChunkBytes + 5] ^= 1;
+    const StrongReadResult damaged = ReadStrongVault(changed, "pw");
+    EXPECT_EQ(damaged.status, StrongStatus::damaged);
+    ASSERT_EQ(damaged.contents.size(), 1u);
+    EXPECT_LE(damaged.contents[0].size(), chunk * kStrongChunkBytes);
+    EXPECT_EQ(damaged.contents[0], big.substr(0, damaged.contents[0].size()));
+}
+
+TEST(StrongVaultFileTest, ASinkThatThrowsEndsTheReadAndTheWriteCleanly)
+{
+    const std::string big = Pattern(9 * 1024 * 1024, 4);
+    const StrongTestVault vault = MakeStrongVault("pw", {big});
+    MemoryFile file(vault.bytes);
+    CStrongVaultImage image;
+    CStrongKey key;
+    ASSERT_EQ(OpenStrongVaultFile(file, "pw", image, key), StrongStatus::ok);
+    // A cancel at the first progress point, while the next run is still being opened.
+    EXPECT_THROW(ReadStrongBlock(file, image.m_nContentStart, image.m_catalogue.m_blocks[0], key,
+                                 [](const BYTE*, std::size_t) { throw CUserException(); }),
+                 CUserException);
+    MemoryFile source(big), out;
+    EXPECT_THROW(
+        WriteStrongBlock(source, NewStrongBlockRef(big.size()), key, out, [](ULONGLONG) { throw CUserException(); }),
+        CUserException);
+    // The workers are free again afterwards.
+    EXPECT_EQ(ReadStrongVault(vault.bytes, "pw").status, StrongStatus::ok);
+}
+
+TEST(StrongVaultFileTest, ASourceThatEndsEarlyIsReported)
+{
+    MemoryFile source(Pattern(100)), out;
+    EXPECT_FALSE(WriteStrongBlock(source, NewStrongBlockRef(101), CStrongKey::Random(), out));
+    MemoryFile longSource(Pattern(5 * 1024 * 1024)), longOut;
+    EXPECT_FALSE(WriteStrongBlock(longSource, NewStrongBlockRef(6 * 1024 * 1024), CStrongKey::Random(), longOut));
 }
 
 }  // namespace
