@@ -78,6 +78,50 @@ int main(int argc, char** argv)
     std::printf("Argon2id t=%u m=%u MiB: %.3f s (median of 3)\n", kStrongDefaultKdf.m_nOpsLimit,
                 kStrongDefaultKdf.m_nMemKiB / 1024, kdf[1]);
 
+    // Opening: the password hash and then the catalogue, for a vault of 10,000 entries.
+    fs::create_directories(scratch);
+    {
+        const std::string vaultPath = (scratch / "open.brl").string();
+        CStrongCatalogue catalogue;
+        std::string records;
+        for (int i = 0; i < 10000; ++i) {
+            catalogue.m_blocks.push_back(NewStrongBlockRef(0));
+            records += "\x0cfile-" + std::to_string(100000 + i) + std::string(12, '\0');
+        }
+        catalogue.m_records.assign(records.begin(), records.end());
+        {
+            CFile out(vaultPath.c_str(), CFile::modeCreate | CFile::modeWrite);
+            WriteStrongPrologue(out, header, vaultKey, catalogue);
+            for (const CStrongBlockRef& ref : catalogue.m_blocks) {
+                CFile empty;
+                Require(empty.Open("/dev/null", CFile::modeRead), "/dev/null");
+                Require(WriteStrongBlock(empty, ref, vaultKey, out), "empty block");
+            }
+            out.Close();
+        }
+        // The best of three opens, with the share of its password hash.
+        double bestOpen = 0, bestHash = 0;
+        for (int run = 0; run < 3; ++run) {
+            double hash = 0;
+            const double open = Seconds([&] {
+                CFile in(vaultPath.c_str(), CFile::modeRead);
+                CStrongVaultImage image;
+                CStrongKey key;
+                hash = Seconds([&] {
+                    Require(ReadStrongHeader(in, image) == StrongStatus::ok &&
+                                UnwrapStrongVaultKey(image.m_header, "benchmark password", key) == StrongStatus::ok,
+                            "unwrap");
+                });
+                Require(ReadStrongCatalogue(in, key, image) == StrongStatus::ok, "catalogue");
+            });
+            if (run == 0 || open < bestOpen) {
+                bestOpen = open;
+                bestHash = hash;
+            }
+        }
+        std::printf("open of 10,000 entries: %.3f s, of which the password hash %.3f s\n", bestOpen, bestHash);
+    }
+
     CBrellikAESEncoder master;
     Require(master.Init("benchmark password"), "classic key");
 
@@ -134,7 +178,6 @@ int main(int argc, char** argv)
     Row("decrypt in memory", double(total), classicDecrypt, strongOpen);
 
     // Through files, as adding and extracting do: source file to sealed file and back.
-    fs::create_directories(scratch);
     const std::string source = (scratch / "source").string();
     {
         CFile out(source.c_str(), CFile::modeCreate | CFile::modeWrite);

@@ -1,6 +1,8 @@
 // Encoding and checks of the strong vault header, and the wrap of the vault key.
 #include "StrongHeader.h"
 
+#include <framework/Exceptions.h>
+
 #include <sodium.h>
 
 #include <cstring>
@@ -138,6 +140,8 @@ StrongStatus CreateStrongHeader(std::string_view password, const CStrongKdfParam
 
 StrongStatus UnwrapStrongVaultKey(const CStrongHeader& header, std::string_view password, CStrongKey& vaultKey)
 {
+    if (!StrongKdfParamsSane(header.m_kdf))
+        return StrongStatus::damaged;
     CStrongKey passwordKey;
     if (!DeriveStrongPasswordKey(password, header.m_kdf, header.m_salt, passwordKey))
         return StrongStatus::outOfMemory;
@@ -147,6 +151,8 @@ StrongStatus UnwrapStrongVaultKey(const CStrongHeader& header, std::string_view 
 StrongStatus RewrapStrongVaultKey(CStrongHeader& header, const CStrongKey& vaultKey, std::string_view newPassword,
                                   const CStrongKdfParams& params)
 {
+    if (!StrongKdfParamsSane(params))
+        AfxThrowInvalidArgException();
     CStrongHeader rewrapped = header;
     rewrapped.m_kdf = params;
     randombytes_buf(rewrapped.m_salt, kStrongSaltBytes);

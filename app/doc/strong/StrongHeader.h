@@ -28,10 +28,12 @@ void SealStrongVaultKey(CStrongHeader& header, const CStrongKey& passwordKey, co
 // False when the wrap does not open under passwordKey (a wrong password).
 [[nodiscard]] bool OpenStrongVaultKey(const CStrongHeader& header, const CStrongKey& passwordKey, CStrongKey& vaultKey);
 
-// A new vault: random salt, identity and vault key, wrapped under the password. ok or outOfMemory.
+// A new vault: random salt, identity and vault key, wrapped under the password. ok or outOfMemory;
+// costs outside the bounds are an invalid-argument error, here and in RewrapStrongVaultKey.
 StrongStatus CreateStrongHeader(std::string_view password, const CStrongKdfParams& params, CStrongHeader& header,
                                 CStrongKey& vaultKey);
-// ok, wrongPassword, or outOfMemory when the password hash cannot have its memory.
+// ok, wrongPassword, damaged (costs outside the bounds), or outOfMemory when the password hash
+// cannot have its memory.
 StrongStatus UnwrapStrongVaultKey(const CStrongHeader& header, std::string_view password, CStrongKey& vaultKey);
 // A new password for the same vault key and identity: new salt and costs, the content stays valid.
 StrongStatus RewrapStrongVaultKey(CStrongHeader& header, const CStrongKey& vaultKey, std::string_view newPassword,

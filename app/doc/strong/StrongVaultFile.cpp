@@ -126,6 +126,33 @@ StrongStatus ReadStrongBlock(CFile& file, ULONGLONG offset, const CStrongBlockRe
     }
 }
 
+std::vector<std::size_t> FindDamagedStrongBlocks(CFile& file, const CStrongVaultImage& image,
+                                                 const CStrongKey& vaultKey,
+                                                 const std::function<void(ULONGLONG done, ULONGLONG total)>& progress)
+{
+    ULONGLONG total = 0;
+    for (const CStrongBlockRef& block : image.m_catalogue.m_blocks)
+        total += block.m_nSize;
+    const std::vector<ULONGLONG> offsets = image.BlockOffsets();
+    std::vector<std::size_t> damaged;
+    ULONGLONG done = 0;
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+        const CStrongBlockRef& block = image.m_catalogue.m_blocks[i];
+        const ULONGLONG blockStart = done;
+        const StrongStatus status = ReadStrongBlock(file, offsets[i], block, vaultKey, [&](const BYTE*, std::size_t n) {
+            done += n;
+            if (progress)
+                progress(done, total);
+        });
+        if (status != StrongStatus::ok)
+            damaged.push_back(i);
+        done = blockStart + block.m_nSize;
+    }
+    if (progress)
+        progress(total, total);
+    return damaged;
+}
+
 void WriteStrongPrologue(CFile& out, const CStrongHeader& header, const CStrongKey& vaultKey,
                          const CStrongCatalogue& catalogue)
 {

@@ -40,6 +40,13 @@ StrongStatus OpenStrongVaultFile(CFile& file, std::string_view password, CStrong
 StrongStatus ReadStrongBlock(CFile& file, ULONGLONG offset, const CStrongBlockRef& ref, const CStrongKey& vaultKey,
                              const StrongPlainSink& sink);
 
+// Reads every block and checks every chunk of it; returns the indexes of the damaged blocks, so a
+// verify names each file that would not extract. progress, when set, hears the plaintext bytes
+// checked of the total after every run (a cancel point for its caller).
+std::vector<std::size_t>
+FindDamagedStrongBlocks(CFile& file, const CStrongVaultImage& image, const CStrongKey& vaultKey,
+                        const std::function<void(ULONGLONG done, ULONGLONG total)>& progress = {});
+
 // Writes the header and the sealed catalogue at the file's position.
 void WriteStrongPrologue(CFile& out, const CStrongHeader& header, const CStrongKey& vaultKey,
                          const CStrongCatalogue& catalogue);

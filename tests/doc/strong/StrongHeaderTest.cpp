@@ -1,6 +1,8 @@
 // The strong header: its encoding, what a reader refuses, and the wrap of the vault key.
 #include "StrongTestKit.h"
 
+#include <framework/Exceptions.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -74,8 +76,9 @@ TEST(StrongHeaderTest, RefusesShortHeadersAndAbsurdCosts)
         EXPECT_EQ(CStrongHeader::Decode(badBytes.data(), badBytes.size(), decoded), StrongStatus::damaged)
             << costs.ops << " passes, " << costs.memKiB << " KiB";
         CStrongKey ignored;
-        EXPECT_EQ(UnwrapStrongVaultKey(bad, "pw", ignored), StrongStatus::outOfMemory)
+        EXPECT_EQ(UnwrapStrongVaultKey(bad, "pw", ignored), StrongStatus::damaged)
             << "a header built in memory with absurd costs is not hashed either";
+        EXPECT_THROW(CreateStrongHeader("pw", bad.m_kdf, bad, ignored), CInvalidArgException);
     }
 }
 

@@ -163,6 +163,33 @@ TEST(StrongVaultFileTest, TamperingIsRefusedAndNoChangedPlaintextIsHandedOn)
     }
 }
 
+TEST(StrongVaultFileTest, VerifyNamesEveryDamagedBlockAndChecksEveryByte)
+{
+    const StrongTestVault vault = MakeStrongVault("pw", Contents());
+    std::string changed = vault.bytes;
+    const auto [b1, n1] = Block(changed, 1);
+    const auto [b3, n3] = Block(changed, 3);
+    changed[b1 + n1 / 2] ^= 1;
+    changed[b3 + n3 - 1] ^= 1;  // the empty file's tag
+    for (const auto& [bytes, expected] :
+         {std::pair{vault.bytes, std::vector<std::size_t>{}}, std::pair{changed, std::vector<std::size_t>{1, 3}}}) {
+        MemoryFile file(bytes);
+        CStrongVaultImage image;
+        CStrongKey key;
+        ASSERT_EQ(OpenStrongVaultFile(file, "pw", image, key), StrongStatus::ok);
+        ULONGLONG last = 0, total = 0;
+        EXPECT_EQ(FindDamagedStrongBlocks(file, image, key,
+                                          [&](ULONGLONG done, ULONGLONG all) {
+                                              EXPECT_GE(done, last);
+                                              last = done;
+                                              total = all;
+                                          }),
+                  expected);
+        EXPECT_EQ(last, total);
+        EXPECT_EQ(total, 1000u + Contents()[1].size() + 1000u);
+    }
+}
+
 TEST(StrongVaultFileTest, LongBlocksStreamInVerifiedRunsAndStopAtTheDamage)
 {
     const std::string big = Pattern(9 * 1024 * 1024 + 11, 9);
