@@ -8,6 +8,36 @@
 #include <thread>
 #include <vector>
 
+// One job: its calls are claimed one by one, by the workers and by the caller that waits. A
+// worker that wakes late for a finished job finds nothing left to claim, so a caller never waits
+// for a worker that has no work.
+struct CStrongJobState {
+    std::function<void(std::size_t)> work;
+    std::size_t count = 0;
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> completed{0};
+    std::mutex mutex;
+    std::condition_variable finished;
+
+    void Drain()
+    {
+        for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+            work(i);
+            if (completed.fetch_add(1) + 1 == count) {
+                std::lock_guard lock(mutex);
+                finished.notify_all();
+            }
+        }
+    }
+
+    void AwaitAll()
+    {
+        Drain();
+        std::unique_lock lock(mutex);
+        finished.wait(lock, [this] { return completed.load() == count; });
+    }
+};
+
 namespace {
 
 // Enough to outrun a disk; the machine is shared with whatever else the user runs.
@@ -36,71 +66,40 @@ public:
 
     bool HasWorkers() const { return !m_threads.empty(); }
 
-    void Start(std::size_t count, std::function<void(std::size_t)> work)
+    // Offers the job to the workers; the newest job is the one they take up.
+    void Offer(const std::shared_ptr<CStrongJobState>& job)
     {
-        // One job at a time; the turn is held until Wait.
-        m_turn.lock();
         {
             std::lock_guard lock(m_mutex);
-            m_work = std::move(work);
-            m_nCount = count;
-            m_next.store(0);
-            m_nBusy = m_threads.size();
+            m_pJob = job;
             ++m_nGeneration;
         }
         m_wake.notify_all();
     }
 
-    // Helps with the job, then waits for the workers to finish it.
-    void Wait(bool help)
-    {
-        if (help)
-            Drain();
-        {
-            std::unique_lock lock(m_mutex);
-            m_done.wait(lock, [this] { return m_nBusy == 0; });
-            m_work = nullptr;
-        }
-        m_turn.unlock();
-    }
-
 private:
-    void Drain()
-    {
-        for (std::size_t i = m_next.fetch_add(1); i < m_nCount; i = m_next.fetch_add(1))
-            m_work(i);
-    }
-
     void Serve()
     {
         unsigned long long seen = 0;
         for (;;) {
+            std::shared_ptr<CStrongJobState> job;
             {
                 std::unique_lock lock(m_mutex);
                 m_wake.wait(lock, [&] { return m_bStopping || m_nGeneration != seen; });
                 if (m_bStopping)
                     return;
                 seen = m_nGeneration;
+                job = m_pJob;
             }
-            // The job's fields stay fixed until every worker has reported back.
-            Drain();
-            {
-                std::lock_guard lock(m_mutex);
-                --m_nBusy;
-            }
-            m_done.notify_one();
+            if (job)
+                job->Drain();
         }
     }
 
     std::vector<std::thread> m_threads;
-    std::mutex m_turn;
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::condition_variable m_done;
-    std::function<void(std::size_t)> m_work;
-    std::size_t m_nCount = 0;
-    std::atomic<std::size_t> m_next{0};
-    std::size_t m_nBusy = 0;
+    std::shared_ptr<CStrongJobState> m_pJob;
     unsigned long long m_nGeneration = 0;
     bool m_bStopping = false;
 };
@@ -111,43 +110,43 @@ CChunkWorkers& Workers()
     return workers;
 }
 
+std::shared_ptr<CStrongJobState> MakeJob(std::size_t count, std::function<void(std::size_t)> work)
+{
+    auto job = std::make_shared<CStrongJobState>();
+    job->work = std::move(work);
+    job->count = count;
+    return job;
+}
+
 }  // namespace
 
-CStrongParallelJob::~CStrongParallelJob()
-{
-    if (m_bRunning)
-        Wait();
-}
+CStrongParallelJob::~CStrongParallelJob() { Wait(); }
 
 void CStrongParallelJob::Start(std::size_t count, std::function<void(std::size_t)> work)
 {
-    if (m_bRunning)
-        Wait();
+    Wait();
     // A job of one piece is not worth a hand-over.
     if (!Workers().HasWorkers() || count < 2) {
         for (std::size_t i = 0; i < count; ++i)
             work(i);
         return;
     }
-    Workers().Start(count, std::move(work));
-    m_bRunning = true;
+    m_pState = MakeJob(count, std::move(work));
+    Workers().Offer(m_pState);
 }
 
 void CStrongParallelJob::Wait()
 {
-    if (!m_bRunning)
+    if (m_pState == nullptr)
         return;
-    m_bRunning = false;
-    Workers().Wait(false);
+    const std::shared_ptr<CStrongJobState> job = std::move(m_pState);
+    m_pState = nullptr;
+    job->AwaitAll();
 }
 
 void StrongParallelFor(std::size_t count, const std::function<void(std::size_t)>& work)
 {
-    if (!Workers().HasWorkers() || count < 2) {
-        for (std::size_t i = 0; i < count; ++i)
-            work(i);
-        return;
-    }
-    Workers().Start(count, work);
-    Workers().Wait(true);
+    CStrongParallelJob job;
+    job.Start(count, work);
+    job.Wait();
 }

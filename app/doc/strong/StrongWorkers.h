@@ -4,11 +4,14 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
+
+struct CStrongJobState;
 
 // Calls work(i) for every i below count on the workers. Start returns at once (or after doing the
-// work itself where there are no workers), so the caller can read or write meanwhile; Wait
-// returns when every call has returned. One job runs at a time: a second Start from another
-// thread waits for the first job's Wait. work must not throw.
+// work itself where there are no workers), so the caller can read or write meanwhile; Wait does
+// whatever no worker has taken yet and returns when every call has returned. work must not
+// throw.
 class CStrongParallelJob {
 public:
     CStrongParallelJob() = default;
@@ -19,10 +22,10 @@ public:
 
     void Start(std::size_t count, std::function<void(std::size_t)> work);
     void Wait();
-    bool IsRunning() const { return m_bRunning; }
+    bool IsRunning() const { return m_pState != nullptr; }
 
 private:
-    bool m_bRunning = false;
+    std::shared_ptr<CStrongJobState> m_pState;
 };
 
 // Start and Wait in one, with the calling thread helping.
