@@ -210,7 +210,9 @@ TEST_F(CliTest, ListJsonEscapesNamesThatAreNotPlainText)
     ASSERT_EQ(add.status, 0) << add.err;
     const Result r = WithPassword({"list", "v.brl", "--json"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("\"name\": \"q\\\"\\u0001\\ufffd \xc3\xa9\\t.txt\""), std::string::npos) << r.out;
+    // The host name is not UTF-8, so it was stored with its bytes as they were, and a reader
+    // takes such a name as Windows-1252 text: 0xFF is y with diaeresis, C3 A9 two letters.
+    EXPECT_NE(r.out.find("\"name\": \"q\\\"\\u0001\xc3\xbf \xc3\x83\xc2\xa9\\t.txt\""), std::string::npos) << r.out;
 }
 
 TEST_F(CliTest, ExtractFindsAnEntryByIndexOrStoredPath)
