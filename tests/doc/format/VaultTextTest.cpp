@@ -2,7 +2,11 @@
 // from earlier builds here in UTF-8, and what this program writes.
 #include "VaultTestKit.h"
 
+#include <framework/CodePage.h>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <filesystem>
 
@@ -223,6 +227,60 @@ TEST(VaultText, EncFilePasswordEncodingCanBeChosen)
         doc.OnToolsEncryptFile();
         EXPECT_EQ(DecryptRegion(ReadWholeFile(dir / "f.Enc"), 0, 16, c.keyBytes), "sixteen bytes...");
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VaultText, NamesTooLongForTheFileSystemAreExtractedShorterAndReported)
+{
+    ScriptedUserInterface ui;
+    TempDir dir;
+    std::string umlauts;
+    for (int i = 0; i < 150; ++i)
+        umlauts += "\xC3\xA4";                 // 300 bytes in UTF-8
+    const std::string folder = "x" + umlauts;  // a cut at 241 bytes would split a character
+    WriteVault(dir / "long.brl", "pw", 3,
+               {{umlauts + "1.txt", "one", 0, true}, {umlauts + "2.txt", "two", 0, true}, {"short.txt", "s", 0, false}},
+               {{folder, -1, folder, true}});
+    CBrellikDoc doc;
+    ASSERT_TRUE(Opens(doc, ui, dir / "long.brl", "pw"));
+    std::filesystem::create_directory(dir / "out");
+    ASSERT_TRUE(doc.ExtractAll((dir / "out").c_str(), FALSE));
+
+    std::vector<std::filesystem::path> folders;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "out"))
+        folders.push_back(entry.path());
+    ASSERT_EQ(folders.size(), 1u);
+    const std::string folderName = folders[0].filename().string();
+    EXPECT_LE(folderName.size(), 255u);
+    EXPECT_TRUE(AfxIsValidUtf8(folderName)) << "cut inside a character";
+    EXPECT_EQ(folderName.rfind("x" + umlauts.substr(0, 232), 0), 0u) << folderName;
+    std::vector<std::string> contents;
+    for (const auto& entry : std::filesystem::directory_iterator(folders[0])) {
+        const std::string file = entry.path().filename().string();
+        contents.push_back(ReadWholeFile(entry.path().string()));
+        if (file == "short.txt")
+            continue;
+        EXPECT_LE(file.size(), 255u);
+        EXPECT_EQ(file.rfind(umlauts.substr(0, 240), 0), 0u) << file;
+        EXPECT_EQ(file.substr(file.size() - 4), ".txt") << file;
+    }
+    // Both long names keep their own file; the short one is untouched.
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (std::vector<std::string>{"one", "s", "two"}));
+    EXPECT_TRUE(std::filesystem::exists(folders[0] / "short.txt"));
+
+    const std::vector<std::string> messages = ui.Texts("message");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("These names are too long for the file system and were extracted under shorter names:\n"
+                                "folder " +
+                                    folder + " as ",
+                                0),
+              0u)
+        << messages[0];
+    EXPECT_NE(messages[0].find(folder + "\\" + umlauts + "2.txt as "), std::string::npos);
 }
 
 }  // namespace
