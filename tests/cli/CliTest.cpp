@@ -651,3 +651,34 @@ TEST_F(CliTest, PasswordEncodingChoosesTheBytesOfAnEncFilesKey)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CliTest, NamesTooLongForTheFileSystemAreExtractedShorterWithANotice)
+{
+    std::string name;
+    for (int i = 0; i < 100; ++i)
+        name += "\xE6\x97\xA5";  // 300 bytes
+    name += ".txt";
+    WriteVault(dir / "long.brl", kPassword, 3, {{name, "long", -1, true}}, {});
+    fs::create_directories(dir / "all");
+    const Result all = WithPassword({"extract-all", "long.brl", "all", "--no-vault-folder"});
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_NE(all.err.find("too long for the file system"), std::string::npos) << all.err;
+    fs::create_directories(dir / "one");
+    const Result one = WithPassword({"extract", "long.brl", "0", "-o", "one"});
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_NE(one.err.find("too long for the file system"), std::string::npos) << one.err;
+    for (const char* folder : {"all", "one"}) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir / folder)) {
+            names.push_back(entry.path().filename().string());
+            EXPECT_EQ(ReadWholeFile(entry.path().string()), "long");
+        }
+        ASSERT_EQ(names.size(), 1u) << folder;
+        EXPECT_LE(names[0].size(), 255u);
+        EXPECT_EQ(names[0].rfind(name.substr(0, 240), 0), 0u);
+    }
+}
+
+}  // namespace

@@ -284,3 +284,43 @@ TEST(VaultText, NamesTooLongForTheFileSystemAreExtractedShorterAndReported)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VaultText, PasswordFormsComeInTheirOrder)
+{
+    struct Case {
+        std::string typed;
+        const char* codePage;
+        std::string preferred;
+        std::vector<std::string> encodings;
+    };
+    const Case cases[] = {
+        {"plain", "CP1252", "", {"UTF-8"}},
+        {"M\xFCller", "CP1252", "", {"UTF-8"}},  // not UTF-8: its bytes are all there is
+        {kMuellerUtf8, "CP1252", "", {"UTF-8", "CP1252"}},
+        {kMuellerUtf8, "CP1250", "", {"UTF-8", "CP1250"}},        // the same bytes as Windows-1252
+        {kMuellerUtf8, "CP1251", "", {"UTF-8", "CP1252"}},        // Cyrillic has no u with diaeresis
+        {kMuellerUtf8, "CP1252", "CP1252", {"CP1252", "UTF-8"}},  // the form that opened it first
+        {"\xE6\x97\xA5", "CP932", "", {"UTF-8", "CP932"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> encodings;
+        for (const CPasswordForm& form : PasswordFormsToTry(c.typed, c.codePage, c.preferred))
+            encodings.push_back(form.encoding);
+        EXPECT_EQ(encodings, c.encodings) << c.typed << " " << c.codePage;
+    }
+}
+
+TEST(VaultText, AWindows1252PasswordOpensWhateverCodePageIsChosen)
+{
+    ScriptedUserInterface ui;
+    TempDir dir;
+    WriteVault(dir / "win.brl", kMueller1252.c_str(), 3, {{"a.txt", "a", -1, false}}, {});
+    CBrellikDoc doc;
+    doc.SetCodePage("CP1251");
+    ASSERT_TRUE(Opens(doc, ui, dir / "win.brl", kMuellerUtf8));
+    EXPECT_EQ(doc.GetPasswordEncoding(), "CP1252");
+}
+
+}  // namespace
