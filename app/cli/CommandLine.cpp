@@ -233,13 +233,15 @@ std::string HelpText(const std::string& command)
     if (command == "encrypt")
         return "Usage: brellik-cli encrypt FILE [--password-encoding utf-8|codepage]\n"
                "Writes FILE.Enc, FILE encrypted under the password (asked twice on a terminal).\n"
-               "  --password-encoding E  the bytes of a non-ASCII password: utf-8, or codepage\n"
-               "                      (the default when the code page holds every character)\n" +
+               "  --password-encoding utf-8|codepage\n"
+               "                      the bytes of a non-ASCII password (by default the code\n"
+               "                      page's when it holds every character, else UTF-8)\n" +
                password;
     if (command == "decrypt")
         return "Usage: brellik-cli decrypt FILE [--password-encoding utf-8|codepage]\n"
                "Writes FILE.Dec, the decryption of FILE, zero padding included.\n"
-               "  --password-encoding E  as for encrypt: the form the .Enc file was made with\n" +
+               "  --password-encoding utf-8|codepage\n"
+               "                      as for encrypt: the form the .Enc file was made with\n" +
                password;
     return "Usage: brellik-cli COMMAND [OPTION]... [OPERAND]...\n"
            "Password-protected file vaults from the shell.\n"
