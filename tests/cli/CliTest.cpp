@@ -619,6 +619,11 @@ TEST_F(CliTest, CodePageOptionOpensListsAndExtractsAWindowsVault)
     ASSERT_EQ(all.status, 0) << all.err;
     EXPECT_EQ(Read(privet), "privet");
 
+    // Windows-1252's unassigned 0x81 is the C1 control U+0081, which the list shows escaped.
+    WriteVault(dir / "c1.brl", kPassword, 3, {{"cv\x81.txt", "c", -1, false}}, {});
+    const Result c1 = WithPassword({"list", "c1.brl"});
+    EXPECT_NE(c1.out.find(" cv\\u0081.txt\n"), std::string::npos) << c1.out;
+
     const Result unknown = Cli({"list", "ru.brl", "--codepage", "NO-SUCH-PAGE", "--password-file", "ru-pw"});
     EXPECT_EQ(unknown.status, 2);
     EXPECT_NE(unknown.err.find("unknown code page 'NO-SUCH-PAGE'"), std::string::npos) << unknown.err;
