@@ -3,6 +3,7 @@
 #include "StrongTestKit.h"
 
 #include <TempDir.h>
+#include <brellik/BrellikFile.h>
 #include <framework/Exceptions.h>
 
 #include <gtest/gtest.h>
@@ -227,6 +228,39 @@ TEST(StrongVaultFileTest, ASinkThatThrowsEndsTheReadAndTheWriteCleanly)
         CUserException);
     // The workers are free again afterwards.
     EXPECT_EQ(ReadStrongVault(vault.bytes, "pw").status, StrongStatus::ok);
+}
+
+TEST(StrongVaultFileTest, AClassicBlockReadThroughItsStreamSealsIntoAStrongOne)
+{
+    // What converting a vault does with each stored block: decrypt it on the way in.
+    TempDir dir;
+    const std::string content = Pattern(4 * 1024 * 1024 + 5, 5);  // one whole run and a torn tail
+    CBrellikAESEncoder key;
+    ASSERT_TRUE(key.Init("classic"));
+    {
+        auto* encoder = new CBrellikAESEncoder;
+        *encoder = key;
+        CBrellikFile classic(encoder);
+        ASSERT_TRUE(classic.Open((dir / "block").c_str(), CFile::modeCreate | CFile::modeWrite));
+        classic.Write(content.data(), static_cast<UINT>(content.size()));
+        classic.Close();
+    }
+    auto* encoder = new CBrellikAESEncoder;
+    *encoder = key;
+    CBrellikFile classic(encoder);
+    ASSERT_TRUE(classic.Open((dir / "block").c_str(), CFile::modeRead));
+    const CStrongKey vaultKey = CStrongKey::Random();
+    const CStrongBlockRef ref = NewStrongBlockRef(content.size());
+    MemoryFile sealed;
+    ASSERT_TRUE(WriteStrongBlock(classic, ref, vaultKey, sealed));
+    classic.Abort();
+
+    std::string opened;
+    EXPECT_EQ(ReadStrongBlock(
+                  sealed, 0, ref, vaultKey,
+                  [&](const BYTE* data, std::size_t n) { opened.append(reinterpret_cast<const char*>(data), n); }),
+              StrongStatus::ok);
+    EXPECT_TRUE(opened == content);
 }
 
 TEST(StrongVaultFileTest, ASourceThatEndsEarlyIsReported)
