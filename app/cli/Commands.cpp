@@ -135,6 +135,7 @@ int RunAdd(const Invocation& inv, CTerminalUserInterface& ui)
         ui.SetSaveFileName(CString(vault));
     }
     bool allAdded = true;
+    std::vector<CString> paths;
     for (std::size_t i = 1; i < inv.operands.size(); ++i) {
         const std::string& path = inv.operands[i];
         if (!AfxGetFileStatus(path.c_str()).exists) {
@@ -142,16 +143,18 @@ int RunAdd(const Invocation& inv, CTerminalUserInterface& ui)
             allAdded = false;
             continue;
         }
-        const bool added = Guarded(ui, [&] { return doc.AddFile(CString(path), -1) != FALSE; });
-        if (added && doc.IsModified()) {
-            // The save did not happen: stop, so nothing later is added to a vault left behind.
-            if (ui.Status() == kExitOk)
-                ui.ReportError(CString(vault), "the vault was not saved");
-            return Finish(ui, false);
-        }
-        allAdded = allAdded && added;
+        paths.emplace_back(path);
     }
-    return Finish(ui, allAdded);
+    if (paths.empty())
+        return Finish(ui, false);
+    // All operands go in with one save, however many there are.
+    const bool added = Guarded(ui, [&] { return doc.AddFiles(paths) != FALSE; });
+    if (doc.IsModified()) {
+        if (ui.Status() == kExitOk)
+            ui.ReportError(CString(vault), "the vault was not saved");
+        return Finish(ui, false);
+    }
+    return Finish(ui, allAdded && added);
 }
 
 int RunExtract(const Invocation& inv, CTerminalUserInterface& ui)
@@ -227,16 +230,11 @@ int RunDelete(const Invocation& inv, CTerminalUserInterface& ui)
             return Finish(ui, false);  // nothing is deleted unless every entry is found
         indexes.push_back(index);
     }
-    // From the highest index down, so each save leaves the lower indexes where they were.
-    std::sort(indexes.begin(), indexes.end(), std::greater<>());
-    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
-    for (int index : indexes) {
-        Guarded(ui, [&] { return doc.DeleteEntry(index) != FALSE; });
-        if (doc.IsModified()) {
-            if (ui.Status() == kExitOk)
-                ui.ReportError(CString(vault), "the vault was not saved");
-            return Finish(ui, false);
-        }
+    Guarded(ui, [&] { return doc.DeleteEntries(indexes) != FALSE; });
+    if (doc.IsModified()) {
+        if (ui.Status() == kExitOk)
+            ui.ReportError(CString(vault), "the vault was not saved");
+        return Finish(ui, false);
     }
     return Finish(ui, true);
 }

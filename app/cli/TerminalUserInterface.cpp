@@ -288,6 +288,8 @@ void CTerminalUserInterface::ReportError(const CString& file, const CString& mes
 int CTerminalUserInterface::MessageBox(const CString& text, UINT style)
 {
     const UINT type = style & MB_TYPEMASK;
+    if (type == MB_YESALLNOCANCEL)
+        return AskQuestion(text, MB_YESNOCANCEL);  // asked one item at a time here
     if (type == MB_YESNO || type == MB_YESNOCANCEL)
         return AskQuestion(text, type);
     ReportMessage(text);
@@ -375,7 +377,7 @@ void CTerminalUserInterface::ReportException(const CException& e)
     ReportError(m_strSubject, e.GetErrorMessage());
 }
 
-bool CTerminalUserInterface::AskOpenFileName(CString& path)
+bool CTerminalUserInterface::AskOpenFileName(const FileDialogOptions&, CString& path)
 {
     if (m_strOpenFileName.IsEmpty())
         return false;
@@ -383,12 +385,22 @@ bool CTerminalUserInterface::AskOpenFileName(CString& path)
     return true;
 }
 
-bool CTerminalUserInterface::AskSaveFileName(const CString&, CString& path)
+bool CTerminalUserInterface::AskOpenFileNames(const FileDialogOptions&, std::vector<CString>&)
+{
+    return false;  // every path comes from the command line
+}
+
+bool CTerminalUserInterface::AskSaveFileName(const FileDialogOptions&, const CString&, CString& path)
 {
     if (m_strSaveFileName.IsEmpty())
         return false;
     path = m_strSaveFileName;
     return true;
+}
+
+bool CTerminalUserInterface::OpenWithDefaultApplication(const CString&)
+{
+    return false;  // a terminal has no desktop to hand files to
 }
 
 bool CTerminalUserInterface::BrowseForFolder(const CString&, const CString&, CString&)

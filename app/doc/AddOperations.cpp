@@ -5,6 +5,7 @@
 #include <framework/UserInterface.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
@@ -31,6 +32,18 @@ public:
 
 private:
     int& m_depth;
+};
+
+// Holds back the saves of single adds and deletes for the length of one action.
+class SaveHold {
+public:
+    explicit SaveHold(int& hold) : m_hold(hold) { ++m_hold; }
+    ~SaveHold() { --m_hold; }
+    SaveHold(const SaveHold&) = delete;
+    SaveHold& operator=(const SaveHold&) = delete;
+
+private:
+    int& m_hold;
 };
 
 }  // namespace
@@ -69,7 +82,7 @@ BOOL CBrellikDoc::AddFile(const CString& path, int folder)
     record.m_strSourcePath = path;
     record.m_nFolder = folder;
     m_files.Add(record);
-    if (folder < 0) {
+    if (folder < 0 && m_nSaveHold == 0) {
         SetModifiedFlag(TRUE);
         OnFileSave();
     }
@@ -100,7 +113,7 @@ BOOL CBrellikDoc::AddFolder(const CString& path, int parent)
     }
     std::vector<std::pair<ULONGLONG, ULONGLONG>> ancestors;
     const bool added = AddFolderTree(folder, parent, ancestors);
-    if (added && parent < 0) {
+    if (added && parent < 0 && m_nSaveHold == 0) {
         SetModifiedFlag(TRUE);
         OnFileSave();
     }
@@ -172,6 +185,47 @@ BOOL CBrellikDoc::DeleteEntry(int index)
 {
     m_files[index].m_bDeleted = 1;
     SetModifiedFlag(TRUE);
+    if (m_nSaveHold > 0)
+        return TRUE;
+    OnFileSave();
+    UpdateAllViews(nullptr);
+    return TRUE;
+}
+
+BOOL CBrellikDoc::AddFiles(const std::vector<CString>& paths)
+{
+    AddScope scope(m_nAddDepth);
+    bool all = true;
+    int added = 0;
+    {
+        SaveHold hold(m_nSaveHold);
+        for (const CString& path : paths) {
+            if (AddFile(path, -1))
+                ++added;
+            else
+                all = false;
+        }
+    }
+    if (added > 0) {
+        SetModifiedFlag(TRUE);
+        OnFileSave();
+    }
+    if (scope.TopLevel())
+        ReportSkippedAdds();
+    return all ? TRUE : FALSE;
+}
+
+BOOL CBrellikDoc::DeleteEntries(std::vector<int> indexes)
+{
+    std::sort(indexes.begin(), indexes.end(), std::greater<>());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    if (indexes.empty())
+        return TRUE;
+    {
+        SaveHold hold(m_nSaveHold);
+        for (int index : indexes)
+            (void)DeleteEntry(index);  // a held delete only marks its record
+    }
     OnFileSave();
     UpdateAllViews(nullptr);
     return TRUE;

@@ -47,6 +47,8 @@ void CBrellikDoc::DeleteContents()
     m_pendingFiles.RemoveAll();
     m_nRecordsEnd = 0;
     CloseVaultReader();
+    // The vault closes: copies opened from it go with it.
+    m_privateCopies.RemoveAll();
     if (!m_bKeepEncoderOnClear) {
         delete m_pEncoder;
         m_pEncoder = nullptr;

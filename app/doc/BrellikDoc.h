@@ -1,6 +1,7 @@
 // The vault document: the catalogue of one vault, its password encoder, and the vault format.
 #pragma once
 
+#include "PrivateCopies.h"
 #include "VaultRecords.h"
 
 #include <brellik/BrellikEncoder.h>
@@ -33,6 +34,20 @@ public:
     // Operations on the open vault. Host paths use '/'.
     BOOL AddFile(const CString& path, int folder);
     BOOL AddFolder(const CString& path, int parent);
+    // One action on several items ends in one save; the vault written is the one the same
+    // single adds (or deletes, highest index first) would leave. TRUE when every item went in.
+    BOOL AddFiles(const std::vector<CString>& paths);
+    BOOL DeleteEntries(std::vector<int> indexes);
+    // Writes the given records into one folder under their stored names, asking before a file
+    // is replaced (Yes, Yes to All, No, Cancel); what was left out is reported at the end.
+    // Returns how many files were written.
+    int ExtractFiles(const std::vector<int>& indexes, const CString& folder);
+    // Opens a record with the desktop's default application through a private copy.
+    BOOL OpenEntry(int index);
+    // A read-only copy of a record in this process's private folder; empty (GetLastError says
+    // why) when it cannot be made.
+    CString MakePrivateCopy(int index);
+    CPrivateCopies& GetPrivateCopies() { return m_privateCopies; }
 
     bool OpenVaultReader();
     void AskPassword();
@@ -98,4 +113,7 @@ private:
     // Items an add left out, reported in one message at the end of the top-level add.
     std::vector<CString> m_skippedAdds;
     int m_nAddDepth = 0;
+    // While above zero, adds and deletes change the tables only; the action saves at its end.
+    int m_nSaveHold = 0;
+    CPrivateCopies m_privateCopies;
 };
