@@ -283,7 +283,6 @@ void CBrellikView::dropEvent(QDropEvent* event)
     if (!TakeAsCopy(event, this))
         return;
     const QStringList paths = DroppedPaths(event->mimeData());
-    emit DropAccepted();
     // The add (and any dialog it shows) runs after the drop has been answered, so the source
     // is not held waiting.
     QTimer::singleShot(0, this, [this, paths] { RunCommand([this, &paths] { AddDroppedPaths(paths); }); });

@@ -60,8 +60,6 @@ signals:
     void CommandStateChanged();
     // What a command did, for the status bar.
     void CommandResult(const QString& text);
-    // A drop was taken; its add runs once the drop event has returned.
-    void DropAccepted();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
