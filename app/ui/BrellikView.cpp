@@ -186,8 +186,12 @@ void CBrellikView::OnFileAddFolder()
     CString folder;
     if (!AfxGetUserInterface().BrowseForFolder(IDS_ADD_FOLDER, "", folder))
         return;
+    const int before = m_pDoc->m_files.GetSize();
     (void)m_pDoc->AddFolder(folder, -1);
     m_pDoc->UpdateAllViews(nullptr);
+    if (!m_pDoc->IsModified())
+        emit CommandResult(
+            QStringLiteral("Added %1 from %2").arg(Files(m_pDoc->m_files.GetSize() - before), Text(folder)));
 }
 
 void CBrellikView::OnFileOpenEntry()
@@ -307,24 +311,31 @@ void CBrellikView::contextMenuEvent(QContextMenuEvent* event)
     (void)menu->exec(event->globalPos());
 }
 
-void CBrellikView::startDrag(Qt::DropActions)
+QMimeData* CBrellikView::CreateDragData()
 {
     // Rows dragged to a file manager arrive there as files: private copies made for the drag.
     QList<QUrl> urls;
-    RunCommand([this, &urls] {
-        for (int record : SelectedRecords()) {
-            const CString path = m_pDoc->MakePrivateCopy(record);
-            if (path.IsEmpty()) {
-                AfxMessageBox(m_pDoc->GetLastError(), MB_OK | MB_ICONERROR);
-                return;
-            }
-            urls.push_back(QUrl::fromLocalFile(Text(path)));
+    for (int record : SelectedRecords()) {
+        const CString path = m_pDoc->MakePrivateCopy(record);
+        if (path.IsEmpty()) {
+            AfxMessageBox(m_pDoc->GetLastError(), MB_OK | MB_ICONERROR);
+            return nullptr;
         }
-    });
+        urls.push_back(QUrl::fromLocalFile(Text(path)));
+    }
     if (urls.isEmpty())
-        return;
+        return nullptr;
     auto* mime = new QMimeData;
     mime->setUrls(urls);
+    return mime;
+}
+
+void CBrellikView::startDrag(Qt::DropActions)
+{
+    QMimeData* mime = nullptr;
+    RunCommand([this, &mime] { mime = CreateDragData(); });
+    if (mime == nullptr)
+        return;
     auto* drag = new QDrag(this);
     drag->setMimeData(mime);
     (void)drag->exec(Qt::CopyAction, Qt::CopyAction);

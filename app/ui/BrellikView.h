@@ -46,6 +46,9 @@ public:
     QString SummaryText() const;
     // The menu a right click opens: Open, Extract, Delete.
     QMenu* CreateContextMenu(QWidget* parent);
+    // What dragging the selected rows out carries: the local files of private copies, or null
+    // (reported) when they cannot be made. The caller owns it.
+    QMimeData* CreateDragData();
     // The local paths a drop carries, in the order given.
     static QStringList DroppedPaths(const QMimeData* data);
 

@@ -110,7 +110,7 @@ private slots:
     void dropOfTwoFilesAndAFolderAddsThemAtRoot();
     void enablingFollowsRowsAndSelection();
     void folderCommandsAskWithTheirTitles();
-    void enterOpensAPrivateCopyThatGoesWithTheVault();
+    void openAndDragOutUsePrivateCopiesThatGoWithTheVault();
     void contextMenuOffersOpenExtractDelete();
 };
 
@@ -460,7 +460,7 @@ void TestVaultView::folderCommandsAskWithTheirTitles()
     QCOMPARE(f.doc->m_files.GetSize(), 1);
 }
 
-void TestVaultView::enterOpensAPrivateCopyThatGoesWithTheVault()
+void TestVaultView::openAndDragOutUsePrivateCopiesThatGoWithTheVault()
 {
     TempDir dir;
     WriteWholeFile(dir / "src.txt", "secret text");
@@ -472,10 +472,17 @@ void TestVaultView::enterOpensAPrivateCopyThatGoesWithTheVault()
     QTest::keyClick(f.view.get(), Qt::Key_Return);
     SelectRecords(*f.view, {1});
     QTest::keyClick(f.view.get(), Qt::Key_Enter, Qt::KeypadModifier);
+    // A double-click opens the row it lands on.
+    f.view->resize(400, 200);
+    f.view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    const QRect second = f.view->visualRect(f.view->model()->index(1, 0));
+    QTest::mouseClick(f.view->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
+    QTest::mouseDClick(f.view->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
     const std::vector<std::string> opened = f.ui.Texts("open-with");
-    QCOMPARE(opened.size(), std::size_t{2});
+    QCOMPARE(opened.size(), std::size_t{3});
     QVERIFY(opened[0] != opened[1]);
-    QCOMPARE(f.ui.openedContents, (std::vector<std::string>{"secret text", "secret text"}));
+    QCOMPARE(f.ui.openedContents, (std::vector<std::string>(3, "secret text")));
 
     const std::filesystem::path copy(opened[0]);
     const std::filesystem::path runtime(qgetenv("XDG_RUNTIME_DIR").toStdString());
@@ -486,6 +493,17 @@ void TestVaultView::enterOpensAPrivateCopyThatGoesWithTheVault()
     QCOMPARE(std::filesystem::status(privateFolder).permissions() & std::filesystem::perms::all,
              std::filesystem::perms::owner_all);
     QVERIFY(std::filesystem::exists(copy));
+
+    // Rows dragged out carry private copies as local files.
+    SelectRecords(*f.view, {0, 1});
+    std::unique_ptr<QMimeData> dragged(f.view->CreateDragData());
+    QVERIFY(dragged != nullptr);
+    QCOMPARE(dragged->urls().size(), 2);
+    for (const QUrl& url : dragged->urls()) {
+        QVERIFY(url.isLocalFile());
+        QCOMPARE(ReadWholeFile(url.toLocalFile().toStdString()), std::string("secret text"));
+        QVERIFY(url.toLocalFile().startsWith(QString::fromStdString(privateFolder.string())));
+    }
 
     // Closing the vault takes its copies with it.
     QVERIFY(f.doc->NewDocumentFile());
