@@ -44,9 +44,9 @@ public:
     int ExtractFiles(const std::vector<int>& indexes, const CString& folder);
     // Opens a record with the desktop's default application through a private copy.
     BOOL OpenEntry(int index);
-    // A read-only copy of a record in this process's private folder; empty (GetLastError says
-    // why) when it cannot be made.
-    CString MakePrivateCopy(int index);
+    // A copy of a record in this process's private folder, never executable, read-only when it
+    // is to be opened; empty (GetLastError says why) when it cannot be made.
+    CString MakePrivateCopy(int index, bool readOnly);
     CPrivateCopies& GetPrivateCopies() { return m_privateCopies; }
 
     bool OpenVaultReader();

@@ -83,7 +83,7 @@ int CBrellikDoc::ExtractFiles(const std::vector<int>& indexes, const CString& fo
     return extracted;
 }
 
-CString CBrellikDoc::MakePrivateCopy(int index)
+CString CBrellikDoc::MakePrivateCopy(int index, bool readOnly)
 {
     m_strLastError.Empty();
     const CString folder = m_privateCopies.NewFolder();
@@ -95,13 +95,15 @@ CString CBrellikDoc::MakePrivateCopy(int index)
     const CString path = JoinHostPath(folder, SafeProposedName(m_files[index].m_strName));
     if (!ExtractFile(index, path))
         return CString();
-    CPrivateCopies::MakeReadOnly(path);  // changes made in the viewer do not go back into the vault
+    // Not executable, so a hostile name such as a launcher or a script is only ever shown; an
+    // opened copy is read-only, as changes made in the viewer do not go back into the vault.
+    CPrivateCopies::SetMode(path, readOnly ? 0400 : 0600);
     return path;
 }
 
 BOOL CBrellikDoc::OpenEntry(int index)
 {
-    const CString path = MakePrivateCopy(index);
+    const CString path = MakePrivateCopy(index, true);
     if (path.IsEmpty()) {
         AfxMessageBox(m_strLastError, MB_OK | MB_ICONERROR);
         return FALSE;

@@ -85,4 +85,4 @@ void CPrivateCopies::RemoveStale()
     ::closedir(dir);
 }
 
-void CPrivateCopies::MakeReadOnly(const CString& path) { (void)::chmod(path, 0400); }
+void CPrivateCopies::SetMode(const CString& path, unsigned mode) { (void)::chmod(path, static_cast<mode_t>(mode)); }

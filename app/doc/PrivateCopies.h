@@ -24,7 +24,7 @@ public:
     static CString BaseFolder();
     // Removes the private folders that processes which are gone left behind.
     static void RemoveStale();
-    static void MakeReadOnly(const CString& path);
+    static void SetMode(const CString& path, unsigned mode);
 
 private:
     CString m_strFolder;

@@ -316,7 +316,7 @@ QMimeData* CBrellikView::CreateDragData()
     // Rows dragged to a file manager arrive there as files: private copies made for the drag.
     QList<QUrl> urls;
     for (int record : SelectedRecords()) {
-        const CString path = m_pDoc->MakePrivateCopy(record);
+        const CString path = m_pDoc->MakePrivateCopy(record, false);  // the file manager copies it on
         if (path.IsEmpty()) {
             AfxMessageBox(m_pDoc->GetLastError(), MB_OK | MB_ICONERROR);
             return nullptr;

@@ -493,6 +493,8 @@ void TestVaultView::openAndDragOutUsePrivateCopiesThatGoWithTheVault()
     QCOMPARE(std::filesystem::status(privateFolder).permissions() & std::filesystem::perms::all,
              std::filesystem::perms::owner_all);
     QVERIFY(std::filesystem::exists(copy));
+    QCOMPARE(std::filesystem::status(copy).permissions() & std::filesystem::perms::all,
+             std::filesystem::perms::owner_read);
 
     // Rows dragged out carry private copies as local files.
     SelectRecords(*f.view, {0, 1});
