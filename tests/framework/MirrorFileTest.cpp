@@ -32,8 +32,8 @@ TEST(MirrorFile, CloseReplacesTargetKeepingItsPermissions)
 
     CMirrorFile f;
     ASSERT_TRUE(f.Open(target.c_str(), CFile::modeCreate | CFile::modeReadWrite));
-    EXPECT_NE(f.GetMirrorPath().Find(CMirrorFile::kMirrorMarker), -1);
     f.Write("new contents", 12);
+    EXPECT_EQ(FilesIn(dir.path()), 1) << "the new file has no name until it is committed";
     EXPECT_EQ(ReadWholeFile(target), "old");
     f.Close();
     EXPECT_EQ(ReadWholeFile(target), "new contents");
