@@ -1,6 +1,7 @@
 // Adding files and folder trees: records only what is on disk now; the save stores content.
 #include "BrellikDoc.h"
 
+#include <framework/Cancel.h>
 #include <framework/FileSystem.h>
 #include <framework/UserInterface.h>
 
@@ -38,6 +39,8 @@ private:
 BOOL CBrellikDoc::AddFile(const CString& path, int folder)
 {
     AddScope scope(m_nAddDepth);
+    if (scope.TopLevel() && RefuseChange())
+        return FALSE;
     const FileStatus status = AfxGetFileStatus(path);
     if (status.exists && status.isDirectory) {
         const BOOL added = AddFolder(path, -1);
@@ -81,6 +84,8 @@ BOOL CBrellikDoc::AddFile(const CString& path, int folder)
 BOOL CBrellikDoc::AddFolder(const CString& path, int parent)
 {
     AddScope scope(m_nAddDepth);
+    if (scope.TopLevel() && RefuseChange())
+        return FALSE;
     CString folder = path;
     while (folder.GetLength() > 1 && folder.str().back() == '/')
         folder = folder.Left(folder.GetLength() - 1);
@@ -128,6 +133,7 @@ bool CBrellikDoc::AddFolderTree(const CString& path, int parent,
         m_skippedAdds.push_back(path + ": it leads back into a folder that is being added");
         return false;
     }
+    AfxCheckCancel();  // a large tree takes a while to walk before anything is saved
     std::vector<DirectoryEntry> entries;
     if (!AfxListDirectory(path, entries)) {
         m_skippedAdds.push_back(path + ": it cannot be read");
@@ -170,6 +176,9 @@ void CBrellikDoc::ReportSkippedAdds()
 
 BOOL CBrellikDoc::DeleteEntry(int index)
 {
+    (void)m_files[index];  // an index outside the table is an error before anything else
+    if (RefuseChange())
+        return FALSE;
     m_files[index].m_bDeleted = 1;
     SetModifiedFlag(TRUE);
     OnFileSave();

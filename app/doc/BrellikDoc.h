@@ -2,6 +2,7 @@
 #pragma once
 
 #include "VaultRecords.h"
+#include "VaultSnapshot.h"
 
 #include <brellik/BrellikEncoder.h>
 #include <brellik/BrellikFile.h>
@@ -22,6 +23,7 @@ public:
     BOOL OnOpenDocument(const char* path) override;
     BOOL OnSaveDocument(const char* path) override;
     CFile* GetFile(const char* path, UINT flags, CFileException* error) override;
+    void ReleaseFile(CFile* file, BOOL abort) override;
 
     // The document's own virtual operations, in this order.
     virtual void CloseVaultReader();
@@ -53,6 +55,13 @@ public:
     // record has none there (new since the last save, or outside the file's content area).
     std::vector<LONGLONG> ComputeBlockOffsets() const;
 
+    // Whether the next open takes the vault for changing (the default: the window, add and
+    // delete) or only reads it (list, extract, verify), needing no lock.
+    void SetOpenForChange(bool forChange) { m_bOpenForChange = forChange; }
+    // A vault open read-only refuses every change, saying why.
+    bool IsReadOnly() const { return m_snapshot.IsOpen() && m_snapshot.IsReadOnly(); }
+    const CString& GetReadOnlyReason() const { return m_snapshot.ReadOnlyReason(); }
+
     // Why the last OpenVaultReader failed, for the message the caller shows.
     const CString& GetVaultReaderError() const { return m_strReaderError; }
     bool HasEncoder() const { return m_pEncoder != nullptr; }
@@ -81,7 +90,21 @@ private:
     static void CreateDirectories(const CString& base, const CString& relative);
     bool AddFolderTree(const CString& path, int parent, std::vector<std::pair<ULONGLONG, ULONGLONG>>& ancestors);
 
-    bool m_bKeepEncoderOnClear = false;
+    // Shows why the vault cannot be changed and returns true when it is read-only.
+    bool RefuseChange();
+    // Decides what a save to path may replace; false (the person told) when it must not run.
+    bool PrepareCommit(const char* path);
+    void ReleaseSaveTarget();
+
+    bool m_bOpening = false;  // the open's own clearing keeps the encoder and the snapshot
+    bool m_bOpenForChange = true;
+    CVaultSnapshot m_snapshot;
+    // The save under way: what its commit may replace, where the kept attributes come from.
+    FileIdentity m_saveExpected;
+    int m_nSaveTarget = -1;  // an existing file another name's save replaces, opened to read
+    int m_nSaveAttributesFrom = -1;
+    CString m_strSavingPath;
+    CFile* m_pSavingStream = nullptr;
     bool m_bReaderHeld = false;  // Extract All keeps one reader for all its files
     CString m_strReaderError;
     CString m_strLastError;

@@ -5,6 +5,7 @@
 
 #include "EncryptPieces.h"
 
+#include <framework/Cancel.h>
 #include <framework/HostFile.h>
 #include <framework/UserInterface.h>
 
@@ -81,6 +82,7 @@ void CBrellikDoc::CopyStoredContent(ULONGLONG padded, CBrellikFile& stream)
     // In slices, so the disk writes the copy while the next slice is made.
     constexpr ULONGLONG kSlice = 32ull << 20;
     for (ULONGLONG left = padded; left != 0;) {
+        AfxCheckCancel();  // no progress window here: a large copy must still stop when asked
         const ULONGLONG slice = std::min(left, kSlice);
         const ULONGLONG from = m_pVaultReader->GetPosition();
         const ULONGLONG to = stream.GetPosition();
