@@ -7,6 +7,7 @@
 
 #include <framework/Cancel.h>
 #include <framework/HostFile.h>
+#include <framework/MirrorFile.h>
 #include <framework/UserInterface.h>
 
 #include <algorithm>
@@ -83,6 +84,9 @@ void CBrellikDoc::CopyStoredContent(ULONGLONG padded, CBrellikFile& stream)
     constexpr ULONGLONG kSlice = 32ull << 20;
     for (ULONGLONG left = padded; left != 0;) {
         AfxCheckCancel();  // no progress window here: a large copy must still stop when asked
+        // Blocks of a file that another program has written to are no longer this vault's.
+        if (m_snapshot.WasRewritten())
+            throw CCommitException(CCommitException::changedMeanwhile, 0, m_snapshot.Path());
         const ULONGLONG slice = std::min(left, kSlice);
         const ULONGLONG from = m_pVaultReader->GetPosition();
         const ULONGLONG to = stream.GetPosition();
