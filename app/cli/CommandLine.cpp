@@ -242,5 +242,5 @@ std::string HelpText(const std::string& command)
            "Passwords are asked on the terminal without echo, or read with --password-file F\n"
            "or --password-stdin; never from the command line.\n"
            "Exit status: 0 success, 1 failure, 2 usage error, 3 not a vault this password\n"
-           "opens, or a damaged one.\n";
+           "opens, or a damaged one; 129, 130, 143 ended by SIGHUP, SIGINT, SIGTERM.\n";
 }
