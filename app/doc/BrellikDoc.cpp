@@ -276,7 +276,11 @@ bool CBrellikDoc::PrepareCommit(const char* path)
                       MB_OK | MB_ICONERROR);
         return false;
     };
-    if (m_snapshot.IsOpen() && m_snapshot.Path() == path) {
+    // The open vault, also when named another way (a relative path, a link).
+    const bool replacesSnapshot =
+        m_snapshot.IsOpen() &&
+        (m_snapshot.Path() == path || AfxGetPathIdentity(path).SameFile(AfxGetFileIdentity(m_snapshot.Handle())));
+    if (replacesSnapshot) {
         if (m_snapshot.IsReadOnly()) {
             AfxMessageBox(AfxFormat("The vault %s is open read-only: %s. Save it under another name to keep the "
                                     "changes.",

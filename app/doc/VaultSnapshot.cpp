@@ -50,7 +50,9 @@ CVaultSnapshot::OpenResult CVaultSnapshot::Open(const CString& path, bool forCha
     // A lock taken on a file that was renamed away in the meantime guards nothing: then again.
     for (int attempt = 0; attempt < 8; ++attempt) {
         CString reason = forChange ? CString() : CString("it was opened for reading only");
-        int fd = forChange ? ::open(path, O_RDWR | O_CLOEXEC | O_NOCTTY) : -1;
+        // Non-blocking, so a FIFO at the path cannot hang the open; it is refused below.
+        constexpr int kFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+        int fd = forChange ? ::open(path, O_RDWR | kFlags) : -1;
         if (forChange && fd < 0) {
             if (errno != EACCES && errno != EROFS && errno != EPERM && errno != ETXTBSY) {
                 m_nError = errno;
@@ -59,14 +61,14 @@ CVaultSnapshot::OpenResult CVaultSnapshot::Open(const CString& path, bool forCha
             reason = errno == EROFS ? "the medium is read-only" : "you may not write to it";
         }
         if (fd < 0)
-            fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+            fd = ::open(path, O_RDONLY | kFlags);
         if (fd < 0) {
             m_nError = errno;
             return OpenResult::failed;
         }
         struct stat st {};
-        if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-            m_nError = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            m_nError = S_ISDIR(st.st_mode) ? EISDIR : S_ISREG(st.st_mode) ? errno : EINVAL;
             ::close(fd);
             return OpenResult::failed;
         }

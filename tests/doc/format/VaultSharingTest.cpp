@@ -162,6 +162,21 @@ TEST_F(VaultSharing, ForeignChangeDuringASaveIsRefusedAndTheirFileKept)
     }
 }
 
+TEST_F(VaultSharing, OwnVaultNamedAnotherWayIsNoForeignFile)
+{
+    CBrellikDoc doc;
+    ASSERT_TRUE(Open(doc));
+    fs::create_symlink(Vault(), dir / "link.brl");
+    ui.events.clear();
+    for (const std::string& name : {(dir.path() / "." / "v.brl").string(), (dir / "link.brl")}) {
+        EXPECT_TRUE(doc.DoSave(name.c_str())) << name;
+        EXPECT_EQ(ui.Count("message") + ui.Count("error"), 0) << name;
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / "link.brl"));
+    ASSERT_TRUE(doc.AddFile((dir / "b").c_str(), -1));
+    EXPECT_FALSE(doc.IsModified());
+}
+
 TEST_F(VaultSharing, FirstSaveNeverReplacesAVaultThatAppearedMeanwhile)
 {
     const std::string fresh = dir / "new.brl";
