@@ -270,8 +270,8 @@ bool CBrellikDoc::PrepareCommit(const char* path)
 {
     ReleaseSaveTarget();
     const auto refuseLinks = [path](ULONGLONG links) {
-        AfxMessageBox(AfxFormat("%s has %llu names (hard links), and a save would give the new contents to this "
-                                "name only. Nothing was saved; save under another name instead.",
+        AfxMessageBox(AfxFormat("The vault %s has %llu names (hard links), and a save would give the new contents "
+                                "to this name only. Nothing was saved; save under another name instead.",
                                 path, static_cast<unsigned long long>(links)),
                       MB_OK | MB_ICONERROR);
         return false;
