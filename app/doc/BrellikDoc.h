@@ -1,12 +1,16 @@
 // The vault document: the catalogue of one vault, its password encoder, and the vault format.
 #pragma once
 
+#include "PasswordForms.h"
 #include "VaultRecords.h"
 #include "VaultSnapshot.h"
 
 #include <brellik/BrellikEncoder.h>
 #include <brellik/BrellikFile.h>
+#include <framework/CodePage.h>
 #include <framework/Document.h>
+
+#include <memory>
 
 #include <vector>
 
@@ -61,6 +65,15 @@ public:
     // A vault open read-only refuses every change, saying why.
     bool IsReadOnly() const { return m_snapshot.IsOpen() && m_snapshot.IsReadOnly(); }
     const CString& GetReadOnlyReason() const { return m_snapshot.ReadOnlyReason(); }
+    // The Windows code page of vaults' narrow text that is not UTF-8 and of passwords typed for
+    // them (an iconv name such as CP1252). Changing it decodes the names read from the vault
+    // again.
+    void SetCodePage(const std::string& codePage);
+    const std::string& GetCodePage() const { return m_strCodePage; }
+    // The form of a new password (a new vault, the tool commands of an untitled one).
+    PasswordEncoding m_passwordEncoding = PasswordEncoding::automatic;
+    // The form of the password last accepted: kUtf8Encoding or a code page's name.
+    const std::string& GetPasswordEncoding() const { return m_strPasswordEncoding; }
 
     // Why the last OpenVaultReader failed, for the message the caller shows.
     const CString& GetVaultReaderError() const { return m_strReaderError; }
@@ -76,8 +89,11 @@ public:
 
 private:
     void AskPasswordFor(const CString& vaultPath);
+    enum class HeaderCheck { opens, fails, nothingToCheck };
     // Checks a freshly typed password against the header of the vault file that exists.
-    bool PasswordOpensVault(const CBrellikAESEncoder& encoder, const CString& vaultPath) const;
+    HeaderCheck PasswordOpensVault(const CBrellikAESEncoder& encoder, const CString& vaultPath) const;
+    std::unique_ptr<CBrellikAESEncoder> EncoderForNewPassword(const CString& typed);
+    std::unique_ptr<CBrellikAESEncoder> EncoderOpeningVault(const CString& typed, const CString& vaultPath);
     void LoadVault(CArchive& ar);
     void StoreVault(CArchive& ar);
     bool ExtractStoredRecord(int index, const CString& destination, LONGLONG offset);
@@ -89,6 +105,12 @@ private:
     static CString JoinChild(const CString& folder, const CString& name);
     static void CreateDirectories(const CString& base, const CString& relative);
     bool AddFolderTree(const CString& path, int parent, std::vector<std::pair<ULONGLONG, ULONGLONG>>& ancestors);
+
+    std::string m_strCodePage = kDefaultCodePage;
+    std::string m_strPasswordEncoding;
+    CString m_strPasswordEncodingVault;  // the vault whose password took that form
+    // Version 2 stores no folder paths: the loaded ones were built from the names.
+    bool m_bFolderPathsBuilt = false;
 
     // Shows why the vault cannot be changed and returns true when it is read-only.
     bool RefuseChange();
