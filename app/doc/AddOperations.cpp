@@ -1,6 +1,7 @@
 // Adding files and folder trees: records only what is on disk now; the save stores content.
 #include "BrellikDoc.h"
 
+#include <framework/Cancel.h>
 #include <framework/FileSystem.h>
 #include <framework/UserInterface.h>
 
@@ -51,6 +52,8 @@ private:
 BOOL CBrellikDoc::AddFile(const CString& path, int folder)
 {
     AddScope scope(m_nAddDepth);
+    if (scope.TopLevel() && RefuseChange())
+        return FALSE;
     const FileStatus status = AfxGetFileStatus(path);
     if (status.exists && status.isDirectory) {
         const BOOL added = AddFolder(path, -1);
@@ -94,6 +97,8 @@ BOOL CBrellikDoc::AddFile(const CString& path, int folder)
 BOOL CBrellikDoc::AddFolder(const CString& path, int parent)
 {
     AddScope scope(m_nAddDepth);
+    if (scope.TopLevel() && RefuseChange())
+        return FALSE;
     CString folder = path;
     while (folder.GetLength() > 1 && folder.str().back() == '/')
         folder = folder.Left(folder.GetLength() - 1);
@@ -141,6 +146,7 @@ bool CBrellikDoc::AddFolderTree(const CString& path, int parent,
         m_skippedAdds.push_back(path + ": it leads back into a folder that is being added");
         return false;
     }
+    AfxCheckCancel();  // a large tree takes a while to walk before anything is saved
     std::vector<DirectoryEntry> entries;
     if (!AfxListDirectory(path, entries)) {
         m_skippedAdds.push_back(path + ": it cannot be read");
@@ -183,6 +189,9 @@ void CBrellikDoc::ReportSkippedAdds()
 
 BOOL CBrellikDoc::DeleteEntry(int index)
 {
+    (void)m_files[index];  // an index outside the table is an error before anything else
+    if (RefuseChange())
+        return FALSE;
     m_files[index].m_bDeleted = 1;
     SetModifiedFlag(TRUE);
     if (m_nSaveHold > 0)
@@ -195,6 +204,8 @@ BOOL CBrellikDoc::DeleteEntry(int index)
 BOOL CBrellikDoc::AddFiles(const std::vector<CString>& paths)
 {
     AddScope scope(m_nAddDepth);
+    if (scope.TopLevel() && RefuseChange())
+        return FALSE;
     bool all = true;
     int added = 0;
     {
@@ -221,6 +232,9 @@ BOOL CBrellikDoc::DeleteEntries(std::vector<int> indexes)
     indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
     if (indexes.empty())
         return TRUE;
+    (void)m_files[indexes.front()];  // an index outside the table is an error before anything else
+    if (RefuseChange())
+        return FALSE;  // one refusal for the whole selection
     {
         SaveHold hold(m_nSaveHold);
         for (int index : indexes)

@@ -4,6 +4,7 @@
 #include "PasswordForms.h"
 #include "PrivateCopies.h"
 #include "VaultRecords.h"
+#include "VaultSnapshot.h"
 
 #include <brellik/BrellikEncoder.h>
 #include <brellik/BrellikFile.h>
@@ -27,6 +28,7 @@ public:
     BOOL OnOpenDocument(const char* path) override;
     BOOL OnSaveDocument(const char* path) override;
     CFile* GetFile(const char* path, UINT flags, CFileException* error) override;
+    void ReleaseFile(CFile* file, BOOL abort) override;
 
     // The document's own virtual operations, in this order.
     virtual void CloseVaultReader();
@@ -72,6 +74,12 @@ public:
     // record has none there (new since the last save, or outside the file's content area).
     std::vector<LONGLONG> ComputeBlockOffsets() const;
 
+    // Whether the next open takes the vault for changing (the default: the window, add and
+    // delete) or only reads it (list, extract, verify), needing no lock.
+    void SetOpenForChange(bool forChange) { m_bOpenForChange = forChange; }
+    // A vault open read-only refuses every change, saying why.
+    bool IsReadOnly() const { return m_snapshot.IsOpen() && m_snapshot.IsReadOnly(); }
+    const CString& GetReadOnlyReason() const { return m_snapshot.ReadOnlyReason(); }
     // The Windows code page of vaults' narrow text that is not UTF-8 and of passwords typed for
     // them (an iconv name such as CP1252). Changing it decodes the names read from the vault
     // again.
@@ -119,7 +127,21 @@ private:
     // Version 2 stores no folder paths: the loaded ones were built from the names.
     bool m_bFolderPathsBuilt = false;
 
-    bool m_bKeepEncoderOnClear = false;
+    // Shows why the vault cannot be changed and returns true when it is read-only.
+    bool RefuseChange();
+    // Decides what a save to path may replace; false (the person told) when it must not run.
+    bool PrepareCommit(const char* path);
+    void ReleaseSaveTarget();
+
+    bool m_bOpening = false;  // the open's own clearing keeps the encoder and the snapshot
+    bool m_bOpenForChange = true;
+    CVaultSnapshot m_snapshot;
+    // The save under way: what its commit may replace, where the kept attributes come from.
+    FileIdentity m_saveExpected;
+    int m_nSaveTarget = -1;  // an existing file another name's save replaces, opened to read
+    int m_nSaveAttributesFrom = -1;
+    CString m_strSavingPath;
+    CFile* m_pSavingStream = nullptr;
     bool m_bReaderHeld = false;  // Extract All keeps one reader for all its files
     CString m_strReaderError;
     CString m_strLastError;

@@ -333,7 +333,8 @@ void CMainFrame::OnUpdate(CDocument*, long) { UpdateTitle(); }
 
 void CMainFrame::UpdateTitle()
 {
-    setWindowTitle(QString::fromLocal8Bit(m_pDoc->GetTitle().GetString()) + QStringLiteral(" - ") +
+    const QString readOnly = m_pDoc->IsReadOnly() ? QStringLiteral(" (read-only)") : QString();
+    setWindowTitle(QString::fromLocal8Bit(m_pDoc->GetTitle().GetString()) + readOnly + QStringLiteral(" - ") +
                    QStringLiteral(IDS_APP_TITLE));
 }
 

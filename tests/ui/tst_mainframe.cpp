@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProcess>
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
@@ -27,6 +28,8 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 CBrellikApp::Options HeadlessOptions()
@@ -94,6 +97,7 @@ private slots:
     void recentPathsAreCanonical();
     void shellAssociationIsWritten();
     void exceptionsEndAtTheCommandBoundary();
+    void openVaultRefusesAnotherWriterAndReadOnlyShowsInTheTitle();
     void codePageChoiceIsKeptAndDecodesTheNames();
 };
 
@@ -334,6 +338,41 @@ void TestMainFrame::exceptionsEndAtTheCommandBoundary()
     doc.kind = 2;
     extractAll->trigger();  // anything else: an error message
     QCOMPARE(ui.Texts("message"), (std::vector<std::string>{"out of range"}));
+}
+
+void TestMainFrame::openVaultRefusesAnotherWriterAndReadOnlyShowsInTheTitle()
+{
+    TempDir dir;
+    const std::string vault = MakeVault(dir, "secret");
+    WriteWholeFile(dir / "pw", "secret\n");
+    WriteWholeFile(dir / "more.txt", "more");
+    const std::string before = ReadWholeFile(vault);
+    {
+        ScriptedUserInterface ui;
+        ui.passwords = {"secret"};
+        CBrellikApp app(HeadlessOptions());
+        QVERIFY(app.InitInstance({QStringLiteral("Brellik"), QString::fromStdString(vault)}));
+        QCOMPARE(app.GetMainFrame()->windowTitle(), QStringLiteral("sample.brl - Brellik"));
+#ifdef BRELLIK_CLI_PATH
+        QProcess cli;
+        cli.start(QStringLiteral(BRELLIK_CLI_PATH),
+                  {QStringLiteral("add"), QString::fromStdString(vault), QString::fromStdString(dir / "more.txt"),
+                   QStringLiteral("--password-file"), QString::fromStdString(dir / "pw")});
+        QVERIFY(cli.waitForFinished(60000));
+        QCOMPARE(cli.exitCode(), 1);
+        const QString err = QString::fromLocal8Bit(cli.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("is in use by process %1").arg(::getpid())), qPrintable(err));
+        QCOMPARE(ReadWholeFile(vault), before);
+#endif
+    }
+    // A vault its permissions keep from being written opens, and says so in the title.
+    QCOMPARE(::chmod(vault.c_str(), 0444), 0);
+    ScriptedUserInterface ui;
+    ui.passwords = {"secret"};
+    CBrellikApp app(HeadlessOptions());
+    QVERIFY(app.InitInstance({QStringLiteral("Brellik"), QString::fromStdString(vault)}));
+    QCOMPARE(app.GetMainFrame()->windowTitle(), QStringLiteral("sample.brl (read-only) - Brellik"));
+    QCOMPARE(ShownNames(*app.GetMainFrame()->GetView()), (std::vector<std::string>{"inside.txt"}));
 }
 
 BRELLIK_QTEST_MAIN(TestMainFrame)
