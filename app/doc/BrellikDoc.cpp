@@ -1,6 +1,7 @@
 // The vault document's cycle: password, open, save with its safety checks, the vault reader.
 #include "BrellikDoc.h"
 
+#include "StrongVaultState.h"
 #include "VaultFormat.h"
 
 #include <Resource.h>
@@ -68,6 +69,8 @@ void CBrellikDoc::DeleteContents()
         delete m_pEncoder;
         m_pEncoder = nullptr;
         m_snapshot.Close();  // the lock goes with the vault
+        m_pStrong.reset();
+        m_bNewVaultStrong = false;
     }
     CDocument::DeleteContents();
 }
@@ -90,6 +93,14 @@ void CBrellikDoc::AskPasswordFor(const CString& vaultPath)
     } catch (...) {
         text.SecureEmpty();
         throw;
+    }
+    if (purpose == PasswordPurpose::createVault && m_bNewVaultStrong && !m_pStrong) {
+        try {
+            CreateStrongTarget(text);
+        } catch (...) {
+            text.SecureEmpty();
+            throw;
+        }
     }
     text.SecureEmpty();
     m_strPasswordEncodingVault = vaultPath;
@@ -265,6 +276,8 @@ BOOL CBrellikDoc::OnOpenDocument(const char* path)
     if (result == CVaultSnapshot::OpenResult::writable)
         (void)CMirrorFile::RemoveStaleMirrors(path);  // leftovers of a save that was killed
     try {
+        if (SnapshotIsStrong())
+            return OpenStrongDocument(path);
         AskPasswordFor(path);
     } catch (const CUserException&) {
         DeleteContents();
@@ -300,7 +313,14 @@ void CBrellikDoc::LoadVault(CArchive& ar)
     SerializeFileTable(m_files, ar);
     if (version > 1)
         SerializeFolderTable(m_folders, ar);
+    CheckLoadedTables(path, version);
+    const ULONGLONG length = ar.GetFile()->GetLength();
+    const ULONGLONG unread = ar.GetRemainingBound();
+    m_nRecordsEnd = length > unread ? (length - unread + 15) & ~ULONGLONG(15) : 0;
+}
 
+void CBrellikDoc::CheckLoadedTables(const CString& path, DWORD version)
+{
     // Folders come in pre-order: a parent always has a lower index than its children.
     m_bFolderPathsBuilt = version < 3;
     for (int i = 0; i < m_folders.GetSize(); ++i) {
@@ -315,14 +335,13 @@ void CBrellikDoc::LoadVault(CArchive& ar)
     for (const CFileData& file : m_files)
         if (file.m_nFolder < -1 || file.m_nFolder >= m_folders.GetSize())
             RefuseDamaged(path);
-    const ULONGLONG length = ar.GetFile()->GetLength();
-    const ULONGLONG unread = ar.GetRemainingBound();
-    m_nRecordsEnd = length > unread ? (length - unread + 15) & ~ULONGLONG(15) : 0;
 }
 
 void CBrellikDoc::Serialize(CArchive& ar)
 {
-    if (ar.IsStoring())
+    if (ar.IsStoring() && m_pStrong)
+        StoreStrongVault(ar);
+    else if (ar.IsStoring())
         StoreVault(ar);
     else
         LoadVault(ar);
@@ -439,11 +458,13 @@ BOOL CBrellikDoc::OnSaveDocument(const char* path)
                 CloseVaultReader();
                 return FALSE;
             }
+            // A strong vault's length was checked against its catalogue when it was opened.
+            const bool strongFile = m_pStrong && m_pStrong->m_bHasFile;
             ULONGLONG expected = m_nContentBegin + kVaultTrailerSize;
             for (const CFileData& f : m_files)
-                if (f.m_strSourcePath.IsEmpty())
+                if (f.m_strSourcePath.IsEmpty() && !strongFile)
                     expected += m_pVaultReader->GetPadedFileLength(f.m_nSize);
-            if (expected != m_nVaultLength) {
+            if (!strongFile && expected != m_nVaultLength) {
                 AfxMessageBox(AfxFormat("The vault %s is damaged: its contents do not match its catalogue, so it "
                                         "cannot be saved. Extract its files and add them to a new vault.",
                                         m_strPathName.GetString()),
@@ -458,12 +479,20 @@ BOOL CBrellikDoc::OnSaveDocument(const char* path)
         return FALSE;
     }
 
+    // A password change writes under the new key what the reader decrypts under the old one.
+    CBrellikAESEncoder* const readingEncoder = m_pEncoder;
+    if (m_pReencryptTo)
+        m_pEncoder = m_pReencryptTo.get();
     const BOOL saved = CDocument::OnSaveDocument(path);
+    if (m_pReencryptTo)
+        m_pEncoder = readingEncoder;
     CloseVaultReader();
     if (saved) {
         // Only now that the new file is committed do deleted records go and new ones count as
         // stored.
         m_files.Copy(m_pendingFiles);
+        if (m_pStrong)
+            AdoptWrittenStrongVault();
         g_nFormatVersion = VAULT_VERSION;
         m_bFolderPathsBuilt = false;  // the paths are stored now
         m_nRecordsEnd = 0;            // the file just written is the one the tables describe
@@ -472,20 +501,8 @@ BOOL CBrellikDoc::OnSaveDocument(const char* path)
     return saved;
 }
 
-void CBrellikDoc::StoreVault(CArchive& ar)
+void CBrellikDoc::CollectPendingFiles()
 {
-    auto* stream = dynamic_cast<CBrellikFile*>(ar.GetFile());
-    if (stream == nullptr)
-        AfxThrowInvalidArgException();
-
-    BYTE header[kVaultHeaderSize] = {};
-    header[0] = BYTE(VAULT_SIGNATURE);
-    header[1] = BYTE(VAULT_SIGNATURE >> 8);
-    header[2] = BYTE(VAULT_SIGNATURE >> 16);
-    header[3] = BYTE(VAULT_SIGNATURE >> 24);
-    header[4] = BYTE(VAULT_VERSION);
-    ar.Write(header, kVaultHeaderSize);
-
     // New files are measured again now, so the records always match the blocks that follow.
     m_pendingFiles.RemoveAll();
     for (int i = 0; i < m_files.GetSize(); ++i) {
@@ -506,6 +523,23 @@ void CBrellikDoc::StoreVault(CArchive& ar)
         stored.m_strSourcePath.Empty();
         m_pendingFiles.Add(stored);
     }
+}
+
+void CBrellikDoc::StoreVault(CArchive& ar)
+{
+    auto* stream = dynamic_cast<CBrellikFile*>(ar.GetFile());
+    if (stream == nullptr)
+        AfxThrowInvalidArgException();
+
+    BYTE header[kVaultHeaderSize] = {};
+    header[0] = BYTE(VAULT_SIGNATURE);
+    header[1] = BYTE(VAULT_SIGNATURE >> 8);
+    header[2] = BYTE(VAULT_SIGNATURE >> 16);
+    header[3] = BYTE(VAULT_SIGNATURE >> 24);
+    header[4] = BYTE(VAULT_VERSION);
+    ar.Write(header, kVaultHeaderSize);
+
+    CollectPendingFiles();
     SerializeFileTable(m_pendingFiles, ar);
     SerializeFolderTable(m_folders, ar);
     ar.Flush();
@@ -540,6 +574,8 @@ bool CBrellikDoc::OpenVaultReader()
 {
     CloseVaultReader();
     m_strReaderError.Empty();
+    if (m_pStrong && m_pStrong->m_bHasFile)
+        return OpenStrongReader();
     auto reader = std::make_unique<CBrellikFile>(CreateEncoder());
     CFileException error;
     if (m_snapshot.IsOpen()) {
@@ -597,6 +633,8 @@ bool CBrellikDoc::OpenVaultReader()
 
 void CBrellikDoc::CloseVaultReader()
 {
+    if (m_pStrong)
+        m_pStrong->m_pReader.reset();
     if (m_pVaultReader == nullptr)
         return;
     std::unique_ptr<CBrellikFile> reader(m_pVaultReader);
@@ -607,6 +645,17 @@ void CBrellikDoc::CloseVaultReader()
 std::vector<LONGLONG> CBrellikDoc::ComputeBlockOffsets() const
 {
     std::vector<LONGLONG> offsets(static_cast<std::size_t>(m_files.GetSize()), -1);
+    if (m_pStrong && m_pStrong->m_bHasFile) {
+        const std::vector<ULONGLONG> blocks = m_pStrong->m_image.BlockOffsets();
+        for (int i = 0; i < m_files.GetSize(); ++i) {
+            const CFileData& f = m_files[i];
+            if (f.m_strSourcePath.IsEmpty() && f.m_nStrongBlock >= 0 &&
+                static_cast<std::size_t>(f.m_nStrongBlock) < blocks.size())
+                offsets[static_cast<std::size_t>(i)] =
+                    static_cast<LONGLONG>(blocks[static_cast<std::size_t>(f.m_nStrongBlock)]);
+        }
+        return offsets;
+    }
     ULONGLONG next = m_nContentBegin;
     bool pastEnd = false;  // once a block overruns the content area, none after it can be found
     for (int i = 0; i < m_files.GetSize(); ++i) {

@@ -58,6 +58,8 @@ bool CBrellikDoc::ExtractStoredRecord(int index, const CString& destination, LON
                                    record.m_strName.GetString());
         return false;
     }
+    if (IsStrong())
+        return ExtractStrongRecord(index, destination);
     CBrellikFile& reader = *m_pVaultReader;
     reader.Seek(offset, CFile::begin);
     reader.Reset();

@@ -4,6 +4,7 @@
 #include <MemoryFile.h>
 #include <strong/StrongVaultFile.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,3 +29,19 @@ struct StrongReadResult {
     std::vector<std::string> contents;
 };
 StrongReadResult ReadStrongVault(const std::string& bytes, const std::string& password);
+
+// Four files: two small ones of one size around one of two chunks and a little, and an empty one.
+const std::vector<std::string>& StrongTestContents();
+// Where the content of a strong vault's bytes starts, and the offset and stored length of block
+// index in a vault of StrongTestContents().
+ULONGLONG StrongContentStart(const std::string& bytes);
+std::pair<std::size_t, std::size_t> StrongBlockAt(const std::string& bytes, std::size_t index);
+
+// The changes a reader of a strong vault must notice, for a vault of StrongTestContents() and
+// another one of the same password and layout.
+struct StrongTampering {
+    const char* what;
+    std::function<void(std::string&)> change;
+    std::size_t intactBlocks;  // blocks a reader may hand on whole before it stops
+};
+std::vector<StrongTampering> StrongTamperings(const std::string& vault, const std::string& other);

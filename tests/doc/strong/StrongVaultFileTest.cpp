@@ -12,26 +12,13 @@
 
 namespace {
 
-const std::vector<std::string>& Contents()
-{
-    static const std::vector<std::string> contents = {Pattern(1000, 1), Pattern(2 * kStrongChunkBytes + 3, 2),
-                                                      Pattern(1000, 3), std::string()};
-    return contents;
-}
+const std::vector<std::string>& Contents() { return StrongTestContents(); }
 
-ULONGLONG ContentStart(const std::string& bytes)
-{
-    return kStrongHeaderSize +
-           StrongCatalogueFrameLength(reinterpret_cast<const BYTE*>(bytes.data()) + kStrongHeaderSize);
-}
+ULONGLONG ContentStart(const std::string& bytes) { return StrongContentStart(bytes); }
 
-// Offset and stored length of block index in a vault of Contents().
 std::pair<std::size_t, std::size_t> Block(const std::string& bytes, std::size_t index)
 {
-    std::size_t at = static_cast<std::size_t>(ContentStart(bytes));
-    for (std::size_t i = 0; i < index; ++i)
-        at += static_cast<std::size_t>(StrongBlockLength(Contents()[i].size()));
-    return {at, static_cast<std::size_t>(StrongBlockLength(Contents()[index].size()))};
+    return StrongBlockAt(bytes, index);
 }
 
 TEST(StrongVaultFileTest, RoundTripsContentAndRecords)
@@ -107,48 +94,7 @@ TEST(StrongVaultFileTest, TamperingIsRefusedAndNoChangedPlaintextIsHandedOn)
     const StrongTestVault vault = MakeStrongVault("pw", Contents());
     const StrongTestVault other = MakeStrongVault("pw", Contents());
     const std::string& v = vault.bytes;
-    const std::size_t contentStart = static_cast<std::size_t>(ContentStart(v));
-    const auto flip = [](std::size_t at) { return [at](std::string& b) { b[at] ^= 0x04; }; };
-    const auto [b1, n1] = Block(v, 1);
-    const auto [b0, n0] = Block(v, 0);
-    const auto [b2, n2] = Block(v, 2);
-    const struct {
-        const char* what;
-        std::function<void(std::string&)> change;
-        std::size_t intactBlocks;  // blocks a reader may hand on whole before it stops
-    } cases[] = {
-        {"a byte in the header's salt", flip(40), 0},
-        {"a byte in the header's wrapped key", flip(100), 0},
-        {"a byte in the catalogue's length", flip(kStrongHeaderSize), 0},
-        {"a byte in the catalogue", flip(kStrongHeaderSize + 60), 0},
-        {"a byte in a block's prefix", flip(b1 + 3), 1},
-        {"a byte in a block's second chunk", flip(b1 + kStrongBlockPrefixBytes + kStrongSealedChunkBytes + 9), 1},
-        {"a block's last tag byte", flip(b0 + n0 - 1), 0},
-        {"the last byte of the file", flip(v.size() - 1), 3},
-        {"one byte cut off", [](std::string& b) { b.pop_back(); }, 0},
-        {"a whole sealed chunk cut out of a block",
-         [b1 = b1](std::string& b) { b.erase(b1 + kStrongBlockPrefixBytes, kStrongSealedChunkBytes); }, 0},
-        {"everything after the catalogue cut off", [contentStart](std::string& b) { b.resize(contentStart); }, 0},
-        {"a byte appended", [](std::string& b) { b.push_back('x'); }, 0},
-        {"two blocks of one size swapped",
-         [b0 = b0, n0 = n0, b2 = b2](std::string& b) {
-             const std::string first = b.substr(b0, n0);
-             b.replace(b0, n0, b.substr(b2, n0));
-             b.replace(b2, n0, first);
-         },
-         0},
-        {"a block from another vault of the same password",
-         [&other, b2 = b2, n2 = n2](std::string& b) { b.replace(b2, n2, other.bytes.substr(b2, n2)); }, 2},
-        {"the catalogue from another vault of the same password",
-         [&other, contentStart](std::string& b) {
-             b.replace(kStrongHeaderSize, contentStart - kStrongHeaderSize,
-                       other.bytes.substr(kStrongHeaderSize, contentStart - kStrongHeaderSize));
-         },
-         0},
-        {"the header from another vault of the same password",
-         [&other](std::string& b) { b.replace(0, kStrongHeaderSize, other.bytes.substr(0, kStrongHeaderSize)); }, 0},
-    };
-    for (const auto& c : cases) {
+    for (const StrongTampering& c : StrongTamperings(v, other.bytes)) {
         std::string changed = v;
         c.change(changed);
         const StrongReadResult read = ReadStrongVault(changed, "pw");
