@@ -85,7 +85,17 @@ void CBrellikDoc::AskPasswordFor(const CString& vaultPath)
 {
     const bool exists = (m_snapshot.IsOpen() && m_snapshot.Path() == vaultPath) || FileExists(vaultPath);
     const PasswordPurpose purpose = exists ? PasswordPurpose::openVault : PasswordPurpose::createVault;
-    CString text = AfxGetUserInterface().AskPassword(purpose);
+    // The prompt of a vault's first save may offer the strong format, unless it was chosen.
+    bool strong = m_bNewVaultStrong;
+    CString text;
+    if (purpose == PasswordPurpose::createVault && m_bAskingForVaultFile && !strong && !m_pStrong) {
+        NewVaultPassword answer = AfxGetUserInterface().AskNewVaultPassword();
+        text = answer.password;
+        answer.password.SecureEmpty();
+        strong = answer.strong;
+    } else {
+        text = AfxGetUserInterface().AskPassword(purpose);
+    }
     std::unique_ptr<CBrellikAESEncoder> encoder;
     try {
         encoder =
@@ -94,7 +104,7 @@ void CBrellikDoc::AskPasswordFor(const CString& vaultPath)
         text.SecureEmpty();
         throw;
     }
-    if (purpose == PasswordPurpose::createVault && m_bNewVaultStrong && !m_pStrong) {
+    if (purpose == PasswordPurpose::createVault && strong && !m_pStrong) {
         try {
             CreateStrongTarget(text);
         } catch (...) {
@@ -224,7 +234,15 @@ CFile* CBrellikDoc::GetFile(const char* path, UINT flags, CFileException* error)
     const bool creating = (flags & CFile::modeCreate) != 0;
     if (creating)
         (void)CMirrorFile::RemoveStaleMirrors(path);  // leftovers of a save that was killed
-    auto stream = std::make_unique<CBrellikFile>(CreateEncoder());
+    m_bAskingForVaultFile = creating;
+    std::unique_ptr<CBrellikFile> stream;
+    try {
+        stream = std::make_unique<CBrellikFile>(CreateEncoder());
+    } catch (...) {
+        m_bAskingForVaultFile = false;
+        throw;
+    }
+    m_bAskingForVaultFile = false;
     if (!creating && m_snapshot.IsOpen() && m_snapshot.Path() == path) {
         // The load reads the file that was opened and locked, not whatever the path names now.
         stream->Attach(m_snapshot.Duplicate(), path);

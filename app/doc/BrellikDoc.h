@@ -202,6 +202,7 @@ private:
     CPrivateCopies m_privateCopies;
 
     bool m_bNewVaultStrong = false;
+    bool m_bAskingForVaultFile = false;  // a save's password prompt may offer the format
     CStrongKdfParams m_strongKdf = kStrongDefaultKdf;
     std::unique_ptr<CStrongVaultState> m_pStrong;
     // A classic password change: the stored blocks are decrypted and encrypted again under this.

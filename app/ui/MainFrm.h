@@ -28,6 +28,8 @@ public:
     QMenu* GetMenu(const QString& title) const;
     // The vault's file count and total size, on the right of the status bar.
     QLabel* GetSummary() const { return m_pSummary; }
+    // The vault's format, beside the summary.
+    QLabel* GetFormatLabel() const { return m_pFormat; }
 
     void OnUpdate(CDocument* sender, long hint) override;
     // Brings each command's enabling up to date with the view.
@@ -37,6 +39,7 @@ public:
     void OnFileOpen();
     void OnFileMruFile(int index);
     void OnAppAbout();
+    void OnFileChangePassword();
     // Opens each dropped file as a vault, in order.
     void OpenDroppedFiles(const QStringList& paths);
 
@@ -57,6 +60,7 @@ private:
     void UpdateRecentFileMenu();
     void UpdateTitle();
     void UpdateStatusSummary();
+    void UpdateStatusFormat();
     void ShowCommandResult(const QString& text);
 
     CBrellikDoc* m_pDoc;
@@ -65,6 +69,7 @@ private:
     QToolBar* m_pToolBar = nullptr;
     std::map<unsigned, QAction*> m_actions;
     QLabel* m_pSummary = nullptr;
+    QLabel* m_pFormat = nullptr;
     std::vector<QMenu*> m_menus;
     QMenu* m_pFileMenu = nullptr;
     std::vector<QAction*> m_recentActions;

@@ -5,7 +5,9 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QLabel;
+class QGridLayout;
 class QLineEdit;
 class QPushButton;
 
@@ -27,6 +29,11 @@ public:
     QPushButton* OkButton() const { return m_pOk; }
     QLabel* MismatchLabel() const { return m_pMismatch; }
 
+    // A new vault's prompt also offers the strong format, unticked.
+    void OfferStrongFormat();
+    QCheckBox* StrongFormatBox() const { return m_pStrong; }
+    bool ChoseStrongFormat() const;
+
     void accept() override;
     // Escape and every other cancel request leave the prompt open.
     void reject() override;
@@ -39,4 +46,6 @@ private:
     QLineEdit* m_pConfirm = nullptr;
     QLabel* m_pMismatch = nullptr;
     QPushButton* m_pOk;
+    QCheckBox* m_pStrong = nullptr;
+    QGridLayout* m_pFields;
 };

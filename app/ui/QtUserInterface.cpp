@@ -86,6 +86,14 @@ CString QtUserInterface::AskPassword(PasswordPurpose purpose)
     return password;
 }
 
+NewVaultPassword QtUserInterface::AskNewVaultPassword()
+{
+    CPasswordDlg dlg(true, m_pMainWindow);
+    dlg.OfferStrongFormat();
+    (void)dlg.exec();
+    return NewVaultPassword{dlg.m_strPassword, dlg.ChoseStrongFormat()};
+}
+
 std::unique_ptr<QFileDialog> QtUserInterface::MakeFileDialog(const FileDialogOptions& options, bool save,
                                                              QWidget* parent)
 {

@@ -18,6 +18,7 @@ public:
 
     int MessageBox(const CString& text, UINT style) override;
     CString AskPassword(PasswordPurpose purpose) override;
+    NewVaultPassword AskNewVaultPassword() override;
     bool AskOpenFileName(const FileDialogOptions& options, CString& path) override;
     bool AskOpenFileNames(const FileDialogOptions& options, std::vector<CString>& paths) override;
     bool AskSaveFileName(const FileDialogOptions& options, const CString& proposedName, CString& path) override;

@@ -28,6 +28,11 @@ void IProgressWindow::ShowBytes(ULONGLONG done, ULONGLONG total)
 }
 IUserInterface::~IUserInterface() = default;
 
+NewVaultPassword IUserInterface::AskNewVaultPassword()
+{
+    return NewVaultPassword{AskPassword(PasswordPurpose::createVault), false};
+}
+
 IUserInterface* AfxSetUserInterface(IUserInterface* ui)
 {
     IUserInterface* previous = g_ui;

@@ -60,6 +60,12 @@ CString ScriptedUserInterface::AskPassword(PasswordPurpose purpose)
     return CString(p);
 }
 
+NewVaultPassword ScriptedUserInterface::AskNewVaultPassword()
+{
+    ++newVaultPrompts;
+    return NewVaultPassword{AskPassword(PasswordPurpose::createVault), strongFormat};
+}
+
 bool ScriptedUserInterface::AskOpenFileName(const FileDialogOptions& options, CString& path)
 {
     events.push_back({"open", "", 0});

@@ -32,6 +32,8 @@ public:
     std::vector<Event> events;
     std::vector<int> progressPositions;
     std::vector<PasswordPurpose> passwordPurposes;
+    bool strongFormat = false;
+    int newVaultPrompts = 0;
     int openProgressWindows = 0;
     // The options of every file dialog shown, in order.
     std::vector<FileDialogOptions> fileDialogs;
@@ -43,6 +45,9 @@ public:
 
     int MessageBox(const CString& text, UINT style) override;
     CString AskPassword(PasswordPurpose purpose) override;
+    // The createVault prompt, answering the format choice with strongFormat; each such prompt
+    // is counted in newVaultPrompts.
+    NewVaultPassword AskNewVaultPassword() override;
     bool AskOpenFileName(const FileDialogOptions& options, CString& path) override;
     bool AskOpenFileNames(const FileDialogOptions& options, std::vector<CString>& paths) override;
     bool AskSaveFileName(const FileDialogOptions& options, const CString& proposedName, CString& path) override;

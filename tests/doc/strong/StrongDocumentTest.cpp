@@ -105,6 +105,37 @@ TEST_F(StrongDocumentTest, BothFormatsRoundTripAndSavesCopyStoredBlocks)
     }
 }
 
+TEST_F(StrongDocumentTest, TheFirstSavesPromptChoosesTheFormatAndOnlyIt)
+{
+    for (const bool strong : {false, true}) {
+        const std::string vault = Scratch(strong ? "chosen-strong.brl" : "chosen-classic.brl");
+        CBrellikDoc doc;
+        doc.SetStrongKdf(kTestKdf);
+        ASSERT_TRUE(doc.OnNewDocument());
+        doc.SetPathName(vault.c_str(), false);
+        ui.strongFormat = strong;
+        ui.newVaultPrompts = 0;
+        ui.passwords = {kPassword};
+        ASSERT_TRUE(doc.AddFiles({Source("one", "one")}));
+        EXPECT_EQ(ui.newVaultPrompts, 1);
+        EXPECT_EQ(doc.IsStrong(), strong);
+        CBrellikDoc reopened;
+        ASSERT_TRUE(Open(reopened, vault, kPassword));
+        EXPECT_EQ(reopened.IsStrong(), strong);
+    }
+    // The single-file tools of an untitled vault ask a plain new password.
+    CBrellikDoc untitled;
+    ui.events.clear();
+    ui.newVaultPrompts = 0;
+    ui.passwords = {kPassword};
+    ui.openNames = {Source("plain.txt", "plain")};
+    ASSERT_TRUE(untitled.OnNewDocument());
+    untitled.OnToolsEncryptFile();
+    EXPECT_EQ(ui.newVaultPrompts, 0);
+    EXPECT_EQ(ui.Count("password"), 1);
+    EXPECT_FALSE(untitled.IsStrong());
+}
+
 TEST_F(StrongDocumentTest, StrongVaultsOfTheSameContentAndPasswordDiffer)
 {
     MakeVault(Scratch("one.brl"), true, kPassword);
