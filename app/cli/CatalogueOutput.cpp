@@ -1,26 +1,13 @@
 // Listing the catalogue.
 #include "CatalogueOutput.h"
 
+#include <PrintableName.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 namespace {
-
-std::string Printable(const std::string& bytes)
-{
-    std::string out;
-    for (const unsigned char c : bytes) {
-        if (c < 0x20 || c == 0x7F) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\x%02X", c);
-            out += esc;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
 
 // Length of the valid UTF-8 sequence at s[i], or 0 when none starts there.
 std::size_t Utf8Sequence(const std::string& s, std::size_t i)
@@ -107,8 +94,8 @@ std::string CatalogueText(const CBrellikDoc& doc)
     for (int i = 0; i < doc.m_files.GetSize(); ++i) {
         const CFileData& f = doc.m_files[i];
         Row r{std::to_string(i), std::to_string(f.m_nSize),
-              Printable(f.m_nFolder < 0 ? std::string("\\") : doc.m_folders[f.m_nFolder].m_strPath.str()),
-              Printable(f.m_strName.str())};
+              PrintableText(f.m_nFolder < 0 ? std::string("\\") : doc.GetFolderPath(f.m_nFolder).str()),
+              PrintableText(f.m_strName.str())};
         wIndex = std::max(wIndex, r.index.size());
         wSize = std::max(wSize, r.size.size());
         wFolder = std::max(wFolder, r.folder.size());
@@ -131,7 +118,8 @@ std::string CatalogueJson(const CBrellikDoc& doc, unsigned version)
         const CFolderData& d = doc.m_folders[i];
         out += i == 0 ? "\n  " : ",\n  ";
         out += "{\"index\": " + std::to_string(i) + ", \"name\": " + JsonString(d.m_strName.str()) +
-               ", \"path\": " + JsonString(d.m_strPath.str()) + ", \"parent\": " + std::to_string(d.m_nParent) + "}";
+               ", \"path\": " + JsonString(doc.GetFolderPath(i).str()) +
+               ", \"parent\": " + std::to_string(d.m_nParent) + "}";
     }
     out += doc.m_folders.GetSize() == 0 ? "], \"files\": [" : "\n], \"files\": [";
     for (int i = 0; i < doc.m_files.GetSize(); ++i) {

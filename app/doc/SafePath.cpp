@@ -39,12 +39,18 @@ bool IsSafeFolderPath(const CString& vaultPath)
         return true;
     if (p[0] == '\\' || p[0] == '/')
         return false;
-    if (p.size() >= 2 && p[1] == ':')
-        return false;  // a drive letter
     for (std::string_view c : Components(vaultPath))
         if (!IsSafeComponent(c))
             return false;
     return true;
+}
+
+std::vector<std::string> FolderComponents(const CString& vaultPath)
+{
+    std::vector<std::string> parts;
+    for (std::string_view c : Components(vaultPath))
+        parts.emplace_back(c);
+    return parts;
 }
 
 CString FolderPathToHost(const CString& vaultPath)

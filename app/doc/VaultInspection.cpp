@@ -44,7 +44,7 @@ CString StoredPathOf(const CBrellikDoc& doc, int index)
     const CFileData& f = doc.m_files[index];
     if (f.m_nFolder < 0)
         return f.m_strName;
-    return doc.m_folders[f.m_nFolder].m_strPath + "\\" + f.m_strName;
+    return doc.GetFolderPath(f.m_nFolder) + "\\" + f.m_strName;
 }
 
 std::vector<int> FindFileRecords(const CBrellikDoc& doc, const CString& path)

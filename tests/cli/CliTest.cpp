@@ -433,22 +433,29 @@ TEST_F(CliTest, EncryptRoundsUpAndDecryptGivesContentWithZeroFill)
         SCOPED_TRACE(n);
         const std::string content = Bytes(n, static_cast<unsigned>(n) + 5);
         Write("plain", content);
-        ASSERT_EQ(WithPassword({"encrypt", "plain"}).status, 0);
+        ASSERT_EQ(WithPassword({"encrypt", "plain", "--overwrite"}).status, 0);
         const std::string enc = Read("plain.Enc");
         EXPECT_EQ(enc.size(), (n + 15) / 16 * 16);
         if (n >= 16) {
             EXPECT_NE(enc.substr(0, 16), content.substr(0, 16));
         }
-        ASSERT_EQ(WithPassword({"encrypt", "plain"}).status, 0);
+        ASSERT_EQ(WithPassword({"encrypt", "plain", "--overwrite"}).status, 0);
         EXPECT_EQ(Read("plain.Enc"), enc) << "the chain always starts at the password's vector";
 
-        ASSERT_EQ(WithPassword({"decrypt", "plain.Enc"}).status, 0);
+        ASSERT_EQ(WithPassword({"decrypt", "plain.Enc", "--overwrite"}).status, 0);
         EXPECT_EQ(Read("plain.Enc.Dec"), RoundUp16(content));
     }
-    // There is nothing to check a single file's password against: the output is just noise.
-    ASSERT_EQ(Cli({"decrypt", "plain.Enc", "--password-file", "wrong"}).status, 0);
-    EXPECT_EQ(Read("plain.Enc.Dec").size(), 10016u);
-    EXPECT_NE(Read("plain.Enc.Dec"), RoundUp16(Read("plain")));
+    // There is nothing to check a single file's password against: the output is just noise,
+    // so a good existing output is kept unless --overwrite says otherwise.
+    const std::string good = Read("plain.Enc.Dec");
+    const Result kept = Cli({"decrypt", "plain.Enc", "--password-file", "wrong"});
+    EXPECT_EQ(kept.status, 1);
+    EXPECT_NE(kept.err.find("plain.Enc.Dec: already exists; give --overwrite to replace it"), std::string::npos)
+        << kept.err;
+    EXPECT_EQ(Read("plain.Enc.Dec"), good);
+    ASSERT_EQ(Cli({"decrypt", "plain.Enc", "-o", "noise", "--password-file", "wrong"}).status, 0);
+    EXPECT_EQ(Read("noise").size(), 10016u);
+    EXPECT_NE(Read("noise"), RoundUp16(Read("plain")));
 
     const Result missing = WithPassword({"encrypt", "absent"});
     EXPECT_EQ(missing.status, 1);

@@ -100,8 +100,12 @@ const std::vector<NameCase> kNameCases = {
     {"climbing inside folder", {{"f.txt", 0}}, {{"a\\..\\..\\escaped", -1}}, {}},
     {"absolute folder, backslash", {{"f.txt", 0}}, {{"\\abs", -1}}, {}},
     {"absolute folder, slash", {{"f.txt", 0}}, {{"/abs", -1}}, {}},
-    {"drive letter folder", {{"f.txt", 0}}, {{"C:\\win", -1}}, {}},
-    {"drive-relative folder", {{"f.txt", 0}}, {{"C:rel", -1}}, {}},
+    // On this system "C:" is a folder name like any other.
+    {"drive letter folder",
+     {{"f.txt", 0}},
+     {{"C:\\win", -1}},
+     {{"C:", "/"}, {"C:/win", "/"}, {"C:/win/f.txt", "content 0"}}},
+    {"drive-relative folder", {{"f.txt", 0}}, {{"C:rel", -1}}, {{"C:rel", "/"}, {"C:rel/f.txt", "content 0"}}},
     {"slash inside a folder component", {{"f.txt", 0}}, {{"a/../../escaped", -1}}, {}},
     {"dot folder", {{"f.txt", 0}}, {{"ok\\.\\x", -1}}, {}},
     // Doubled separators only make empty components, which are dropped.
@@ -154,7 +158,8 @@ TEST_F(HostileVaultTest, VersionTwoPathsRebuiltFromHostileNamesStayInside)
     area.Count(3).Folder("..", -1, "").Folder("x", 0, "").Folder("C:", -1, "");
     const Result r = OpenAndExtract(SealVault(area, {"up", "dp", "kept"}));
     ASSERT_TRUE(r.opened);
-    EXPECT_EQ(r.extracted, (std::map<std::string, std::string>{{"keep.txt", "kept"}}));
+    EXPECT_EQ(r.extracted,
+              (std::map<std::string, std::string>{{"keep.txt", "kept"}, {"C:", "/"}, {"C:/deep.txt", "dp"}}));
     EXPECT_TRUE(Says(r, "left out"));
 }
 

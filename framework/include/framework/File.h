@@ -55,6 +55,8 @@ public:
     ULONGLONG SeekToEnd() { return Seek(0, end); }
     void SeekToBegin() { Seek(0, begin); }
     bool IsOpen() const { return m_hFile >= 0; }
+    // Takes over an open descriptor, which Close and the destructor then close.
+    void AttachDescriptor(int fd, const char* fileName);
     int GetHandle() const { return m_hFile; }
 
     // Starts the disk writing of what has been written so far, without waiting for it, so a

@@ -224,10 +224,17 @@ TEST_F(ExtractTest, HostileNamesNeverReachTheFileSystem)
         ui.events.clear();
         ASSERT_TRUE(doc.ExtractAll((box / "out").c_str(), vaultFolder));
         const std::string p = vaultFolder ? "out/h/" : "out/";
-        std::set<std::string> expected = {"out/",           p + "ok.txt",
-                                          p + "Docs/",      p + "Docs/in-docs.txt",
-                                          p + "Docs/Sub/",  p + "Docs/Sub/in-sub.txt",
-                                          p + "at-root.txt"};
+        // A ':' is an ordinary character here: "C:\\win" is the folder C: and its child win.
+        std::set<std::string> expected = {"out/",
+                                          p + "ok.txt",
+                                          p + "Docs/",
+                                          p + "Docs/in-docs.txt",
+                                          p + "Docs/Sub/",
+                                          p + "Docs/Sub/in-sub.txt",
+                                          p + "at-root.txt",
+                                          p + "C:/",
+                                          p + "C:/win/",
+                                          p + "C:/win/x.txt"};
         if (vaultFolder)
             expected.insert(p);
         EXPECT_EQ(TreeOf(box.path()), expected);
@@ -235,10 +242,10 @@ TEST_F(ExtractTest, HostileNamesNeverReachTheFileSystem)
 
         ASSERT_EQ(ui.Count("message"), 1) << "one report at the end";
         const std::string text = ui.Texts("message")[0];
-        for (const char* named :
-             {"\\abs", "C:\\win", "..\\up", "Docs\\..\\..\\esc", ".\\dot", "a/b", "a\\b", "../evil", "/etc"})
+        for (const char* named : {"\\abs", "..\\up", "Docs\\..\\..\\esc", ".\\dot", "a/b", "a\\b", "../evil", "/etc"})
             EXPECT_NE(text.find(named), std::string::npos) << named << " in:\n" << text;
         EXPECT_EQ(text.find("ok.txt"), std::string::npos);
+        EXPECT_EQ(text.find("C:"), std::string::npos);
         EXPECT_EQ(ui.events.back().kind, "message");
     }
 }
@@ -384,8 +391,9 @@ TEST_F(ExtractTest, ExtractAllCarriesOnPastAFileThatCannotBeWritten)
     ASSERT_TRUE(doc.ExtractAll(Scratch("out").c_str(), FALSE));
     EXPECT_EQ(ReadWholeFile(Scratch("out/Docs/in.txt")), "inside");
     EXPECT_EQ(ReadWholeFile(Scratch("out/after.txt")), "after");
-    ASSERT_EQ(ui.Count("message"), 2) << "the question, then the report";
-    EXPECT_NE(ui.Texts("message")[1].find(Scratch("out/Docs")), std::string::npos) << ui.Texts("message")[1];
+    ASSERT_EQ(ui.Count("message"), 1) << "a folder in its place is refused without a question";
+    EXPECT_NE(ui.Texts("message")[0].find(Scratch("out/Docs") + " is a folder"), std::string::npos)
+        << ui.Texts("message")[0];
     EXPECT_FALSE(HasPartialFiles(Scratch("out")));
 }
 
