@@ -198,6 +198,9 @@ std::vector<DamageCase> DamageCases()
     cases.push_back({"parent is itself", RecordArea(3).Count(0).Count(1).Folder("d", 0, "d")});
     cases.push_back({"parent after it", RecordArea(3).Count(0).Count(2).Folder("d", 1, "d").Folder("e", -1, "e")});
     cases.push_back({"tables cut short", RecordArea(3).Count(2).File("a", 0)});
+    // Rounded up to whole blocks, these sizes wrap to a block of nothing.
+    for (std::uint64_t size : {~0ull, ~0ull - 14})
+        cases.push_back({"size whose rounding wraps", RecordArea(3).Count(1).File("a", size).Count(0)});
     return cases;
 }
 
@@ -209,6 +212,7 @@ TEST_F(HostileVaultTest, ImpossibleCatalogueIsRefusedAsDamageNotAsWrongPassword)
         EXPECT_FALSE(r.opened);
         EXPECT_FALSE(r.said.empty()) << "a refusal must say something";
         EXPECT_FALSE(Says(r, kInvalidSignatureMessage)) << "damage must not pass for a wrong password";
+        EXPECT_TRUE(Says(r, "damaged")) << "every impossible catalogue is told as damage";
         EXPECT_TRUE(r.extracted.empty());
     }
 }

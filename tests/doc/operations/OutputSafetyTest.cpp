@@ -185,7 +185,8 @@ TEST_F(OutputSafetyTest, WithoutUnnamedFilesAFailedOutputLeavesNothingAndLeftove
     ASSERT_GT(child, 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    const std::string dead = Scratch("later/" + std::string(COutputFile::kPartialMarker) + std::to_string(child) + "-0-1");
+    const std::string dead =
+        Scratch("later/" + std::string(COutputFile::kPartialMarker) + std::to_string(child) + "-0-1");
     const std::string live =
         Scratch("later/" + std::string(COutputFile::kPartialMarker) + std::to_string(::getpid()) + "-0-1");
     WriteWholeFile(dead, "half");
