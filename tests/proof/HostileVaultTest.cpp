@@ -198,6 +198,12 @@ std::vector<DamageCase> DamageCases()
     cases.push_back({"parent is itself", RecordArea(3).Count(0).Count(1).Folder("d", 0, "d")});
     cases.push_back({"parent after it", RecordArea(3).Count(0).Count(2).Folder("d", 1, "d").Folder("e", -1, "e")});
     cases.push_back({"tables cut short", RecordArea(3).Count(2).File("a", 0)});
+    // Folder paths longer than the Windows program can make: stored, or built from a chain.
+    const std::string longName(CBrellikDoc::kLongestFolderPath + 1, 'n');
+    cases.push_back({"stored folder path too long", RecordArea(3).Count(0).Count(1).Folder(longName, -1, longName)});
+    const std::string half(CBrellikDoc::kLongestFolderPath / 2 + 1, 'h');
+    cases.push_back(
+        {"chained folder path too long", RecordArea(2).Count(0).Count(2).Folder(half, -1, "").Folder(half, 0, "")});
     // Rounded up to whole blocks, these sizes wrap to a block of nothing.
     for (std::uint64_t size : {~0ull, ~0ull - 14})
         cases.push_back({"size whose rounding wraps", RecordArea(3).Count(1).File("a", size).Count(0)});
