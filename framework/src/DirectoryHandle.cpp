@@ -1,6 +1,7 @@
 // Folder descriptors and the walk below them.
 #include "framework/DirectoryHandle.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -17,15 +18,15 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 int OpenBeneathOnce(int dirFd, const std::string& path)
 {
 #ifdef SYS_openat2
-    static bool s_missing = false;
-    if (!s_missing) {
+    static std::atomic<bool> s_missing{false};
+    if (!s_missing.load(std::memory_order_relaxed)) {
         open_how how{};
         how.flags = static_cast<__u64>(O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
         const long fd = ::syscall(SYS_openat2, dirFd, path.c_str(), &how, sizeof how);
         if (fd >= 0 || (errno != ENOSYS && errno != EPERM))
             return static_cast<int>(fd);
-        s_missing = true;
+        s_missing.store(true, std::memory_order_relaxed);
     }
 #endif
     (void)dirFd;
