@@ -97,8 +97,9 @@ COutputFile::Refusal COutputFile::Create(const CDirectoryHandle& dir, const char
 
     struct stat st {};
     m_nMode = DefaultMode();
-    m_bReplacingFile = false;
+    m_bTargetExisted = false;
     if (::fstatat(dir.GetDescriptor(), name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        m_bTargetExisted = true;
         if (S_ISDIR(st.st_mode))
             return Refusal::folder;
         if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
@@ -115,10 +116,8 @@ COutputFile::Refusal COutputFile::Create(const CDirectoryHandle& dir, const char
             if (haveTarget &&
                 input == FileIdentity{static_cast<ULONGLONG>(target.st_dev), static_cast<ULONGLONG>(target.st_ino)})
                 return Refusal::input;
-        if (S_ISREG(st.st_mode)) {
-            m_nMode = st.st_mode & 0777;
-            m_bReplacingFile = true;
-        }
+        if (S_ISREG(st.st_mode))
+            m_nMode = st.st_mode & 0777;  // a replaced file keeps its permissions
     } else if (errno != ENOENT) {
         return fail(errno);
     }
@@ -178,9 +177,19 @@ void COutputFile::Close()
         if (::fchmod(m_hFile, m_nMode) != 0)
             ThrowErrno(errno, m_strName);
         if (m_strTemporary.empty()) {
-            if (m_existing == Existing::refuse) {
-                LinkUnderName(m_strName);  // linkat never replaces: a name that appeared stays
-            } else {
+            // linkat never replaces: a name that appeared meanwhile stays. A new name needs no
+            // temporary one, so a kill leaves nothing behind.
+            bool linked = false;
+            if (m_existing == Existing::refuse || !m_bTargetExisted) {
+                try {
+                    LinkUnderName(m_strName);
+                    linked = true;
+                } catch (const CFileException& e) {
+                    if (m_existing == Existing::refuse || e.m_lOsError != EEXIST)
+                        throw;
+                }
+            }
+            if (!linked) {
                 m_strTemporary = TemporaryName();
                 LinkUnderName(m_strTemporary);
             }

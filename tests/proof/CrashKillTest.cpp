@@ -3,6 +3,8 @@
 // a marked temporary file that the next save removes.
 #include "ProofKit.h"
 
+#include <framework/OutputFile.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -209,8 +211,13 @@ TEST(CrashKillTest, KilledExtractionLeavesWholeFilesOrNone)
         SCOPED_TRACE("kill after " + std::to_string(at) + " bytes written");
         resetOut();
         (void)KillAfterWriting(extract, at);
-        const std::vector<std::string> names = Entries(out);
-        ASSERT_LE(names.size(), 1u) << "a temporary file is visible";
+        // A kill between linking the finished file under a marked hidden name and renaming it
+        // over an existing one may leave that name: never a part, and never the final one.
+        std::vector<std::string> names;
+        for (const std::string& name : Entries(out))
+            if (name.rfind(COutputFile::kPartialMarker, 0) != 0)
+                names.push_back(name);
+        ASSERT_LE(names.size(), 1u);
         if (names.empty()) {
             ++absent;
             continue;

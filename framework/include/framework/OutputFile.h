@@ -52,6 +52,6 @@ private:
     std::string m_strName;
     std::string m_strTemporary;  // the hidden name, when written through one
     Existing m_existing = Existing::refuse;
-    bool m_bReplacingFile = false;
+    bool m_bTargetExisted = false;
     unsigned m_nMode = 0;
 };
