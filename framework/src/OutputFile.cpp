@@ -156,10 +156,14 @@ COutputFile::Refusal COutputFile::Create(const CDirectoryHandle& dir, const char
 
 void COutputFile::LinkUnderName(const std::string& name)
 {
-    if (::linkat(m_hFile, "", m_dirFd, name.c_str(), AT_EMPTY_PATH) == 0)
-        return;
-    if (errno != ENOENT && errno != EPERM && errno != EACCES)
-        ThrowErrno(errno, m_strName);
+    static std::atomic<bool> s_noEmptyPath{false};
+    if (!s_noEmptyPath.load(std::memory_order_relaxed)) {
+        if (::linkat(m_hFile, "", m_dirFd, name.c_str(), AT_EMPTY_PATH) == 0)
+            return;
+        if (errno != ENOENT && errno != EPERM && errno != EACCES)
+            ThrowErrno(errno, m_strName);
+        s_noEmptyPath.store(true, std::memory_order_relaxed);  // no CAP_DAC_READ_SEARCH here
+    }
     // AT_EMPTY_PATH needs CAP_DAC_READ_SEARCH; the descriptor's /proc entry does not.
     char self[64];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", m_hFile);
