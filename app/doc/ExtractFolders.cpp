@@ -3,6 +3,8 @@
 
 #include "SafePath.h"
 
+#include <framework/OutputFile.h>
+
 #include <cerrno>
 
 CExtractFolders::CExtractFolders(const CFolderTable& folders, int derived, const CDirectoryHandle& base)
@@ -53,7 +55,10 @@ CExtractFolders::Place CExtractFolders::Make(int index)
         result = handle.OpenBeneath(m_base, FolderComponents(path), true);
     }
     switch (result) {
-    case CDirectoryHandle::Result::opened: Keep(index, std::move(handle)); return m_place[at] = Place::made;
+    case CDirectoryHandle::Result::opened:
+        (void)COutputFile::RemoveStalePartials(handle);  // what a killed run left there
+        Keep(index, std::move(handle));
+        return m_place[at] = Place::made;
     case CDirectoryHandle::Result::symbolicLink: return m_place[at] = Place::link;
     default: m_error[at] = handle.GetError(); return m_place[at] = Place::failed;
     }

@@ -73,6 +73,7 @@ BOOL CBrellikDoc::ExtractFile(int index, const CString& destination)
                               .GetErrorMessage());
         return FALSE;
     }
+    (void)COutputFile::RemoveStalePartials(dir);  // what a killed run left there
     return ExtractInto(index, dir, name, destination, true) ? TRUE : FALSE;
 }
 
@@ -237,6 +238,8 @@ BOOL CBrellikDoc::ExtractAll(const CString& targetFolder, BOOL createVaultFolder
     } else {
         base = std::move(chosen);
     }
+    // What a killed run left: here now, in each folder below as it is reached.
+    (void)COutputFile::RemoveStalePartials(base);
 
     std::vector<CString> leftOut;
     std::vector<CString> notFollowed;

@@ -50,6 +50,7 @@ bool CBrellikDoc::CreateToolOutput(COutputFile& out, const CString& path, const 
     if (name.IsEmpty() || dir.OpenChosen(folder) != CDirectoryHandle::Result::opened)
         AfxThrowFileException(CFileException::badPath, name.IsEmpty() ? EISDIR : dir.GetError(), path);
 
+    (void)COutputFile::RemoveStalePartials(dir);  // what a killed run left there
     const CString shown = PrintableName(path);
     const OutputTarget there = AfxProbeOutput(dir, name);
     bool replace = m_existingFilePolicy == ExistingFilePolicy::overwrite;

@@ -12,9 +12,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <mutex>
 #include <random>
-#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,22 +39,6 @@ std::string TemporaryName()
     std::snprintf(text, sizeof text, "%s%ld-%u-%08x", COutputFile::kPartialMarker, static_cast<long>(::getpid()),
                   counter.fetch_add(1), static_cast<unsigned>(random()));
     return text;  // the marker starts with the dot that hides it
-}
-
-// Each folder is swept of leftovers once per process, when the first output goes into it.
-void SweepOnce(const CDirectoryHandle& dir)
-{
-    static std::mutex lock;
-    static std::set<std::pair<ULONGLONG, ULONGLONG>> swept;
-    FileIdentity id;
-    if (!AfxGetIdentity(dir.GetDescriptor(), id))
-        return;
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        if (!swept.insert({id.device, id.inode}).second)
-            return;
-    }
-    (void)COutputFile::RemoveStalePartials(dir);
 }
 
 [[noreturn]] void ThrowErrno(int err, const std::string& name)
@@ -122,7 +104,6 @@ COutputFile::Refusal COutputFile::Create(const CDirectoryHandle& dir, const char
         return fail(errno);
     }
 
-    SweepOnce(dir);
     m_dirFd = ::fcntl(dir.GetDescriptor(), F_DUPFD_CLOEXEC, 0);
     if (m_dirFd < 0)
         return fail(errno);

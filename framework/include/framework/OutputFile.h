@@ -38,7 +38,8 @@ public:
 
     // Every temporary name carries this marker, so a leftover can never pass for a finished file.
     static constexpr const char* kPartialMarker = ".brellik-partial-";
-    // Removes temporary names below dir left by processes that no longer run; returns how many.
+    // Removes temporary names in dir left by processes that no longer run; returns how many.
+    // A writer calls it once per folder it writes into, before its first output there.
     static int RemoveStalePartials(const CDirectoryHandle& dir);
     // Writes through a hidden temporary name instead of an unnamed file, as on file systems
     // without O_TMPFILE. For tests of that path.

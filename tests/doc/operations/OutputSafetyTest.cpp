@@ -176,8 +176,8 @@ TEST_F(OutputSafetyTest, WithoutUnnamedFilesAFailedOutputLeavesNothingAndLeftove
     EXPECT_EQ(TreeOf(Scratch("out")), std::set<std::string>{"kept"});
     EXPECT_EQ(ReadWholeFile(Scratch("out/kept")), "previous");
 
-    // A leftover of a writer that no longer runs is removed by the next run's first output into
-    // its folder; one of a live writer stays.
+    // A leftover of a writer that no longer runs is removed by the next extraction into its
+    // folder; one of a live writer stays.
     fs::create_directories(Scratch("later"));
     const pid_t child = ::fork();
     if (child == 0)
