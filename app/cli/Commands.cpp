@@ -58,6 +58,18 @@ bool Guarded(CTerminalUserInterface& ui, const std::function<bool()>& step)
     return false;
 }
 
+// The text settings of the command line: the vault's code page and the form of new passwords.
+void ApplyTextOptions(CBrellikDoc& doc, const Invocation& inv)
+{
+    if (inv.Has("codepage"))
+        doc.SetCodePage(inv.Value("codepage"));
+    const std::string encoding = inv.Value("password-encoding");
+    if (encoding == "utf-8")
+        doc.m_passwordEncoding = PasswordEncoding::utf8;
+    else if (encoding == "codepage")
+        doc.m_passwordEncoding = PasswordEncoding::codePage;
+}
+
 // Opens an existing vault; false (reported) when it is missing or does not open.
 bool OpenVault(CBrellikDoc& doc, CTerminalUserInterface& ui, const std::string& path)
 {
@@ -113,6 +125,7 @@ int RunList(const Invocation& inv, CTerminalUserInterface& ui)
     if (inv.operands.size() != 1)
         return Usage(inv.command, inv.operands.empty() ? "missing VAULT" : "too many operands");
     CBrellikDoc doc;
+    ApplyTextOptions(doc, inv);
     if (!OpenVault(doc, ui, inv.operands[0]))
         return Finish(ui, false);
     const std::string text = inv.Has("json") ? CatalogueJson(doc, g_nFormatVersion) : CatalogueText(doc);
@@ -126,6 +139,7 @@ int RunAdd(const Invocation& inv, CTerminalUserInterface& ui)
         return Usage(inv.command, inv.operands.empty() ? "missing VAULT" : "missing PATH");
     const std::string& vault = inv.operands[0];
     CBrellikDoc doc;
+    ApplyTextOptions(doc, inv);
     const FileStatus status = AfxGetFileStatus(vault.c_str());
     if (status.exists) {
         if (!OpenVault(doc, ui, vault))
@@ -167,6 +181,7 @@ int RunExtract(const Invocation& inv, CTerminalUserInterface& ui)
         return Usage(inv.command, "missing -o DEST");
     const std::string& vault = inv.operands[0];
     CBrellikDoc doc;
+    ApplyTextOptions(doc, inv);
     if (!OpenVault(doc, ui, vault))
         return Finish(ui, false);
     const int index = ResolveEntry(doc, ui, vault, inv.operands[1]);
@@ -183,7 +198,12 @@ int RunExtract(const Invocation& inv, CTerminalUserInterface& ui)
                                                    " is not safe to write here; give a file name with -o"));
             return Finish(ui, false);
         }
-        destination = JoinHostPath(CString(destination), name).str();
+        const CString hostName = FitHostName(name);
+        if (hostName.GetLength() != name.GetLength())
+            ui.ReportNotice(CString(vault), "the stored name of entry " + std::to_string(index) +
+                                                " is too long for the file system; it is extracted as " +
+                                                hostName.str());
+        destination = JoinHostPath(CString(destination), hostName).str();
     }
     ui.SetSubject(CString(destination));
     const bool extracted = Guarded(ui, [&] { return doc.ExtractFile(index, CString(destination)) != FALSE; });
@@ -234,6 +254,7 @@ int RunExtractAll(const Invocation& inv, CTerminalUserInterface& ui)
         return Finish(ui, false);
     }
     CBrellikDoc doc;
+    ApplyTextOptions(doc, inv);
     if (!OpenVault(doc, ui, vault))
         return Finish(ui, false);
     doc.m_existingFilePolicy = inv.Has("overwrite")       ? CBrellikDoc::ExistingFilePolicy::overwrite
@@ -253,6 +274,7 @@ int RunDelete(const Invocation& inv, CTerminalUserInterface& ui)
         return Usage(inv.command, inv.operands.empty() ? "missing VAULT" : "missing ENTRY");
     const std::string& vault = inv.operands[0];
     CBrellikDoc doc;
+    ApplyTextOptions(doc, inv);
     if (!OpenVault(doc, ui, vault))
         return Finish(ui, false);
     std::vector<int> indexes;
@@ -282,6 +304,7 @@ int RunVerify(const Invocation& inv, CTerminalUserInterface& ui)
         return Usage(inv.command, inv.operands.empty() ? "missing VAULT" : "too many operands");
     const std::string& vault = inv.operands[0];
     CBrellikDoc doc;
+    ApplyTextOptions(doc, inv);
     if (!OpenVault(doc, ui, vault))
         return Finish(ui, false);
     VaultCheck check;
@@ -401,6 +424,7 @@ int RunSingleFile(const Invocation& inv, CTerminalUserInterface& ui, bool encryp
         return Finish(ui, false);
     }
     CBrellikDoc doc;
+    ApplyTextOptions(doc, inv);
     doc.OnNewDocument();
     doc.m_strToolOutput = CString(output);
     doc.m_existingFilePolicy =

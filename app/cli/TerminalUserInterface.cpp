@@ -289,11 +289,29 @@ void CTerminalUserInterface::ReportError(const CString& file, const CString& mes
         m_nStatus = status;
 }
 
+void CTerminalUserInterface::ReportNotice(const CString& file, const std::string& message)
+{
+    PrintError(file, CString(message));
+}
+
 int CTerminalUserInterface::MessageBox(const CString& text, UINT style)
 {
     const UINT type = style & MB_TYPEMASK;
     if (type == MB_YESNO || type == MB_YESNOCANCEL)
         return AskQuestion(text, type);
+    if ((style & 0xF0) == MB_ICONINFORMATION) {
+        // Information is no failure: a heading ending in ':' and one line per item, the status
+        // stays.
+        std::vector<std::string> lines = SplitLines(text.str());
+        std::string heading;
+        if (lines.size() > 1 && !lines.front().empty() && lines.front().back() == ':') {
+            heading = lines.front().substr(0, lines.front().size() - 1) + ": ";
+            lines.erase(lines.begin());
+        }
+        for (const std::string& line : lines)
+            ReportNotice(m_strSubject, heading + line);
+        return IDOK;
+    }
     ReportMessage(text);
     return IDOK;
 }

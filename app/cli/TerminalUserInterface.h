@@ -42,6 +42,8 @@ public:
     // Prints an error and raises the exit status to at least status.
     void ReportError(const CString& file, const CString& message, int status = kExitFailed);
     int Status() const { return m_nStatus; }
+    // Prints a line that tells of something done differently, without changing the status.
+    void ReportNotice(const CString& file, const std::string& message);
 
     int MessageBox(const CString& text, UINT style) override;
     CString AskPassword(PasswordPurpose purpose) override;

@@ -80,43 +80,124 @@ void CBrellikDoc::AskPasswordFor(const CString& vaultPath)
         AfxMessageBox("The password holds a NUL byte, which cannot be part of a password.", MB_OK | MB_ICONERROR);
         AfxThrowUserException();
     }
-    // An existing vault or .Enc file made elsewhere with an empty password still opens; a new
-    // one is never made with it.
-    if (text.IsEmpty() && purpose == PasswordPurpose::createVault && !m_bPasswordOnlyReads) {
-        AfxMessageBox("The password is empty: an empty password protects nothing.", MB_OK | MB_ICONERROR);
-        AfxThrowUserException();
+    std::unique_ptr<CBrellikAESEncoder> encoder;
+    try {
+        encoder =
+            purpose == PasswordPurpose::openVault ? EncoderOpeningVault(text, vaultPath) : EncoderForNewPassword(text);
+    } catch (...) {
+        text.SecureEmpty();
+        throw;
     }
-    auto encoder = std::make_unique<CBrellikAESEncoder>();
-    const bool accepted = encoder->Init(text);
     text.SecureEmpty();
-    if (!accepted) {
-        AfxMessageBox(AfxFormat("The password is too long: a password may have at most %u bytes.",
-                                CBrellikEncoder::kMaxPasswordLength),
-                      MB_OK | MB_ICONERROR);
-        AfxThrowUserException();
-    }
-    // A password for a vault that exists must open it: a vault is never written under two keys.
-    if (purpose == PasswordPurpose::openVault && !PasswordOpensVault(*encoder, vaultPath)) {
-        AfxMessageBox(kInvalidSignatureMessage, MB_OK);
-        AfxThrowUserException();
-    }
+    m_strPasswordEncodingVault = vaultPath;
     delete m_pEncoder;
     m_pEncoder = encoder.release();
 }
 
-bool CBrellikDoc::PasswordOpensVault(const CBrellikAESEncoder& encoder, const CString& vaultPath) const
+namespace {
+
+[[noreturn]] void RefuseLongPassword()
+{
+    AfxMessageBox(AfxFormat("The password is too long: a password may have at most %u bytes.",
+                            CBrellikEncoder::kMaxPasswordLength),
+                  MB_OK | MB_ICONERROR);
+    AfxThrowUserException();
+}
+
+std::unique_ptr<CBrellikAESEncoder> EncoderOf(const CPasswordForm& form)
+{
+    auto encoder = std::make_unique<CBrellikAESEncoder>();
+    if (!encoder->Init(form.bytes.c_str()))
+        return nullptr;
+    return encoder;
+}
+
+}  // namespace
+
+std::unique_ptr<CBrellikAESEncoder> CBrellikDoc::EncoderForNewPassword(const CString& typed)
+{
+    // A vault or .Enc file made elsewhere with an empty password still opens; a new one is never
+    // made with it.
+    if (typed.IsEmpty() && !m_bPasswordOnlyReads) {
+        AfxMessageBox("The password is empty: an empty password protects nothing.", MB_OK | MB_ICONERROR);
+        AfxThrowUserException();
+    }
+    const std::optional<CPasswordForm> form = NewPasswordForm(typed.str(), m_strCodePage, m_passwordEncoding);
+    if (!form) {
+        AfxMessageBox(
+            AfxFormat("The password has characters that the code page %s cannot hold.", m_strCodePage.c_str()),
+            MB_OK | MB_ICONERROR);
+        AfxThrowUserException();
+    }
+    auto encoder = EncoderOf(*form);
+    if (!encoder)
+        RefuseLongPassword();
+    m_strPasswordEncoding = form->encoding;
+    return encoder;
+}
+
+std::unique_ptr<CBrellikAESEncoder> CBrellikDoc::EncoderOpeningVault(const CString& typed, const CString& vaultPath)
+{
+    // A password for a vault that exists must open it: a vault is never written under two keys.
+    // The Windows program derived the key from its code page's bytes, earlier builds here from
+    // UTF-8; a later prompt for the same vault tries the form that opened it first.
+    const std::string preferred = vaultPath == m_strPasswordEncodingVault ? m_strPasswordEncoding : std::string();
+    bool anyFits = false;
+    for (const CPasswordForm& form : PasswordFormsToTry(typed.str(), m_strCodePage, preferred)) {
+        auto encoder = EncoderOf(form);
+        if (!encoder)
+            continue;
+        anyFits = true;
+        switch (PasswordOpensVault(*encoder, vaultPath)) {
+        case HeaderCheck::opens: m_strPasswordEncoding = form.encoding; return encoder;
+        case HeaderCheck::nothingToCheck: return EncoderForNewPassword(typed);  // an empty file is a new vault
+        case HeaderCheck::fails: break;
+        }
+    }
+    if (!anyFits)
+        RefuseLongPassword();
+    AfxMessageBox(kInvalidSignatureMessage, MB_OK);
+    AfxThrowUserException();
+}
+
+CBrellikDoc::HeaderCheck CBrellikDoc::PasswordOpensVault(const CBrellikAESEncoder& encoder,
+                                                         const CString& vaultPath) const
 {
     auto* copy = new CBrellikAESEncoder;
     *copy = encoder;
     CBrellikFile file(copy);
     if (!file.Open(vaultPath, CFile::modeRead | CFile::shareDenyNone))
-        return true;  // nothing to check against; the open that follows reports the failure
+        return HeaderCheck::nothingToCheck;  // the open that follows reports the failure
     if (file.GetLength() < kVaultHeaderSize)
-        return true;  // an empty file opens as an empty vault; a short one fails its load
+        return HeaderCheck::nothingToCheck;  // an empty file opens as an empty vault; a short one fails its load
     BYTE header[kVaultHeaderSize];
     if (file.Read(header, kVaultHeaderSize) != kVaultHeaderSize)
-        return false;
-    return LoadLE32(header) == VAULT_SIGNATURE;
+        return HeaderCheck::fails;
+    return LoadLE32(header) == VAULT_SIGNATURE ? HeaderCheck::opens : HeaderCheck::fails;
+}
+
+void CBrellikDoc::SetCodePage(const std::string& codePage)
+{
+    m_strCodePage = codePage;
+    const auto redecode = [&](CString& text, CStoredText& stored) {
+        if (stored.held && stored.text == text) {
+            text = DecodeStoredText(stored, codePage);
+            stored.text = text;
+        }
+    };
+    for (CFileData& file : m_files)
+        redecode(file.m_strName, file.m_storedName);
+    for (int i = 0; i < m_folders.GetSize(); ++i) {
+        CFolderData& folder = m_folders[i];
+        redecode(folder.m_strName, folder.m_storedName);
+        redecode(folder.m_strPath, folder.m_storedPath);
+        // Paths built from the names follow them: those of version 2 are put together when asked
+        // for; a folder added since holds its parent's path and its name.
+        if (m_nDerivedFolderPaths > 0 && i >= m_nDerivedFolderPaths)
+            folder.m_strPath =
+                folder.m_nParent < 0 ? folder.m_strName : GetFolderPath(folder.m_nParent) + "\\" + folder.m_strName;
+    }
+    UpdateAllViews(nullptr);
 }
 
 CBrellikAESEncoder* CBrellikDoc::CreateEncoder()
@@ -175,6 +256,7 @@ void CBrellikDoc::LoadVault(CArchive& ar)
         AfxThrowUserException();
     }
     g_nFormatVersion = version;
+    g_strVaultCodePage = m_strCodePage;
     try {
         SerializeFileTable(m_files, ar);
         if (version > 1)

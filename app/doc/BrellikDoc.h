@@ -1,12 +1,15 @@
 // The vault document: the catalogue of one vault, its password encoder, and the vault format.
 #pragma once
 
+#include "PasswordForms.h"
 #include "VaultRecords.h"
 
 #include <brellik/BrellikEncoder.h>
 #include <brellik/BrellikFile.h>
+#include <framework/CodePage.h>
 #include <framework/Document.h>
 
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -71,6 +74,16 @@ public:
     // record has none there (new since the last save, or outside the file's content area).
     std::vector<LONGLONG> ComputeBlockOffsets() const;
 
+    // The Windows code page of vaults' narrow text that is not UTF-8 and of passwords typed for
+    // them (an iconv name such as CP1252). Changing it decodes the names read from the vault
+    // again.
+    void SetCodePage(const std::string& codePage);
+    const std::string& GetCodePage() const { return m_strCodePage; }
+    // The form of a new password (a new vault, the tool commands of an untitled one).
+    PasswordEncoding m_passwordEncoding = PasswordEncoding::automatic;
+    // The form of the password last accepted: kUtf8Encoding or a code page's name.
+    const std::string& GetPasswordEncoding() const { return m_strPasswordEncoding; }
+
     // Why the last OpenVaultReader failed, for the message the caller shows.
     const CString& GetVaultReaderError() const { return m_strReaderError; }
     bool HasEncoder() const { return m_pEncoder != nullptr; }
@@ -85,8 +98,11 @@ public:
 
 private:
     void AskPasswordFor(const CString& vaultPath);
+    enum class HeaderCheck { opens, fails, nothingToCheck };
     // Checks a freshly typed password against the header of the vault file that exists.
-    bool PasswordOpensVault(const CBrellikAESEncoder& encoder, const CString& vaultPath) const;
+    HeaderCheck PasswordOpensVault(const CBrellikAESEncoder& encoder, const CString& vaultPath) const;
+    std::unique_ptr<CBrellikAESEncoder> EncoderForNewPassword(const CString& typed);
+    std::unique_ptr<CBrellikAESEncoder> EncoderOpeningVault(const CString& typed, const CString& vaultPath);
     void LoadVault(CArchive& ar);
     void StoreVault(CArchive& ar);
     // Extraction below a folder handle; false with m_strLastError set when refused or failed.
@@ -107,6 +123,10 @@ private:
     void ReportSkippedAdds();
     static CString JoinChild(const CString& folder, const CString& name);
     bool AddFolderTree(const CString& path, int parent, std::set<std::pair<ULONGLONG, ULONGLONG>>& visited);
+
+    std::string m_strCodePage = kDefaultCodePage;
+    std::string m_strPasswordEncoding;
+    CString m_strPasswordEncodingVault;  // the vault whose password took that form
 
     bool m_bKeepEncoderOnClear = false;
     bool m_bReaderHeld = false;  // Extract All keeps one reader for all its files

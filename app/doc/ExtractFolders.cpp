@@ -47,7 +47,7 @@ CExtractFolders::Place CExtractFolders::Make(int index)
             m_error[at] = ENOENT;
             return m_place[at] = Place::failed;
         }
-        result = handle.MakeChild(*parent, f.m_strName);
+        result = handle.MakeChild(*parent, FitHostName(f.m_strName));
     } else {
         const CString path = index < m_nDerived ? CString() : f.m_strPath;
         if (index < m_nDerived || !IsSafeFolderPath(path))
@@ -116,9 +116,10 @@ const CDirectoryHandle* CExtractFolders::Get(int index)
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         CDirectoryHandle next;
         const CFolderData& f = m_folders[*it];
-        const CDirectoryHandle::Result r = it == chain.rbegin() && from == nullptr
-                                               ? next.OpenBeneath(m_base, FolderComponents(f.m_strPath), false)
-                                               : next.OpenChild(it == chain.rbegin() ? *from : here, f.m_strName);
+        const CDirectoryHandle::Result r =
+            it == chain.rbegin() && from == nullptr
+                ? next.OpenBeneath(m_base, FolderComponents(f.m_strPath), false)
+                : next.OpenChild(it == chain.rbegin() ? *from : here, FitHostName(f.m_strName));
         if (r != CDirectoryHandle::Result::opened)
             return nullptr;
         here = std::move(next);

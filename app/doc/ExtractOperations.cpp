@@ -244,6 +244,7 @@ BOOL CBrellikDoc::ExtractAll(const CString& targetFolder, BOOL createVaultFolder
     std::vector<CString> leftOut;
     std::vector<CString> notFollowed;
     std::vector<CString> failed;
+    std::vector<CString> renamed;  // names too long for the file system, extracted shorter
     const auto hostPathOf = [&](int folder) { return JoinHostPath(basePath, FolderPathToHost(GetFolderPath(folder))); };
 
     CExtractFolders folders(m_folders, m_nDerivedFolderPaths, base);
@@ -261,6 +262,10 @@ BOOL CBrellikDoc::ExtractAll(const CString& targetFolder, BOOL createVaultFolder
             break;
         default: break;  // made, or below a folder already reported
         }
+        // Parents tell of their own names: only the folder's own name is looked at here.
+        const CFolderData& f = m_folders[i];
+        if (folders.State(i) == CExtractFolders::Place::made && FitHostName(f.m_strName) != f.m_strName)
+            renamed.push_back("folder " + PrintableName(GetFolderPath(i)) + " as " + PrintableName(hostPathOf(i)));
     }
 
     bool hasStored = false;
@@ -293,7 +298,12 @@ BOOL CBrellikDoc::ExtractAll(const CString& targetFolder, BOOL createVaultFolder
         }
         if (place != CExtractFolders::Place::made)
             continue;  // its folder is a link, or could not be made: reported above
-        const CString path = JoinHostPath(folder < 0 ? basePath : hostPathOf(folder), record.m_strName);
+        const CString hostName = FitHostName(record.m_strName);
+        if (hostName != record.m_strName)
+            renamed.push_back(
+                PrintableName(folder < 0 ? record.m_strName : GetFolderPath(folder) + "\\" + record.m_strName) +
+                " as " + PrintableName(hostName));
+        const CString path = JoinHostPath(folder < 0 ? basePath : hostPathOf(folder), hostName);
         const CDirectoryHandle* dir = folder < 0 ? &base : folders.Get(folder);
         if (dir == nullptr) {
             failed.push_back(PrintableName(path) + ": its folder can no longer be opened");
@@ -303,7 +313,7 @@ BOOL CBrellikDoc::ExtractAll(const CString& targetFolder, BOOL createVaultFolder
         // it is complete, and never anything but a file or a link.
         bool replace = m_existingFilePolicy == ExistingFilePolicy::overwrite;
         if (!replace) {
-            const OutputTarget there = AfxProbeOutput(*dir, record.m_strName);
+            const OutputTarget there = AfxProbeOutput(*dir, hostName);
             if (there == OutputTarget::regular || there == OutputTarget::symbolicLink) {
                 if (m_existingFilePolicy == ExistingFilePolicy::skip)
                     continue;
@@ -317,7 +327,7 @@ BOOL CBrellikDoc::ExtractAll(const CString& targetFolder, BOOL createVaultFolder
         // One file that cannot be written (a folder in its place, a full disk) must not end the
         // extraction of the others; the report at the end names it.
         try {
-            if (!ExtractInto(i, *dir, record.m_strName, path, replace))
+            if (!ExtractInto(i, *dir, hostName, path, replace))
                 failed.push_back(PrintableName(path) + ": " + m_strLastError);
         } catch (const CFileException& e) {
             failed.push_back(PrintableName(path) + ": " + PrintableName(e.GetErrorMessage()));
@@ -339,6 +349,12 @@ BOOL CBrellikDoc::ExtractAll(const CString& targetFolder, BOOL createVaultFolder
         section("These folders were left out:", notFollowed);
         section("These files could not be extracted:", failed);
         AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+    }
+    if (!renamed.empty()) {
+        CString text = "These names are too long for the file system and were extracted under shorter names:";
+        for (const CString& s : renamed)
+            text += "\n" + s;
+        AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
     }
     return TRUE;
 }

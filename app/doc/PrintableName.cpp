@@ -22,9 +22,11 @@ std::string PrintableText(const std::string& bytes)
             AppendEscape(out, c);
         } else if (c == 0xC2 && i + 1 < bytes.size() && static_cast<unsigned char>(bytes[i + 1]) >= 0x80 &&
                    static_cast<unsigned char>(bytes[i + 1]) <= 0x9F) {
-            // U+0080 to U+009F in UTF-8: C1 controls, CSI among them.
-            AppendEscape(out, c);
-            AppendEscape(out, static_cast<unsigned char>(bytes[++i]));
+            // U+0080 to U+009F in UTF-8: C1 controls, CSI among them (names from Windows-1252's
+            // unassigned bytes decode to them).
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04X", static_cast<unsigned char>(bytes[++i]));
+            out += esc;
         } else {
             out += static_cast<char>(c);
         }

@@ -1,6 +1,6 @@
-// Names from a vault or the command line shown to a person: control characters (ESC, line
-// breaks, C1 controls) become \xNN, so a name can neither start a line of its own nor steer a
-// terminal.
+// Names from a vault or the command line shown to a person: C0 controls and DEL (ESC, line
+// breaks) become \xNN and C1 controls \uNNNN, so a name can neither start a line of its own nor
+// steer a terminal.
 #pragma once
 
 #include <framework/String.h>

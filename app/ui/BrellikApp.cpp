@@ -1,6 +1,7 @@
 // Start-up in the framework's order: settings, document and window, association, command line.
 #include "BrellikApp.h"
 
+#include "CodePageMenu.h"
 #include "CommandGuard.h"
 #include "MainFrm.h"
 #include "QtUserInterface.h"
@@ -37,6 +38,7 @@ BOOL CBrellikApp::InitInstance(const QStringList& arguments)
     }
 
     m_pDoc = std::make_unique<CBrellikDoc>();
+    m_pDoc->SetCodePage(StoredCodePage());
     m_pMainFrame = std::make_unique<CMainFrame>(m_pDoc.get(), m_pRecent.get());
     if (m_pUserInterface)
         m_pUserInterface->SetMainWindow(m_pMainFrame.get());

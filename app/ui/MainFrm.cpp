@@ -3,6 +3,7 @@
 
 #include "AboutDlg.h"
 #include "BrellikView.h"
+#include "CodePageMenu.h"
 #include "CommandGuard.h"
 #include "RecentFileList.h"
 #include "Resources.h"
@@ -176,6 +177,10 @@ void CMainFrame::BuildMenus()
             else
                 menu->addAction(MakeAction(e.id, e.text, e.shortcut));
         }
+    }
+    if (QMenu* view = GetMenu(QStringLiteral("&View"))) {
+        view->addSeparator();
+        view->addMenu(CreateCodePageMenu(m_pDoc, this));
     }
     GetAction(ID_FILE_MRU_FILE1)->setEnabled(false);
     GetAction(ID_VIEW_TOOLBAR)->setCheckable(true);

@@ -89,6 +89,7 @@ private slots:
     void recentFileListKeepsLastFour();
     void shellAssociationIsWritten();
     void exceptionsEndAtTheCommandBoundary();
+    void codePageChoiceIsKeptAndDecodesTheNames();
 };
 
 void TestMainFrame::init()
@@ -112,7 +113,7 @@ void TestMainFrame::menusAreTrimmedAtStartUp()
                           "&Delete||32775", "-", "Recent File||57616", "-", "E&xit||57665"}));
     QCOMPARE(Items(frame->GetMenu(QStringLiteral("&Tools"))->actions()), (QStringList{"&File Hash||32771"}));
     QCOMPARE(Items(frame->GetMenu(QStringLiteral("&View"))->actions()),
-             (QStringList{"&Toolbar||59392", "&Status Bar||59393"}));
+             (QStringList{"&Toolbar||59392", "&Status Bar||59393", "-", "Windows &Code Page||0"}));
     QCOMPARE(Items(frame->GetMenu(QStringLiteral("&Help"))->actions()), (QStringList{"-", "&About Brellik...||57664"}));
     // Nothing in the window reaches the single-file commands or help topics.
     QVERIFY(frame->GetAction(32772) == nullptr);
@@ -284,3 +285,49 @@ void TestMainFrame::exceptionsEndAtTheCommandBoundary()
 
 BRELLIK_QTEST_MAIN(TestMainFrame)
 #include "tst_mainframe.moc"
+
+void TestMainFrame::codePageChoiceIsKeptAndDecodesTheNames()
+{
+    ScriptedUserInterface ui;
+    TempDir dir;
+    {
+        CBrellikApp app(HeadlessOptions());
+        QVERIFY(app.InitInstance({QStringLiteral("Brellik")}));
+        QCOMPARE(app.GetDocument()->GetCodePage(), std::string("CP1252"));
+        auto* menu = app.GetMainFrame()->findChild<QMenu*>(QStringLiteral("CodePageMenu"));
+        QVERIFY(menu != nullptr);
+        QAction* cyrillic = nullptr;
+        for (QAction* a : menu->actions()) {
+            QCOMPARE(a->isChecked(), a->data().toString() == QStringLiteral("CP1252"));
+            if (a->data().toString() == QStringLiteral("CP1251"))
+                cyrillic = a;
+        }
+        QVERIFY(cyrillic != nullptr);
+        cyrillic->trigger();
+        QCOMPARE(app.GetDocument()->GetCodePage(), std::string("CP1251"));
+    }
+    // The next start takes the choice from the settings, and the list shows a vault's narrow
+    // names in it. A host name that is not UTF-8 is stored with its bytes: here CP1251's.
+    const std::string vault = dir / "ru.brl";
+    {
+        ScriptedUserInterface maker;
+        const std::string source = dir / "\xCF\xF0\xE8\xE2\xE5\xF2.txt";
+        WriteWholeFile(source, "privet");
+        maker.saveNames = {vault};
+        maker.passwords = {"pw"};
+        CBrellikDoc doc;
+        doc.NewDocumentFile();
+        QVERIFY(doc.AddFile(CString(source), -1));
+    }
+    CBrellikApp app(HeadlessOptions());
+    ui.passwords = {"pw"};
+    QVERIFY(app.InitInstance({QStringLiteral("Brellik"), QString::fromStdString(vault)}));
+    QCOMPARE(app.GetDocument()->GetCodePage(), std::string("CP1251"));
+    const std::string privet = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.txt";
+    QCOMPARE(ShownNames(*app.GetMainFrame()->GetView()), std::vector<std::string>{privet});
+    for (QAction* a : app.GetMainFrame()->findChild<QMenu*>(QStringLiteral("CodePageMenu"))->actions())
+        if (a->data().toString() == QStringLiteral("CP1252"))
+            a->trigger();
+    QCOMPARE(ShownNames(*app.GetMainFrame()->GetView()),
+             std::vector<std::string>{"\xC3\x8F\xC3\xB0\xC3\xA8\xC3\xA2\xC3\xA5\xC3\xB2.txt"});
+}
