@@ -277,6 +277,34 @@ TEST_F(ExtractTest, Version2FolderPathsAreRebuiltFromTheParentChain)
     EXPECT_EQ(ReadWholeFile(Scratch("out/old/Top/Mid/Leaf/deep.txt")), "deep");
 }
 
+TEST_F(ExtractTest, DeepChainWithFilesInReverseOrderComesOutWhole)
+{
+    // More folders than handles are kept open, and files reaching back up the chain: each
+    // folder is made once below its parent and found again from its nearest open ancestor.
+    constexpr int kLevels = 100;
+    std::vector<Folder> folders;
+    std::vector<Entry> files;
+    for (int i = 0; i < kLevels; ++i) {
+        folders.push_back({"d" + std::to_string(i), "", i - 1});
+        files.push_back(
+            {"f" + std::to_string(kLevels - 1 - i), "c" + std::to_string(kLevels - 1 - i), kLevels - 1 - i});
+    }
+    WriteVersion2Vault(Scratch("chain.brl"), files, folders);
+    CBrellikDoc doc;
+    OpenVault(doc, Scratch("chain.brl"));
+    EXPECT_EQ(doc.GetFolderPath(2), "d0\\d1\\d2");
+    fs::create_directory(Scratch("out"));
+    ui.events.clear();
+    ASSERT_TRUE(doc.ExtractAll(Scratch("out").c_str(), FALSE));
+    EXPECT_EQ(ui.Count("message"), 0);
+    fs::path at = dir.path() / "out";
+    for (int i = 0; i < kLevels; ++i) {
+        at /= "d" + std::to_string(i);
+        ASSERT_EQ(ReadWholeFile((at / ("f" + std::to_string(i))).string()), "c" + std::to_string(i)) << i;
+    }
+    EXPECT_EQ(TreeOf(Scratch("out")).size(), 2u * kLevels);
+}
+
 TEST_F(ExtractTest, UnsavedRecordsHaveNoBlockAndComeFromTheirSource)
 {
     CBrellikDoc doc;
