@@ -209,7 +209,12 @@ int RunExtract(const Invocation& inv, CTerminalUserInterface& ui)
     const bool extracted = Guarded(ui, [&] { return doc.ExtractFile(index, CString(destination)) != FALSE; });
     if (!extracted && ui.Status() == kExitOk) {
         const bool vaultUnreadable = !doc.GetVaultReaderError().IsEmpty() || doc.GetLastError().Find("damaged") >= 0;
-        ui.ReportError(CString(vaultUnreadable ? vault : destination), doc.GetLastError(),
+        // "DEST is a folder; ..." reads "brellik-cli: DEST: is a folder; ..." on the error line.
+        std::string message = doc.GetLastError().str();
+        const std::string lead = PrintableText(destination) + " ";
+        if (!vaultUnreadable && message.compare(0, lead.size(), lead) == 0)
+            message.erase(0, lead.size());
+        ui.ReportError(CString(vaultUnreadable ? vault : destination), CString(message),
                        vaultUnreadable ? kExitNotOpened : kExitFailed);
     }
     return Finish(ui, extracted);
