@@ -273,5 +273,5 @@ std::string HelpText(const std::string& command)
            "or --password-stdin; never from the command line. Vaults from the Windows program\n"
            "hold names and passwords in its code page: --codepage NAME if not Windows-1252.\n"
            "Exit status: 0 success, 1 failure, 2 usage error, 3 not a vault this password\n"
-           "opens, or a damaged one.\n";
+           "opens, or a damaged one; 129, 130, 143 ended by SIGHUP, SIGINT, SIGTERM.\n";
 }

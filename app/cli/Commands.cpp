@@ -9,7 +9,9 @@
 #include <PrintableName.h>
 #include <SafePath.h>
 #include <VaultRecords.h>
+#include <framework/Cancel.h>
 #include <framework/DirectoryHandle.h>
+#include <framework/FileIdentity.h>
 #include <framework/FileSystem.h>
 #include <hash/ShaStream.h>
 
@@ -70,9 +72,11 @@ void ApplyTextOptions(CBrellikDoc& doc, const Invocation& inv)
         doc.m_passwordEncoding = PasswordEncoding::codePage;
 }
 
-// Opens an existing vault; false (reported) when it is missing or does not open.
-bool OpenVault(CBrellikDoc& doc, CTerminalUserInterface& ui, const std::string& path)
+// Opens an existing vault, for changing (locked) or only for reading; false (reported) when it
+// is missing, in use by another writer or does not open.
+bool OpenVault(CBrellikDoc& doc, CTerminalUserInterface& ui, const std::string& path, bool forChange = false)
 {
+    doc.SetOpenForChange(forChange);
     ui.SetSubject(CString(path));
     const FileStatus status = AfxGetFileStatus(path.c_str());
     if (!status.exists) {
@@ -84,7 +88,7 @@ bool OpenVault(CBrellikDoc& doc, CTerminalUserInterface& ui, const std::string& 
         return false;
     }
     const bool opened = Guarded(ui, [&] { return doc.OpenDocumentFile(path.c_str()) != FALSE; });
-    if (!opened && ui.Status() == kExitOk)
+    if (!opened && ui.Status() == kExitOk && !AfxIsCancelRequested())
         ui.ReportError(CString(path), "the vault could not be opened");
     return opened;
 }
@@ -142,7 +146,7 @@ int RunAdd(const Invocation& inv, CTerminalUserInterface& ui)
     ApplyTextOptions(doc, inv);
     const FileStatus status = AfxGetFileStatus(vault.c_str());
     if (status.exists) {
-        if (!OpenVault(doc, ui, vault))
+        if (!OpenVault(doc, ui, vault, true))
             return Finish(ui, false);
     } else {
         // A new vault: the first save creates it under this name with a new password.
@@ -152,6 +156,7 @@ int RunAdd(const Invocation& inv, CTerminalUserInterface& ui)
         ui.SetSaveFileName(CString(vault));
     }
     bool allAdded = true;
+    std::vector<CString> paths;
     for (std::size_t i = 1; i < inv.operands.size(); ++i) {
         const std::string& path = inv.operands[i];
         if (!AfxGetFileStatus(path.c_str()).exists) {
@@ -159,16 +164,18 @@ int RunAdd(const Invocation& inv, CTerminalUserInterface& ui)
             allAdded = false;
             continue;
         }
-        const bool added = Guarded(ui, [&] { return doc.AddFile(CString(path), -1) != FALSE; });
-        if (added && doc.IsModified()) {
-            // The save did not happen: stop, so nothing later is added to a vault left behind.
-            if (ui.Status() == kExitOk)
-                ui.ReportError(CString(vault), "the vault was not saved");
-            return Finish(ui, false);
-        }
-        allAdded = allAdded && added;
+        paths.emplace_back(path);
     }
-    return Finish(ui, allAdded);
+    if (paths.empty())
+        return Finish(ui, false);
+    // All operands go in with one save, however many there are.
+    const bool added = Guarded(ui, [&] { return doc.AddFiles(paths) != FALSE; });
+    if (doc.IsModified()) {
+        if (ui.Status() == kExitOk && !AfxIsCancelRequested())
+            ui.ReportError(CString(vault), "the vault was not saved");
+        return Finish(ui, false);
+    }
+    return Finish(ui, allAdded && added);
 }
 
 int ExtractToStandardOutput(CBrellikDoc& doc, CTerminalUserInterface& ui, const std::string& vault, int index);
@@ -207,7 +214,7 @@ int RunExtract(const Invocation& inv, CTerminalUserInterface& ui)
     }
     ui.SetSubject(CString(destination));
     const bool extracted = Guarded(ui, [&] { return doc.ExtractFile(index, CString(destination)) != FALSE; });
-    if (!extracted && ui.Status() == kExitOk) {
+    if (!extracted && ui.Status() == kExitOk && !AfxIsCancelRequested()) {
         const bool vaultUnreadable = !doc.GetVaultReaderError().IsEmpty() || doc.GetLastError().Find("damaged") >= 0;
         // "DEST is a folder; ..." reads "brellik-cli: DEST: is a folder; ..." on the error line.
         std::string message = doc.GetLastError().str();
@@ -224,8 +231,7 @@ int ExtractToStandardOutput(CBrellikDoc& doc, CTerminalUserInterface& ui, const 
 {
     // "-o - > v.brl" would have the shell empty the vault before anything is read; the same
     // file through another name must not be written while it is read either.
-    FileIdentity out, in;
-    if (AfxGetIdentity(STDOUT_FILENO, out) && AfxGetPathIdentity(vault.c_str(), in) && out == in) {
+    if (AfxGetFileIdentity(STDOUT_FILENO).SameFile(AfxGetPathIdentity(vault.c_str()))) {
         ui.ReportError(CString(vault), "standard output is the vault itself");
         return Finish(ui, false);
     }
@@ -235,7 +241,7 @@ int ExtractToStandardOutput(CBrellikDoc& doc, CTerminalUserInterface& ui, const 
         ui.ReportError(CString("standard output"), std::strerror(errno));
         return Finish(ui, false);
     }
-    stream.AttachDescriptor(fd, "standard output");
+    stream.Attach(fd, "standard output");
     ui.SetSubject(CString("standard output"));
     const bool extracted = Guarded(ui, [&] {
         if (doc.ExtractFileTo(index, stream, StoredPathOf(doc, index)) == FALSE)
@@ -268,7 +274,7 @@ int RunExtractAll(const Invocation& inv, CTerminalUserInterface& ui)
     const bool createVaultFolder = !inv.Has("no-vault-folder");
     const bool done =
         Guarded(ui, [&] { return doc.ExtractAll(CString(dir), createVaultFolder ? TRUE : FALSE) != FALSE; });
-    if (!done && ui.Status() == kExitOk)
+    if (!done && ui.Status() == kExitOk && !AfxIsCancelRequested())
         ui.ReportError(CString(dir), "the folder for the vault's files cannot be created");
     return Finish(ui, done);
 }
@@ -280,7 +286,7 @@ int RunDelete(const Invocation& inv, CTerminalUserInterface& ui)
     const std::string& vault = inv.operands[0];
     CBrellikDoc doc;
     ApplyTextOptions(doc, inv);
-    if (!OpenVault(doc, ui, vault))
+    if (!OpenVault(doc, ui, vault, true))
         return Finish(ui, false);
     std::vector<int> indexes;
     for (std::size_t i = 1; i < inv.operands.size(); ++i) {
@@ -289,16 +295,11 @@ int RunDelete(const Invocation& inv, CTerminalUserInterface& ui)
             return Finish(ui, false);  // nothing is deleted unless every entry is found
         indexes.push_back(index);
     }
-    // From the highest index down, so each save leaves the lower indexes where they were.
-    std::sort(indexes.begin(), indexes.end(), std::greater<>());
-    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
-    for (int index : indexes) {
-        Guarded(ui, [&] { return doc.DeleteEntry(index) != FALSE; });
-        if (doc.IsModified()) {
-            if (ui.Status() == kExitOk)
-                ui.ReportError(CString(vault), "the vault was not saved");
-            return Finish(ui, false);
-        }
+    Guarded(ui, [&] { return doc.DeleteEntries(indexes) != FALSE; });
+    if (doc.IsModified()) {
+        if (ui.Status() == kExitOk && !AfxIsCancelRequested())
+            ui.ReportError(CString(vault), "the vault was not saved");
+        return Finish(ui, false);
     }
     return Finish(ui, true);
 }
@@ -357,6 +358,8 @@ int RunHash(const Invocation& inv, CTerminalUserInterface& ui)
     const bool textForm = inv.Has("text-form");
     std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[1u << 20]);
     for (const std::string& name : inv.operands) {
+        if (AfxIsCancelRequested())
+            break;
         const int fd = name == "-" ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             ui.ReportError(CString(name), std::strerror(errno));
@@ -366,6 +369,10 @@ int RunHash(const Invocation& inv, CTerminalUserInterface& ui)
         brellik::hash::Sha512Stream sha512Stream;
         bool failed = false;
         for (;;) {
+            if (AfxIsCancelRequested()) {
+                failed = true;
+                break;
+            }
             const ssize_t n = ::read(fd, buffer.get(), 1u << 20);
             if (n < 0 && errno == EINTR)
                 continue;

@@ -47,8 +47,10 @@ public:
 
     int MessageBox(const CString& text, UINT style) override;
     CString AskPassword(PasswordPurpose purpose) override;
-    bool AskOpenFileName(CString& path) override;
-    bool AskSaveFileName(const CString& proposedName, CString& path) override;
+    bool AskOpenFileName(const FileDialogOptions& options, CString& path) override;
+    bool AskOpenFileNames(const FileDialogOptions& options, std::vector<CString>& paths) override;
+    bool AskSaveFileName(const FileDialogOptions& options, const CString& proposedName, CString& path) override;
+    bool OpenWithDefaultApplication(const CString& path) override;
     bool BrowseForFolder(const CString& title, const CString& initialFolder, CString& path) override;
     std::unique_ptr<IProgressWindow> CreateProgress(const CString& text) override;
     void BeginWaitCursor() override {}

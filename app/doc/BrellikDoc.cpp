@@ -4,11 +4,16 @@
 #include "VaultFormat.h"
 
 #include <Resource.h>
+#include <framework/FileLock.h>
 #include <framework/FileSystem.h>
+#include <framework/MirrorFile.h>
 #include <framework/UserInterface.h>
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -35,6 +40,14 @@ long long WindowsLength(const CString& text)
     return n;
 }
 
+void ShowInUse(const CString& path, long holder)
+{
+    const CString who = holder > 0 ? AfxDescribeProcess(holder) : CString("another program");
+    AfxMessageBox(AfxFormat("The vault %s is in use by %s: only one program at a time may change a vault.",
+                            path.GetString(), who.GetString()),
+                  MB_OK | MB_ICONERROR);
+}
+
 }  // namespace
 
 CBrellikDoc::CBrellikDoc() = default;
@@ -42,6 +55,7 @@ CBrellikDoc::CBrellikDoc() = default;
 CBrellikDoc::~CBrellikDoc()
 {
     CloseVaultReader();
+    ReleaseSaveTarget();
     delete m_pEncoder;
 }
 
@@ -57,9 +71,12 @@ void CBrellikDoc::DeleteContents()
     m_nRecordsEnd = 0;
     m_nDerivedFolderPaths = 0;
     CloseVaultReader();
-    if (!m_bKeepEncoderOnClear) {
+    if (!m_bOpening) {
+        // The vault closes: copies opened from it go with it.
+        m_privateCopies.RemoveAll();
         delete m_pEncoder;
         m_pEncoder = nullptr;
+        m_snapshot.Close();  // the lock goes with the vault
     }
     CDocument::DeleteContents();
 }
@@ -72,7 +89,8 @@ void CBrellikDoc::AskPassword() { AskPasswordFor(m_strPathName); }
 
 void CBrellikDoc::AskPasswordFor(const CString& vaultPath)
 {
-    const PasswordPurpose purpose = FileExists(vaultPath) ? PasswordPurpose::openVault : PasswordPurpose::createVault;
+    const bool exists = (m_snapshot.IsOpen() && m_snapshot.Path() == vaultPath) || FileExists(vaultPath);
+    const PasswordPurpose purpose = exists ? PasswordPurpose::openVault : PasswordPurpose::createVault;
     CString text = AfxGetUserInterface().AskPassword(purpose);
     // The key derivation reads the password up to its first NUL: "a\0b" would open as "a".
     if (text.str().find('\0') != std::string::npos) {
@@ -166,8 +184,12 @@ CBrellikDoc::HeaderCheck CBrellikDoc::PasswordOpensVault(const CBrellikAESEncode
     auto* copy = new CBrellikAESEncoder;
     *copy = encoder;
     CBrellikFile file(copy);
-    if (!file.Open(vaultPath, CFile::modeRead | CFile::shareDenyNone))
+    if (m_snapshot.IsOpen() && m_snapshot.Path() == vaultPath) {
+        file.Attach(m_snapshot.Duplicate(), vaultPath);
+        file.SeekToBegin();
+    } else if (!file.Open(vaultPath, CFile::modeRead | CFile::shareDenyNone)) {
         return HeaderCheck::nothingToCheck;  // the open that follows reports the failure
+    }
     if (file.GetLength() < kVaultHeaderSize)
         return HeaderCheck::nothingToCheck;  // an empty file opens as an empty vault; a short one fails its load
     BYTE header[kVaultHeaderSize];
@@ -211,19 +233,60 @@ CBrellikAESEncoder* CBrellikDoc::CreateEncoder()
 
 CFile* CBrellikDoc::GetFile(const char* path, UINT flags, CFileException* error)
 {
-    if (flags & CFile::modeCreate)
+    const bool creating = (flags & CFile::modeCreate) != 0;
+    if (creating)
         (void)CMirrorFile::RemoveStaleMirrors(path);  // leftovers of a save that was killed
     auto stream = std::make_unique<CBrellikFile>(CreateEncoder());
-    if (!stream->Open(path, flags, error))
-        return nullptr;
+    if (!creating && m_snapshot.IsOpen() && m_snapshot.Path() == path) {
+        // The load reads the file that was opened and locked, not whatever the path names now.
+        stream->Attach(m_snapshot.Duplicate(), path);
+        stream->SeekToBegin();
+    } else {
+        if (creating && path == m_strSavingPath) {
+            stream->ExpectTarget(m_saveExpected);
+            stream->KeepAttributesOf(m_nSaveAttributesFrom);
+            stream->LockAndKeepCommitted(m_bOpenForChange);
+            m_pSavingStream = stream.get();
+        }
+        if (!stream->Open(path, flags, error))
+            return nullptr;
+    }
     m_pEncoder->Reset();
     return stream.release();
+}
+
+void CBrellikDoc::ReleaseFile(CFile* file, BOOL abort)
+{
+    CDocument::ReleaseFile(file, abort);
+    if (abort || file != m_pSavingStream)
+        return;
+    // The file just committed is the vault from now on: its catalogue is the one in memory.
+    auto* stream = static_cast<CBrellikFile*>(file);
+    const int fd = stream->TakeCommittedHandle();
+    if (fd >= 0)
+        m_snapshot.Adopt(fd, m_strSavingPath, stream->CommittedLocked());
 }
 
 // ---- open ---------------------------------------------------------------------------------
 
 BOOL CBrellikDoc::OnOpenDocument(const char* path)
 {
+    // The lock comes first: a vault that another program is changing is refused before any
+    // question is asked.
+    m_bOpening = false;
+    DeleteContents();
+    const CVaultSnapshot::OpenResult result = m_snapshot.Open(path, m_bOpenForChange);
+    if (result == CVaultSnapshot::OpenResult::inUse || result == CVaultSnapshot::OpenResult::failed) {
+        if (result == CVaultSnapshot::OpenResult::inUse)
+            ShowInUse(path, m_snapshot.Holder());
+        else
+            ReportSaveLoadException(
+                CFileException(CFileException::CauseFromErrno(m_snapshot.Error()), m_snapshot.Error(), path));
+        DeleteContents();
+        return FALSE;
+    }
+    if (result == CVaultSnapshot::OpenResult::writable)
+        (void)CMirrorFile::RemoveStaleMirrors(path);  // leftovers of a save that was killed
     try {
         AskPasswordFor(path);
     } catch (const CUserException&) {
@@ -231,10 +294,10 @@ BOOL CBrellikDoc::OnOpenDocument(const char* path)
         return FALSE;
     }
     // The encoder of the password that opened the vault stays: later saves, extractions and
-    // tool runs use it instead of asking again.
-    m_bKeepEncoderOnClear = true;
+    // tool runs use it instead of asking again. So does the open file.
+    m_bOpening = true;
     const BOOL opened = CDocument::OnOpenDocument(path);
-    m_bKeepEncoderOnClear = false;
+    m_bOpening = false;
     if (!opened)
         DeleteContents();
     return opened;
@@ -305,8 +368,101 @@ void CBrellikDoc::Serialize(CArchive& ar)
 
 // ---- save ---------------------------------------------------------------------------------
 
+bool CBrellikDoc::RefuseChange()
+{
+    if (!IsReadOnly())
+        return false;
+    AfxMessageBox(AfxFormat("The vault %s is open read-only: %s. Nothing was changed.", m_snapshot.Path().GetString(),
+                            m_snapshot.ReadOnlyReason().GetString()),
+                  MB_OK | MB_ICONERROR);
+    return true;
+}
+
+void CBrellikDoc::ReleaseSaveTarget()
+{
+    if (m_nSaveTarget >= 0)
+        ::close(m_nSaveTarget);
+    m_nSaveTarget = -1;
+    m_nSaveAttributesFrom = -1;
+    m_pSavingStream = nullptr;
+    m_strSavingPath.Empty();
+}
+
+bool CBrellikDoc::PrepareCommit(const char* path)
+{
+    ReleaseSaveTarget();
+    const auto refuseLinks = [path](ULONGLONG links) {
+        AfxMessageBox(AfxFormat("The vault %s has %llu names (hard links), and a save would give the new contents "
+                                "to this name only. Nothing was saved; save under another name instead.",
+                                path, static_cast<unsigned long long>(links)),
+                      MB_OK | MB_ICONERROR);
+        return false;
+    };
+    // The open vault, also when named another way (a relative path, a link).
+    const bool replacesSnapshot =
+        m_snapshot.IsOpen() &&
+        (m_snapshot.Path() == path || AfxGetPathIdentity(path).SameFile(AfxGetFileIdentity(m_snapshot.Handle())));
+    if (replacesSnapshot) {
+        if (m_snapshot.IsReadOnly()) {
+            AfxMessageBox(AfxFormat("The vault %s is open read-only: %s. Save it under another name to keep the "
+                                    "changes.",
+                                    path, m_snapshot.ReadOnlyReason().GetString()),
+                          MB_OK | MB_ICONERROR);
+            return false;
+        }
+        // Looked at now as well as just before the rename, so no time is spent writing a copy
+        // that cannot be committed.
+        if (!AfxGetPathIdentity(path).SameState(m_snapshot.Identity())) {
+            AfxMessageBox(CCommitException(CCommitException::changedMeanwhile, 0, m_snapshot.Path()).GetErrorMessage(),
+                          MB_OK | MB_ICONERROR);
+            return false;
+        }
+        const FileIdentity now = AfxGetFileIdentity(m_snapshot.Handle());
+        if (now.links > 1)
+            return refuseLinks(now.links);
+        m_saveExpected = m_snapshot.Identity();
+        m_nSaveAttributesFrom = m_snapshot.Handle();
+        m_strSavingPath = path;
+        return true;
+    }
+    m_strSavingPath = path;
+    if (!m_snapshot.IsOpen() && m_strPathName == path) {
+        // A new vault that has its name but no file yet: whatever appears there meanwhile is
+        // someone else's.
+        m_saveExpected = FileIdentity();
+        return true;
+    }
+    // Another name (Save As): what is there now is what the person chose to replace, unless
+    // another program is changing it.
+    m_saveExpected = AfxGetPathIdentity(path);
+    if (!m_saveExpected.exists)
+        return true;
+    m_nSaveTarget = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (m_nSaveTarget < 0)
+        return true;  // the commit keeps what it can see of it
+    const long holder = AfxFindLockHolder(m_nSaveTarget);
+    if (holder != 0) {
+        ShowInUse(path, holder);
+        ReleaseSaveTarget();
+        return false;
+    }
+    const FileIdentity there = AfxGetFileIdentity(m_nSaveTarget);
+    if (there.links > 1) {
+        ReleaseSaveTarget();
+        return refuseLinks(there.links);
+    }
+    m_nSaveAttributesFrom = m_nSaveTarget;
+    return true;
+}
+
 BOOL CBrellikDoc::OnSaveDocument(const char* path)
 {
+    if (!PrepareCommit(path))
+        return FALSE;
+    struct SaveTargetRelease {
+        CBrellikDoc& doc;
+        ~SaveTargetRelease() { doc.ReleaseSaveTarget(); }
+    } release{*this};
     // Stored blocks can only come from the previous vault file, and only when it adds up.
     bool hasStored = false;
     for (const CFileData& f : m_files)
@@ -459,7 +615,15 @@ bool CBrellikDoc::OpenVaultReader()
     m_strReaderError.Empty();
     auto reader = std::make_unique<CBrellikFile>(CreateEncoder());
     CFileException error;
-    if (!reader->Open(m_strPathName, CFile::modeRead | CFile::shareDenyNone, &error)) {
+    if (m_snapshot.IsOpen()) {
+        // The file the catalogue came from, whatever the path names by now.
+        if (m_snapshot.WasRewritten()) {
+            m_strReaderError = "Another program has written to the vault file since it was opened.";
+            return false;
+        }
+        reader->Attach(m_snapshot.Duplicate(), m_snapshot.Path());
+        reader->SeekToBegin();
+    } else if (!reader->Open(m_strPathName, CFile::modeRead | CFile::shareDenyNone, &error)) {
         m_strReaderError =
             m_strPathName.IsEmpty() ? CString("The vault has not been saved yet.") : error.GetErrorMessage();
         return false;

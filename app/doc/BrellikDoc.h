@@ -2,7 +2,9 @@
 #pragma once
 
 #include "PasswordForms.h"
+#include "PrivateCopies.h"
 #include "VaultRecords.h"
+#include "VaultSnapshot.h"
 
 #include <brellik/BrellikEncoder.h>
 #include <brellik/BrellikFile.h>
@@ -31,6 +33,7 @@ public:
     BOOL OnOpenDocument(const char* path) override;
     BOOL OnSaveDocument(const char* path) override;
     CFile* GetFile(const char* path, UINT flags, CFileException* error) override;
+    void ReleaseFile(CFile* file, BOOL abort) override;
 
     // The document's own virtual operations, in this order.
     virtual void CloseVaultReader();
@@ -42,6 +45,20 @@ public:
     // Operations on the open vault. Host paths use '/'.
     BOOL AddFile(const CString& path, int folder);
     BOOL AddFolder(const CString& path, int parent);
+    // One action on several items ends in one save; the vault written is the one the same
+    // single adds (or deletes, highest index first) would leave. TRUE when every item went in.
+    BOOL AddFiles(const std::vector<CString>& paths);
+    BOOL DeleteEntries(std::vector<int> indexes);
+    // Writes the given records into one folder under their stored names, asking before a file
+    // is replaced (Yes, Yes to All, No, Cancel); what was left out is reported at the end.
+    // Returns how many files were written.
+    int ExtractFiles(const std::vector<int>& indexes, const CString& folder);
+    // Opens a record with the desktop's default application through a private copy.
+    BOOL OpenEntry(int index);
+    // A copy of a record in this process's private folder, never executable, read-only when it
+    // is to be opened; empty (GetLastError says why) when it cannot be made.
+    CString MakePrivateCopy(int index, bool readOnly);
+    CPrivateCopies& GetPrivateCopies() { return m_privateCopies; }
 
     bool OpenVaultReader();
     void AskPassword();
@@ -74,6 +91,12 @@ public:
     // record has none there (new since the last save, or outside the file's content area).
     std::vector<LONGLONG> ComputeBlockOffsets() const;
 
+    // Whether the next open takes the vault for changing (the default: the window, add and
+    // delete) or only reads it (list, extract, verify), needing no lock.
+    void SetOpenForChange(bool forChange) { m_bOpenForChange = forChange; }
+    // A vault open read-only refuses every change, saying why.
+    bool IsReadOnly() const { return m_snapshot.IsOpen() && m_snapshot.IsReadOnly(); }
+    const CString& GetReadOnlyReason() const { return m_snapshot.ReadOnlyReason(); }
     // The Windows code page of vaults' narrow text that is not UTF-8 and of passwords typed for
     // them (an iconv name such as CP1252). Changing it decodes the names read from the vault
     // again.
@@ -128,7 +151,21 @@ private:
     std::string m_strPasswordEncoding;
     CString m_strPasswordEncodingVault;  // the vault whose password took that form
 
-    bool m_bKeepEncoderOnClear = false;
+    // Shows why the vault cannot be changed and returns true when it is read-only.
+    bool RefuseChange();
+    // Decides what a save to path may replace; false (the person told) when it must not run.
+    bool PrepareCommit(const char* path);
+    void ReleaseSaveTarget();
+
+    bool m_bOpening = false;  // the open's own clearing keeps the encoder and the snapshot
+    bool m_bOpenForChange = true;
+    CVaultSnapshot m_snapshot;
+    // The save under way: what its commit may replace, where the kept attributes come from.
+    FileIdentity m_saveExpected;
+    int m_nSaveTarget = -1;  // an existing file another name's save replaces, opened to read
+    int m_nSaveAttributesFrom = -1;
+    CString m_strSavingPath;
+    CFile* m_pSavingStream = nullptr;
     bool m_bReaderHeld = false;  // Extract All keeps one reader for all its files
     CString m_strReaderError;
     CString m_strLastError;
@@ -149,4 +186,7 @@ private:
     int m_nDerivedFolderPaths = 0;
     // Set while Decrypt File asks: its password only reads, so an empty one may be right.
     bool m_bPasswordOnlyReads = false;
+    // While above zero, adds and deletes change the tables only; the action saves at its end.
+    int m_nSaveHold = 0;
+    CPrivateCopies m_privateCopies;
 };

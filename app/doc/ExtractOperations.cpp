@@ -73,7 +73,10 @@ BOOL CBrellikDoc::ExtractFile(int index, const CString& destination)
                               .GetErrorMessage());
         return FALSE;
     }
-    (void)COutputFile::RemoveStalePartials(dir);  // what a killed run left there
+    // What a killed run left there; a batch into one folder (the reader held) is not made to
+    // list that folder once per file.
+    if (!m_bReaderHeld)
+        (void)COutputFile::RemoveStalePartials(dir);
     return ExtractInto(index, dir, name, destination, true) ? TRUE : FALSE;
 }
 
@@ -122,14 +125,13 @@ bool CBrellikDoc::ExtractInto(int index, const CDirectoryHandle& dir, const CStr
 std::vector<FileIdentity> CBrellikDoc::ExtractionInputs(int index) const
 {
     std::vector<FileIdentity> inputs;
-    FileIdentity id;
-    if ((m_pVaultReader != nullptr && AfxGetIdentity(m_pVaultReader->GetHandle(), id)) ||
-        AfxGetPathIdentity(m_strPathName, id))
-        inputs.push_back(id);
+    if (m_pVaultReader != nullptr)
+        inputs.push_back(AfxGetFileIdentity(m_pVaultReader->GetHandle()));
+    inputs.push_back(AfxGetPathIdentity(m_strPathName));
     const CString& source = m_files[index].m_strSourcePath;
-    if (!source.IsEmpty() && AfxGetPathIdentity(source, id))
-        inputs.push_back(id);
-    return inputs;
+    if (!source.IsEmpty())
+        inputs.push_back(AfxGetPathIdentity(source));
+    return inputs;  // an absent one matches nothing
 }
 
 LONGLONG CBrellikDoc::BlockOffsetOf(int index)

@@ -65,10 +65,7 @@ bool CBrellikDoc::CreateToolOutput(COutputFile& out, const CString& path, const 
         }
         replace = true;
     }
-    std::vector<FileIdentity> inputs;
-    FileIdentity id;
-    if (AfxGetPathIdentity(source, id))
-        inputs.push_back(id);
+    const std::vector<FileIdentity> inputs{AfxGetPathIdentity(source)};
     CFileException error;
     switch (out.Create(dir, name, replace ? COutputFile::Existing::replace : COutputFile::Existing::refuse, inputs,
                        &error)) {
@@ -97,7 +94,7 @@ bool CBrellikDoc::CreateToolOutput(COutputFile& out, const CString& path, const 
 void CBrellikDoc::OnToolsEncryptFile()
 {
     CString source;
-    if (!AfxGetUserInterface().AskOpenFileName(source))
+    if (!AfxGetUserInterface().AskOpenFileName(FileDialogOptions{"Encrypt File", "", ""}, source))
         return;
     CWaitCursor wait;
     CFile in;
@@ -113,7 +110,7 @@ void CBrellikDoc::OnToolsEncryptFile()
     const int fd = ::fcntl(target.GetHandle(), F_DUPFD_CLOEXEC, 0);
     if (fd < 0)
         AfxThrowFileException(CFileException::CauseFromErrno(errno), errno, outputPath);
-    out.AttachDescriptor(fd, outputPath);
+    out.Attach(fd, outputPath);
     const ULONGLONG total = in.GetLength();
     out.Preallocate(out.GetPadedFileLength(total));
     (void)EncryptPieces(
@@ -127,7 +124,7 @@ void CBrellikDoc::OnToolsEncryptFile()
 void CBrellikDoc::OnToolsDecryptFile()
 {
     CString source;
-    if (!AfxGetUserInterface().AskOpenFileName(source))
+    if (!AfxGetUserInterface().AskOpenFileName(FileDialogOptions{"Decrypt File", "", ""}, source))
         return;
     CWaitCursor wait;
     const CString outputPath = m_strToolOutput.IsEmpty() ? source + ".Dec" : m_strToolOutput;

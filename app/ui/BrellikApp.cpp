@@ -9,6 +9,7 @@
 #include "ShellRegistration.h"
 
 #include <BrellikDoc.h>
+#include <PrivateCopies.h>
 
 #include <QCoreApplication>
 
@@ -43,6 +44,9 @@ BOOL CBrellikApp::InitInstance(const QStringList& arguments)
     if (m_pUserInterface)
         m_pUserInterface->SetMainWindow(m_pMainFrame.get());
 
+    // Copies of vault files opened by a run that crashed.
+    CPrivateCopies::RemoveStale();
+
     // The association is a convenience: nothing here may stop the program.
     if (m_options.registerShellFileTypes) {
         try {
@@ -54,7 +58,10 @@ BOOL CBrellikApp::InitInstance(const QStringList& arguments)
     BOOL ok = FALSE;
     RunCommand([this, &arguments, &ok] {
         if (arguments.size() > 1)
-            ok = m_pDoc->OpenDocumentFile(CString(arguments[1].toLocal8Bit().toStdString()));
+            // The vault is known by its absolute path from here on: the title, the recent
+            // list and every later save name the same file whatever the working folder.
+            ok = m_pDoc->OpenDocumentFile(
+                CString(CRecentFileList::CanonicalPath(arguments[1]).toLocal8Bit().toStdString()));
         else
             ok = m_pDoc->NewDocumentFile();
     });

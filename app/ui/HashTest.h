@@ -1,4 +1,4 @@
-// The modal "Hashing" dialog: the SHA-1 or SHA-512 digest of any file, in the engines' text form.
+// The modal "Hashing" dialog: the SHA-1 or SHA-512 digest of any file in lower-case hexadecimal.
 #pragma once
 
 #include <framework/String.h>
@@ -7,7 +7,11 @@
 
 #include <functional>
 
+class QDragEnterEvent;
+class QDropEvent;
+class QLabel;
 class QLineEdit;
+class QMimeData;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -25,6 +29,8 @@ public:
 
     void OnBrowse();
     void OnComputeHash();
+    // Puts the digest on the clipboard.
+    void OnCopy();
 
     CString m_strFilePath;
     CString m_strHash;
@@ -38,9 +44,17 @@ public:
     QPushButton* OkButton() const { return m_pOk; }
     QPushButton* CloseButton() const { return m_pClose; }
     QPushButton* BrowseButton() const { return m_pBrowse; }
+    QPushButton* CopyButton() const { return m_pCopy; }
+    QLineEdit* CompareEdit() const { return m_pCompare; }
+    QLabel* CompareResult() const { return m_pCompareResult; }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void SetProgress(int percent);
+    void UpdateComparison();
 
     QLineEdit* m_pFilePath;
     QLineEdit* m_pHash;
@@ -50,8 +64,18 @@ private:
     QPushButton* m_pOk;
     QPushButton* m_pClose;
     QPushButton* m_pBrowse;
+    QPushButton* m_pCopy;
+    QLineEdit* m_pCompare;
+    QLabel* m_pCompareResult;
 };
 
-// The standard digest of a whole file in the engines' text form. Reads in kChunkSize pieces and
-// reports each new percentage; file errors leave as the framework's file exception.
+// The standard digest of a whole file in lower-case hexadecimal, as sha1sum and sha512sum print it. Reads in kChunkSize
+// pieces and reports each new percentage; file errors leave as the framework's file exception. The local file a drop
+// carries (its first), or empty.
+QString DroppedFile(const QMimeData* data);
+
+// Whether a pasted digest is the one shown: any case, white space ignored.
+enum class DigestMatch { nothingToCompare, same, different };
+DigestMatch CompareDigest(const QString& digest, const QString& pasted);
+
 CString HashFileText(const CString& path, int algorithm, const std::function<void(int)>& progress);

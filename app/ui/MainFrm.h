@@ -26,7 +26,8 @@ public:
     // The menu item or toolbar action of a command, or null when the frame offers none.
     QAction* GetAction(unsigned id) const;
     QMenu* GetMenu(const QString& title) const;
-    QLabel* GetIndicator(unsigned id) const;
+    // The vault's file count and total size, on the right of the status bar.
+    QLabel* GetSummary() const { return m_pSummary; }
 
     void OnUpdate(CDocument* sender, long hint) override;
     // Brings each command's enabling up to date with the view.
@@ -55,13 +56,15 @@ private:
     void DeleteMenu(unsigned id);
     void UpdateRecentFileMenu();
     void UpdateTitle();
+    void UpdateStatusSummary();
+    void ShowCommandResult(const QString& text);
 
     CBrellikDoc* m_pDoc;
     CRecentFileList* m_pRecent;
     CBrellikView* m_pView;
     QToolBar* m_pToolBar = nullptr;
     std::map<unsigned, QAction*> m_actions;
-    std::map<unsigned, QLabel*> m_indicators;
+    QLabel* m_pSummary = nullptr;
     std::vector<QMenu*> m_menus;
     QMenu* m_pFileMenu = nullptr;
     std::vector<QAction*> m_recentActions;

@@ -32,6 +32,8 @@ public:
 
     // The texts of one record's cells, as the list shows them (8-bit, the document's bytes).
     QByteArray CellText(int record, int column) const;
+    // What a cell shows: sizes with the locale's digit grouping, folders with '/'.
+    QString DisplayText(int record, int column) const;
 
 private:
     bool Valid(int record) const;

@@ -137,21 +137,3 @@ CDirectoryHandle::Result CDirectoryHandle::OpenBeneath(const CDirectoryHandle& p
     *this = std::move(here);
     return Result::opened;
 }
-
-bool AfxGetIdentity(int fd, FileIdentity& identity)
-{
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0)
-        return false;
-    identity = {static_cast<ULONGLONG>(st.st_dev), static_cast<ULONGLONG>(st.st_ino)};
-    return true;
-}
-
-bool AfxGetPathIdentity(const char* path, FileIdentity& identity)
-{
-    struct stat st {};
-    if (path == nullptr || *path == '\0' || ::stat(path, &st) != 0)
-        return false;
-    identity = {static_cast<ULONGLONG>(st.st_dev), static_cast<ULONGLONG>(st.st_ino)};
-    return true;
-}

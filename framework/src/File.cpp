@@ -94,7 +94,7 @@ BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error)
     return OpenDescriptor(fileName, openFlags, error, 0, 0666) ? TRUE : FALSE;
 }
 
-void CFile::AttachDescriptor(int fd, const char* fileName)
+void CFile::Attach(int fd, const char* fileName)
 {
     if (m_hFile >= 0)
         CloseDescriptor(false);

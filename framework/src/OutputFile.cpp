@@ -94,9 +94,12 @@ COutputFile::Refusal COutputFile::Create(const CDirectoryHandle& dir, const char
         const bool haveTarget = S_ISREG(st.st_mode) || ::fstatat(dir.GetDescriptor(), name, &target, 0) == 0;
         if (S_ISREG(st.st_mode))
             target = st;
+        FileIdentity there;
+        there.exists = haveTarget;
+        there.device = static_cast<ULONGLONG>(target.st_dev);
+        there.inode = static_cast<ULONGLONG>(target.st_ino);
         for (const FileIdentity& input : inputs)
-            if (haveTarget &&
-                input == FileIdentity{static_cast<ULONGLONG>(target.st_dev), static_cast<ULONGLONG>(target.st_ino)})
+            if (input.SameFile(there))
                 return Refusal::input;
         if (S_ISREG(st.st_mode))
             m_nMode = st.st_mode & 0777;  // a replaced file keeps its permissions

@@ -320,6 +320,23 @@ TEST_F(CliTest, DeleteResolvesEveryEntryFirstAndKeepsTheRestIntact)
     EXPECT_EQ(WithPassword({"verify", "v.brl"}).status, 0);
 }
 
+TEST_F(CliTest, SeveralOperandsMakeTheVaultThatOneCallPerOperandMakes)
+{
+    Write("a", Bytes(3000, 1));
+    Write("Docs/in.txt", "in");
+    Write("b", Bytes(20, 2));
+    ASSERT_EQ(WithPassword({"add", "together.brl", "a", "Docs", "b"}).status, 0);
+    for (const char* item : {"a", "Docs", "b"})
+        ASSERT_EQ(WithPassword({"add", "single.brl", item}).status, 0);
+    EXPECT_TRUE(Read("together.brl") == Read("single.brl"));
+
+    ASSERT_EQ(WithPassword({"delete", "together.brl", "0", "2"}).status, 0);
+    ASSERT_EQ(WithPassword({"delete", "single.brl", "2"}).status, 0);
+    ASSERT_EQ(WithPassword({"delete", "single.brl", "0"}).status, 0);
+    EXPECT_TRUE(Read("together.brl") == Read("single.brl"));
+    EXPECT_EQ(Lines(WithPassword({"list", "together.brl"}).out).size(), 1u);
+}
+
 // A one-file vault of a 5000-byte file, and where its content block lies.
 class VerifyTest : public CliTest {
 protected:

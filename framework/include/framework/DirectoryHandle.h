@@ -9,13 +9,6 @@
 #include <string>
 #include <vector>
 
-// Which file an open descriptor or a name designates: device and inode.
-struct FileIdentity {
-    ULONGLONG device = 0;
-    ULONGLONG inode = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
-
 class FRAMEWORK_API CDirectoryHandle {
 public:
     enum class Result { opened, missing, symbolicLink, notFolder, failed };
@@ -50,8 +43,3 @@ private:
     int m_fd = -1;
     int m_nError = 0;
 };
-
-// The identity of what an open descriptor refers to; false when it cannot be had.
-FRAMEWORK_API bool AfxGetIdentity(int fd, FileIdentity& identity);
-// The identity of what a path names, links followed.
-FRAMEWORK_API bool AfxGetPathIdentity(const char* path, FileIdentity& identity);

@@ -55,9 +55,9 @@ public:
     ULONGLONG SeekToEnd() { return Seek(0, end); }
     void SeekToBegin() { Seek(0, begin); }
     bool IsOpen() const { return m_hFile >= 0; }
-    // Takes over an open descriptor, which Close and the destructor then close.
-    void AttachDescriptor(int fd, const char* fileName);
     int GetHandle() const { return m_hFile; }
+    // Takes over an open descriptor, closed with the file; fileName names it in messages.
+    void Attach(int fd, const char* fileName);
 
     // Starts the disk writing of what has been written so far, without waiting for it, so a
     // final flush of a large durable file has little left to do.

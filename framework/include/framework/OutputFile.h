@@ -6,6 +6,7 @@
 
 #include "framework/DirectoryHandle.h"
 #include "framework/File.h"
+#include "framework/FileIdentity.h"
 
 #include <vector>
 

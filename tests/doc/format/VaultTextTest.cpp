@@ -35,8 +35,11 @@ std::string Wide(const std::string& utf8)
     return std::string("\xFF\xFE\xFF", 3) + static_cast<char>(units.size() / 2) + units;
 }
 
-bool Opens(CBrellikDoc& doc, ScriptedUserInterface& ui, const std::string& path, const std::string& typed)
+// A check beside the document that wrote the vault, which still holds it, opens for reading.
+bool Opens(CBrellikDoc& doc, ScriptedUserInterface& ui, const std::string& path, const std::string& typed,
+           bool forChange = true)
 {
+    doc.SetOpenForChange(forChange);
     ui.passwords = {typed};
     return doc.OpenDocumentFile(path.c_str()) != FALSE;
 }
@@ -77,7 +80,7 @@ TEST(VaultText, WindowsVaultOpensListsAndExtractsInUtf8AndKeepsItsBytes)
                                  : Narrow(kResumes1252) + std::string(4, '\xFF') + Narrow(kResumes1252)),
                   std::string::npos);
         CBrellikDoc again;
-        ASSERT_TRUE(Opens(again, ui, vault, kMuellerUtf8));
+        ASSERT_TRUE(Opens(again, ui, vault, kMuellerUtf8, false));
         EXPECT_EQ(again.m_files[0].m_strName.str(), kZurichUtf8);
     }
 }
@@ -164,7 +167,7 @@ TEST(VaultText, NamesWrittenHereAreAsciiNarrowAndOthersWide)
     EXPECT_EQ(area.substr(64, tables.size()), tables);
 
     CBrellikDoc again;
-    ASSERT_TRUE(Opens(again, ui, dir / "here.brl", "pw"));
+    ASSERT_TRUE(Opens(again, ui, dir / "here.brl", "pw", false));
     EXPECT_EQ(again.m_files[0].m_strName.str(), "plain.txt");
     EXPECT_EQ(again.m_files[1].m_strName.str(), grusse);
     EXPECT_EQ(again.m_files[2].m_strName.str(), nihon);
@@ -191,7 +194,7 @@ TEST(VaultText, NewPasswordTakesTheCodePageWhenItHoldsEveryCharacter)
         const std::string stored = ReadWholeFile(dir / "new.brl");
         EXPECT_EQ(DecryptRegion(stored, 0, 16, c.keyBytes.c_str()).substr(0, 4), std::string("\x09\x07\x00\x20", 4));
         CBrellikDoc again;
-        EXPECT_TRUE(Opens(again, ui, dir / "new.brl", c.typed));
+        EXPECT_TRUE(Opens(again, ui, dir / "new.brl", c.typed, false));
     }
 }
 

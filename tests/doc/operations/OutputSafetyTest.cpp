@@ -139,10 +139,11 @@ TEST_F(OutputSafetyTest, ExtractFileRefusesAnythingButAFileOrALinkAndNeverAnInpu
 TEST_F(OutputSafetyTest, ExtractAllIntoTheVaultsOwnFolderKeepsTheLiveVault)
 {
     // A stored copy named like the vault, extracted with replacing allowed beside the vault.
-    CBrellikDoc maker;
-    OpenVault(maker, Scratch("v.brl"));
-    const std::string old = Source("v.brl", "an old copy");
-    ASSERT_TRUE(maker.AddFile(old.c_str(), -1));
+    {
+        CBrellikDoc maker;
+        OpenVault(maker, Scratch("v.brl"), true);
+        ASSERT_TRUE(maker.AddFile(Source("v.brl", "an old copy").c_str(), -1));
+    }
     vault = ReadWholeFile(Scratch("v.brl"));
 
     CBrellikDoc doc;

@@ -53,15 +53,17 @@ TEST_F(OperationsTest, PasswordsThatProtectNothingOrWouldBeCutAreRefused)
 TEST_F(OperationsTest, VaultAndEncFileMadeElsewhereWithAnEmptyPasswordStillOpen)
 {
     const std::string src = Source("a.txt", "made elsewhere");
-    CBrellikDoc maker;
-    ASSERT_TRUE(maker.OnNewDocument());
-    maker.m_pEncoder = new CBrellikAESEncoder;  // as another program would have keyed it
-    ASSERT_TRUE(maker.m_pEncoder->Init(""));
-    maker.SetPathName(Scratch("empty.brl").c_str(), false);
-    ASSERT_TRUE(maker.AddFile(src.c_str(), -1));
-    ui.openNames = {src};
-    maker.OnToolsEncryptFile();
-    ASSERT_TRUE(fs::exists(src + ".Enc"));
+    {
+        CBrellikDoc maker;
+        ASSERT_TRUE(maker.OnNewDocument());
+        maker.m_pEncoder = new CBrellikAESEncoder;  // as another program would have keyed it
+        ASSERT_TRUE(maker.m_pEncoder->Init(""));
+        maker.SetPathName(Scratch("empty.brl").c_str(), false);
+        ASSERT_TRUE(maker.AddFile(src.c_str(), -1));
+        ui.openNames = {src};
+        maker.OnToolsEncryptFile();
+        ASSERT_TRUE(fs::exists(src + ".Enc"));
+    }
 
     CBrellikDoc doc;
     ui.events.clear();
