@@ -44,6 +44,17 @@ std::size_t Utf8Sequence(const std::string& s, std::size_t i)
     return n;
 }
 
+// Stored folder paths keep the vault's backslashes; the terminal shows them with '/', as the
+// host writes paths. The JSON form keeps the stored separators.
+std::string ShownFolder(const CBrellikDoc& doc, int folder)
+{
+    if (folder < 0)
+        return "/";
+    std::string path = doc.GetFolderPath(folder).str();
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
 }  // namespace
 
 std::string JsonString(const std::string& bytes)
@@ -93,8 +104,7 @@ std::string CatalogueText(const CBrellikDoc& doc)
     std::size_t wIndex = 0, wSize = 0, wFolder = 0;
     for (int i = 0; i < doc.m_files.GetSize(); ++i) {
         const CFileData& f = doc.m_files[i];
-        Row r{std::to_string(i), std::to_string(f.m_nSize),
-              PrintableText(f.m_nFolder < 0 ? std::string("\\") : doc.GetFolderPath(f.m_nFolder).str()),
+        Row r{std::to_string(i), std::to_string(f.m_nSize), PrintableText(ShownFolder(doc, f.m_nFolder)),
               PrintableText(f.m_strName.str())};
         wIndex = std::max(wIndex, r.index.size());
         wSize = std::max(wSize, r.size.size());

@@ -167,7 +167,7 @@ TEST_F(CliTest, AddThenListShowsEveryRecordInAlignedColumns)
         nameColumns.insert(static_cast<std::size_t>(m.position(4)));
     }
     EXPECT_EQ(rows, (std::set<std::tuple<std::string, std::string, std::string>>{
-                        {"5", "Docs", "a.txt"}, {"5000", "Docs\\Sub", "b.bin"}, {"4", "\\", "top.txt"}}));
+                        {"5", "Docs", "a.txt"}, {"5000", "Docs/Sub", "b.bin"}, {"4", "/", "top.txt"}}));
     EXPECT_EQ(nameColumns.size(), 1u) << r.out;
     // Each PATH is its own add at the root, in order: top.txt comes after the whole tree.
     EXPECT_NE(lines.back().find("top.txt"), std::string::npos);
@@ -700,7 +700,7 @@ TEST_F(CliTest, DoubleDashEndsTheOptions)
     ASSERT_EQ(Cli({"add", "--password-file", "pw", "v.brl", "--", "--json"}).status, 0);
     const Result r = Cli({"--password-file", "pw", "list", "--", "v.brl"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("20  \\  --json"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("20  /  --json"), std::string::npos) << r.out;
     EXPECT_EQ(Cli({"extract", "v.brl", "-o", "copy", "--password-file", "pw", "--", "--json"}).status, 0);
     EXPECT_EQ(Read("copy"), "looks like an option");
 }
