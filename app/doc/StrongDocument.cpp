@@ -118,8 +118,12 @@ void CBrellikDoc::LoadStrongTables(const CString& path)
     CArchive ar(&records, CArchive::load);
     g_nFormatVersion = VAULT_VERSION;
     g_strVaultCodePage = m_strCodePage;
-    SerializeFileTable(m_files, ar);
-    SerializeFolderTable(m_folders, ar);
+    try {
+        SerializeFileTable(m_files, ar);
+        SerializeFolderTable(m_folders, ar);
+    } catch (const CInvalidArgException&) {
+        RefuseDamagedStrong(path);  // a count of 2^31 or more
+    }
     ar.Close();
     CheckLoadedTables(path, VAULT_VERSION);
     if (catalogue.m_blocks.size() != static_cast<std::size_t>(m_files.GetSize()))
@@ -175,6 +179,7 @@ void CBrellikDoc::StoreStrongVault(CArchive& ar)
     {
         CArchive tables(&records, CArchive::store);
         SerializeFileTable(m_pendingFiles, tables);
+        MaterialiseFolderPaths();  // a converted version-2 vault gets its paths stored
         SerializeFolderTable(m_folders, tables);
         tables.Close();
     }
@@ -281,7 +286,7 @@ bool CBrellikDoc::OpenStrongReader()
     return true;
 }
 
-bool CBrellikDoc::ExtractStrongRecord(int index, const CString& destination)
+bool CBrellikDoc::CopyStrongRecord(int index, CFile& out, IProgressWindow& progress)
 {
     const CFileData& record = m_files[index];
     CFile* reader = m_pStrong->m_pReader.get();
@@ -292,35 +297,25 @@ bool CBrellikDoc::ExtractStrongRecord(int index, const CString& destination)
         return false;
     }
     const std::size_t block = static_cast<std::size_t>(record.m_nStrongBlock);
-    CMirrorFile out;
-    out.SetDurable(false);
-    CFileException error;
-    if (!out.Open(destination, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary, &error)) {
-        m_strLastError = error.GetErrorMessage();
-        return false;
-    }
-    auto progress = AfxGetUserInterface().CreateProgress(destination);
     const ULONGLONG size = record.m_nSize;
     if (size >= kLargeFile)
         out.Preallocate(size);
     ULONGLONG done = 0;
-    // Only runs whose every chunk verified reach the copy, and the copy takes its name only once
+    // Only runs whose every chunk verified reach the output, which the caller names only once
     // the whole block has.
     const StrongStatus status = ReadStrongBlock(*reader, m_pStrong->m_image.BlockOffsets()[block], blocks[block],
                                                 m_pStrong->m_fileKey, [&](const BYTE* data, std::size_t length) {
                                                     out.Write(data, static_cast<UINT>(length));
                                                     done += length;
-                                                    progress->SetProgress(Percent(done, size));
+                                                    progress.SetProgress(Percent(done, size));
                                                 });
     if (status != StrongStatus::ok) {
-        out.Abort();
         m_strLastError =
             AfxFormat("The content of %s is damaged, so it was not extracted.", StoredPathOf(*this, index).GetString());
         return false;
     }
     if (size == 0)
-        progress->SetProgress(0);
-    out.Close();
+        progress.SetProgress(0);
     return true;
 }
 

@@ -65,6 +65,12 @@ CChangePasswordDlg::~CChangePasswordDlg() { m_strPassword.SecureEmpty(); }
 
 void CChangePasswordDlg::accept()
 {
+    if (m_pEdit->text().isEmpty()) {
+        m_pMismatch->setText(QStringLiteral("An empty password protects nothing."));
+        m_pMismatch->show();
+        m_pEdit->setFocus();
+        return;
+    }
     if (m_pConfirm->text() != m_pEdit->text()) {
         m_pMismatch->setText(QStringLiteral("The two passwords differ. Type them again."));
         m_pMismatch->show();

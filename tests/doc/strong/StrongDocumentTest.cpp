@@ -3,6 +3,7 @@
 // conversion.
 #include "OperationsFixture.h"
 #include "StrongTestKit.h"
+#include "VaultTestKit.h"
 
 #include <VaultFormat.h>
 #include <VaultInspection.h>
@@ -232,6 +233,29 @@ TEST_F(StrongDocumentTest, AClassicVaultEncryptedAgainIsTheVaultTheNewPasswordMa
     ASSERT_TRUE(Open(doc, Scratch("changed.brl"), "old", true));
     ASSERT_TRUE(doc.ChangePassword("new", false));
     EXPECT_TRUE(ReadWholeFile(Scratch("changed.brl")) == ReadWholeFile(Scratch("fresh.brl")));
+}
+
+TEST_F(StrongDocumentTest, AVersionTwoVaultConvertedKeepsItsFolderTree)
+{
+    // Version 2 stores no folder paths: the strong catalogue must hold the ones put together.
+    const std::string vault = Scratch("old.brl");
+    WriteVault(vault, "old", 2, {{"top.txt", "top", -1}, {"deep.txt", "deep", 1}},
+               {{"Docs", -1, "", false}, {"Sub", 0, "", false}});
+    {
+        CBrellikDoc doc;
+        ASSERT_TRUE(Open(doc, vault, "old", true));
+        ASSERT_TRUE(doc.ChangePassword("new", true));
+    }
+    CBrellikDoc doc;
+    ASSERT_TRUE(Open(doc, vault, "new"));
+    ASSERT_TRUE(doc.IsStrong());
+    ASSERT_EQ(doc.m_folders.GetSize(), 2);
+    EXPECT_EQ(doc.m_folders[1].m_strPath.str(), "Docs\\Sub");
+    EXPECT_EQ(StoredPathOf(doc, 1).str(), "Docs\\Sub\\deep.txt");
+    fs::create_directories(Scratch("tree"));
+    ASSERT_TRUE(doc.ExtractAll(Scratch("tree").c_str(), FALSE));
+    EXPECT_EQ(ReadWholeFile(Scratch("tree/Docs/Sub/deep.txt")), "deep");
+    EXPECT_EQ(ReadWholeFile(Scratch("tree/top.txt")), "top");
 }
 
 TEST_F(StrongDocumentTest, AFailedPasswordChangeLeavesTheOldVault)
