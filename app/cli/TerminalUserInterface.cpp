@@ -244,17 +244,20 @@ CString CTerminalUserInterface::ReadTerminalPassword(const char* prompt, bool& o
     return result;
 }
 
-CString CTerminalUserInterface::AskPassword(PasswordPurpose purpose)
+bool CTerminalUserInterface::AskPassword(PasswordPurpose purpose, const CString& vaultName, CString& password)
 {
-    if (m_bHavePassword)
-        return m_strPassword;
+    if (m_bHavePassword) {
+        password = m_strPassword;
+        return true;
+    }
     if (m_source != PasswordSource::terminal) {
         // Prepared sources are read before the command runs; this is a second, unexpected ask.
         ReportError(m_strSubject, "no password available");
         AfxThrowUserException();
     }
     const bool confirm = purpose == PasswordPurpose::createVault && m_bConfirmNew;
-    const CString name = m_strSubject.IsEmpty() ? CString("the file") : m_strSubject;
+    const CString name =
+        !m_strSubject.IsEmpty() ? m_strSubject : (vaultName.IsEmpty() ? CString("the file") : vaultName);
     const CString prompt = (confirm ? "New password for " : "Password for ") + name + ": ";
     bool ok = false;
     CString first = ReadTerminalPassword(prompt, ok);
@@ -275,7 +278,8 @@ CString CTerminalUserInterface::AskPassword(PasswordPurpose purpose)
     m_strPassword = first;
     first.SecureEmpty();
     m_bHavePassword = true;
-    return m_strPassword;
+    password = m_strPassword;
+    return true;
 }
 
 void CTerminalUserInterface::ReportError(const CString& file, const CString& message, int status)

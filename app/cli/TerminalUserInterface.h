@@ -44,7 +44,7 @@ public:
     int Status() const { return m_nStatus; }
 
     int MessageBox(const CString& text, UINT style) override;
-    CString AskPassword(PasswordPurpose purpose) override;
+    bool AskPassword(PasswordPurpose purpose, const CString& vaultName, CString& password) override;
     bool AskOpenFileName(CString& path) override;
     bool AskSaveFileName(const CString& proposedName, CString& path) override;
     bool BrowseForFolder(const CString& title, const CString& initialFolder, CString& path) override;

@@ -4,6 +4,7 @@
 #include "VaultFormat.h"
 
 #include <Resource.h>
+#include <framework/Cancel.h>
 #include <framework/FileSystem.h>
 #include <framework/UserInterface.h>
 
@@ -56,14 +57,93 @@ void CBrellikDoc::DeleteContents()
 
 BOOL CBrellikDoc::OnNewDocument() { return CDocument::OnNewDocument(); }
 
+// ---- contents kept across a failed open ----------------------------------------------------
+
+namespace {
+struct CVaultContents : CDocument::CContents {
+    CFileTable files;
+    CFolderTable folders;
+    std::unique_ptr<CBrellikAESEncoder> encoder;
+    ULONGLONG recordsEnd = 0;
+    UINT formatVersion = 0;
+};
+}  // namespace
+
+std::unique_ptr<CDocument::CContents> CBrellikDoc::DetachContents()
+{
+    auto contents = std::make_unique<CVaultContents>();
+    contents->files = m_files;
+    contents->folders = m_folders;
+    contents->encoder.reset(m_pEncoder);
+    m_pEncoder = nullptr;
+    contents->recordsEnd = m_nRecordsEnd;
+    contents->formatVersion = g_nFormatVersion;
+    DeleteContents();
+    return contents;
+}
+
+void CBrellikDoc::AttachContents(std::unique_ptr<CContents> contents)
+{
+    auto* vault = dynamic_cast<CVaultContents*>(contents.get());
+    if (vault == nullptr)
+        return;
+    DeleteContents();
+    m_files = vault->files;
+    m_folders = vault->folders;
+    m_pEncoder = vault->encoder.release();
+    m_nRecordsEnd = vault->recordsEnd;
+    g_nFormatVersion = vault->formatVersion;
+}
+
+// ---- cancellable commands ------------------------------------------------------------------
+
+void CBrellikDoc::TakeCheckpoint()
+{
+    m_checkpointFiles = m_files;
+    m_checkpointFolders = m_folders;
+    m_bCheckpointModified = m_bModified;
+}
+
+void CBrellikDoc::BeginCancellableCommand()
+{
+    TakeCheckpoint();
+    m_bCheckpointHeld = true;
+}
+
+bool CBrellikDoc::EndCancellableCommand() noexcept
+{
+    if (!m_bCheckpointHeld)
+        return false;
+    m_bCheckpointHeld = false;
+    const bool restore = AfxIsCancelRequested();
+    if (restore) {
+        m_files = m_checkpointFiles;
+        m_folders = m_checkpointFolders;
+        m_bModified = m_bCheckpointModified;
+    }
+    m_checkpointFiles.RemoveAll();
+    m_checkpointFolders.RemoveAll();
+    if (restore) {
+        try {
+            UpdateAllViews(nullptr);
+        } catch (...) {
+            // a view that cannot refill now does at the next change
+        }
+    }
+    return restore;
+}
+
 // ---- password -----------------------------------------------------------------------------
 
-void CBrellikDoc::AskPassword() { AskPasswordFor(m_strPathName); }
+void CBrellikDoc::AskPassword() { AskPasswordFor(m_strPathName, m_strPathName); }
 
-void CBrellikDoc::AskPasswordFor(const CString& vaultPath)
+void CBrellikDoc::AskPasswordFor(const CString& vaultPath, const CString& shownPath)
 {
     const PasswordPurpose purpose = FileExists(vaultPath) ? PasswordPurpose::openVault : PasswordPurpose::createVault;
-    CString text = AfxGetUserInterface().AskPassword(purpose);
+    const CString name = shownPath.IsEmpty() ? m_strTitle : AfxHostBaseName(shownPath);
+    CString text;
+    if (!AfxGetUserInterface().AskPassword(purpose, name, text))
+        AfxThrowUserException();  // cancelled: the command ends, nothing changed
     auto encoder = std::make_unique<CBrellikAESEncoder>();
     const bool accepted = encoder->Init(text);
     text.SecureEmpty();
@@ -110,6 +190,9 @@ CFile* CBrellikDoc::GetFile(const char* path, UINT flags, CFileException* error)
 {
     if (flags & CFile::modeCreate)
         (void)CMirrorFile::RemoveStaleMirrors(path);  // leftovers of a save that was killed
+    // A first save asks for the password under the name the vault is about to get.
+    if (m_pEncoder == nullptr)
+        AskPasswordFor(m_strPathName, path);
     auto stream = std::make_unique<CBrellikFile>(CreateEncoder());
     if (!stream->Open(path, flags, error))
         return nullptr;
@@ -122,7 +205,7 @@ CFile* CBrellikDoc::GetFile(const char* path, UINT flags, CFileException* error)
 BOOL CBrellikDoc::OnOpenDocument(const char* path)
 {
     try {
-        AskPasswordFor(path);
+        AskPasswordFor(path, path);
     } catch (const CUserException&) {
         DeleteContents();
         return FALSE;
@@ -228,6 +311,8 @@ BOOL CBrellikDoc::OnSaveDocument(const char* path)
         m_files.Copy(m_pendingFiles);
         g_nFormatVersion = VAULT_VERSION;
         m_nRecordsEnd = 0;  // the file just written is the one the tables describe
+        if (m_bCheckpointHeld)
+            TakeCheckpoint();  // what is committed stays, whatever a later cancel undoes
     }
     m_pendingFiles.RemoveAll();
     return saved;

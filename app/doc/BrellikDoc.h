@@ -7,6 +7,7 @@
 #include <brellik/BrellikFile.h>
 #include <framework/Document.h>
 
+#include <memory>
 #include <vector>
 
 class CBrellikDoc : public CDocument {
@@ -22,6 +23,14 @@ public:
     BOOL OnOpenDocument(const char* path) override;
     BOOL OnSaveDocument(const char* path) override;
     CFile* GetFile(const char* path, UINT flags, CFileException* error) override;
+    std::unique_ptr<CContents> DetachContents() override;
+    void AttachContents(std::unique_ptr<CContents> contents) override;
+
+    // A command the person may cancel (adds, deletes, saves) brackets its work with these: a
+    // cancel puts the catalogue back as it was at the start of the command, or after its last
+    // committed save, since the vault file is left as it was then. End returns true when it did.
+    void BeginCancellableCommand();
+    bool EndCancellableCommand() noexcept;
 
     // The document's own virtual operations, in this order.
     virtual void CloseVaultReader();
@@ -66,7 +75,9 @@ public:
     const CString& GetLastError() const { return m_strLastError; }
 
 private:
-    void AskPasswordFor(const CString& vaultPath);
+    // vaultPath decides whether the password must open an existing file; shownPath names the
+    // vault in the prompt.
+    void AskPasswordFor(const CString& vaultPath, const CString& shownPath);
     // Checks a freshly typed password against the header of the vault file that exists.
     bool PasswordOpensVault(const CBrellikAESEncoder& encoder, const CString& vaultPath) const;
     void LoadVault(CArchive& ar);
@@ -74,7 +85,7 @@ private:
     bool ExtractStoredRecord(int index, const CString& destination, LONGLONG offset);
     bool ExtractNewRecord(int index, const CString& destination);
     void WriteNewContent(int index, CFile& source, CBrellikFile& stream, CArchive& ar);
-    void CopyStoredContent(ULONGLONG padded, CBrellikFile& stream);
+    void CopyStoredContent(const CString& name, ULONGLONG padded, CBrellikFile& stream);
     [[noreturn]] void FailChangedFile(const CString& path);
     void ReportSkippedAdds();
     static CString JoinChild(const CString& folder, const CString& name);
@@ -98,4 +109,22 @@ private:
     // Items an add left out, reported in one message at the end of the top-level add.
     std::vector<CString> m_skippedAdds;
     int m_nAddDepth = 0;
+    // The catalogue a cancel returns to, while a cancellable command runs.
+    bool m_bCheckpointHeld = false;
+    CFileTable m_checkpointFiles;
+    CFolderTable m_checkpointFolders;
+    BOOL m_bCheckpointModified = FALSE;
+    void TakeCheckpoint();
+};
+
+// Brackets one cancellable command on a document for a scope.
+class CCancellableCommand {
+public:
+    explicit CCancellableCommand(CBrellikDoc& doc) : m_doc(doc) { m_doc.BeginCancellableCommand(); }
+    ~CCancellableCommand() { (void)m_doc.EndCancellableCommand(); }
+    CCancellableCommand(const CCancellableCommand&) = delete;
+    CCancellableCommand& operator=(const CCancellableCommand&) = delete;
+
+private:
+    CBrellikDoc& m_doc;
 };

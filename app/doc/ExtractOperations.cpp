@@ -4,6 +4,7 @@
 
 #include "SafePath.h"
 
+#include <framework/Cancel.h>
 #include <framework/FileSystem.h>
 #include <framework/UserInterface.h>
 
@@ -11,11 +12,6 @@
 
 namespace {
 constexpr UINT kPiece = 1u << 20;
-
-int Percent(ULONGLONG done, ULONGLONG total)
-{
-    return total == 0 ? 0 : static_cast<int>(static_cast<double>(done) * 100.0 / static_cast<double>(total));
-}
 
 // Keeps the vault reader open for a scope and closes it on every way out.
 class ReaderScope {
@@ -88,7 +84,7 @@ bool CBrellikDoc::ExtractStoredRecord(int index, const CString& destination, LON
         const UINT keep = static_cast<UINT>(std::min<ULONGLONG>(got, size - done));
         out.Write(buffer.get(), keep);
         done += keep;
-        progress->SetProgress(Percent(done, size));
+        progress->SetProgress(done, size);
     }
     if (size == 0)
         progress->SetProgress(0);
@@ -120,7 +116,7 @@ bool CBrellikDoc::ExtractNewRecord(int index, const CString& destination)
     for (UINT got; (got = source.Read(buffer.get(), capacity)) != 0;) {
         out.Write(buffer.get(), got);
         done += got;
-        progress->SetProgress(Percent(done, total));
+        progress->SetProgress(done, total);
     }
     out.Close();
     return true;
@@ -172,6 +168,7 @@ BOOL CBrellikDoc::ExtractAll(const CString& targetFolder, BOOL createVaultFolder
         ~HeldReset() { held = false; }
     } heldReset{m_bReaderHeld};
 
+    int extracted = 0;
     for (int i = 0; i < m_files.GetSize(); ++i) {
         const CFileData& record = m_files[i];
         const bool inFolder = record.m_nFolder >= 0;
@@ -195,10 +192,21 @@ BOOL CBrellikDoc::ExtractAll(const CString& targetFolder, BOOL createVaultFolder
         // One file that cannot be written (a directory in its place, a full disk) must not
         // end the extraction of the others; the report at the end names it.
         try {
-            if (!ExtractFile(i, path))
+            if (ExtractFile(i, path))
+                ++extracted;
+            else
                 failed.push_back(path + ": " + m_strLastError);
         } catch (const CFileException& e) {
             failed.push_back(path + ": " + e.GetErrorMessage());
+        } catch (const CUserException&) {
+            if (!AfxIsCancelRequested())
+                throw;
+            // Cancelled: the file being written is gone, the complete ones stay.
+            AfxMessageBox(AfxFormat(extracted == 1 ? "Extract All was cancelled: %d file was extracted."
+                                                   : "Extract All was cancelled: %d files were extracted.",
+                                    extracted),
+                          MB_OK | MB_ICONINFORMATION);
+            throw;
         }
     }
 

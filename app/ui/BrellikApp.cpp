@@ -49,20 +49,20 @@ BOOL CBrellikApp::InitInstance(const QStringList& arguments)
         }
     }
 
-    BOOL ok = FALSE;
-    RunCommand([this, &arguments, &ok] {
-        if (arguments.size() > 1)
-            ok = m_pDoc->OpenDocumentFile(CString(arguments[1].toLocal8Bit().toStdString()));
-        else
-            ok = m_pDoc->NewDocumentFile();
-    });
-    if (!ok)
-        return FALSE;
-
+    // The window comes first, so the password prompt of a vault on the command line sits on it.
     if (m_options.showMainWindow) {
         m_pMainFrame->show();
         m_pMainFrame->raise();
         m_pMainFrame->activateWindow();
     }
-    return TRUE;
+    BOOL ok = FALSE;
+    RunCommand([this, &arguments, &ok] {
+        m_pMainFrame->RunLong([this, &arguments, &ok] {
+            if (arguments.size() > 1)
+                ok = m_pDoc->OpenDocumentFile(CString(arguments[1].toLocal8Bit().toStdString()));
+            else
+                ok = m_pDoc->NewDocumentFile();
+        });
+    });
+    return ok;
 }

@@ -1,11 +1,14 @@
 // The list view's refill, sorting, drops and vault commands; every dialog goes through the seam.
 #include "BrellikView.h"
 
+#include "BackgroundWork.h"
 #include "CommandGuard.h"
+#include "WorkerThread.h"
 
 #include <BrellikDoc.h>
 #include <BrellikStrings.h>
 #include <SafePath.h>
+#include <framework/Cancel.h>
 #include <framework/UserInterface.h>
 
 #include <QDragEnterEvent>
@@ -52,8 +55,13 @@ void CBrellikView::OnInitialUpdate()
     viewport()->setAcceptDrops(true);
 }
 
-void CBrellikView::OnUpdate(CDocument*, long)
+void CBrellikView::OnUpdate(CDocument* sender, long hint)
 {
+    if (!OnUiThread()) {
+        // The worker waits meanwhile, so the tables hold still while they are copied.
+        CallOnUiThread([this, sender, hint] { OnUpdate(sender, hint); });
+        return;
+    }
     m_pModel->Refill(m_nSortColumn, m_bSortAscending);
     if (m_nSortColumn >= 0)
         horizontalHeader()->setSortIndicator(m_nSortColumn,
@@ -97,16 +105,21 @@ bool CBrellikView::OnUpdateFileExtract() const { return selectionModel()->hasSel
 
 bool CBrellikView::OnUpdateFileExtractAll() const { return m_pModel->rowCount() > 0; }
 
+void CBrellikView::RunLong(const std::function<void()>& command) { RunDocumentCommand(m_pWork, *m_pDoc, command); }
+
 void CBrellikView::OnFileExtract()
 {
+    // The rows are read here; the names are asked for and the files written on the worker.
     const std::vector<int> records = SelectedRecords();
-    for (int record : records) {
-        CString path;
-        if (!AfxGetUserInterface().AskSaveFileName(SafeProposedName(m_pDoc->m_files[record].m_strName), path))
-            continue;  // this row is left out; the others still go
-        if (!m_pDoc->ExtractFile(record, path) && !m_pDoc->GetLastError().IsEmpty())
-            AfxMessageBox(m_pDoc->GetLastError(), MB_OK | MB_ICONERROR);
-    }
+    RunLong([this, &records] {
+        for (int record : records) {
+            CString path;
+            if (!AfxGetUserInterface().AskSaveFileName(SafeProposedName(m_pDoc->m_files[record].m_strName), path))
+                continue;  // this row is left out; the others still go
+            if (!m_pDoc->ExtractFile(record, path) && !m_pDoc->GetLastError().IsEmpty())
+                AfxMessageBox(m_pDoc->GetLastError(), MB_OK | MB_ICONERROR);
+        }
+    });
 }
 
 void CBrellikView::OnFileDelete()
@@ -116,16 +129,20 @@ void CBrellikView::OnFileDelete()
     std::vector<int> records = SelectedRecords();
     // From the highest index down: a completed delete shifts only the records after it.
     std::sort(records.begin(), records.end(), std::greater<int>());
-    for (int record : records)
-        (void)m_pDoc->DeleteEntry(record);  // each one reports its own failure
-    m_pDoc->UpdateAllViews(nullptr);
+    RunLong([this, &records] {
+        for (int record : records) {
+            AfxCheckCancel();                   // a cancelled save ends the command
+            (void)m_pDoc->DeleteEntry(record);  // each one reports its own failure
+        }
+        m_pDoc->UpdateAllViews(nullptr);
+    });
 }
 
 void CBrellikView::OnFileExtractAll()
 {
     CString folder;
     if (AfxGetUserInterface().BrowseForFolder(IDS_EXTRACT_TO_FOLDER, "", folder))
-        (void)m_pDoc->ExtractAll(folder, TRUE);  // it tells the person what it left out
+        RunLong([this, &folder] { (void)m_pDoc->ExtractAll(folder, TRUE); });  // it tells what it left out
 }
 
 void CBrellikView::OnFileAddFile()
@@ -133,8 +150,10 @@ void CBrellikView::OnFileAddFile()
     CString path;
     if (!AfxGetUserInterface().AskOpenFileName(path))
         return;
-    (void)m_pDoc->AddFile(path, -1);
-    m_pDoc->UpdateAllViews(nullptr);
+    RunLong([this, &path] {
+        (void)m_pDoc->AddFile(path, -1);
+        m_pDoc->UpdateAllViews(nullptr);
+    });
 }
 
 void CBrellikView::OnFileAddFolder()
@@ -142,8 +161,10 @@ void CBrellikView::OnFileAddFolder()
     CString folder;
     if (!AfxGetUserInterface().BrowseForFolder(IDS_ADD_FOLDER, "", folder))
         return;
-    (void)m_pDoc->AddFolder(folder, -1);
-    m_pDoc->UpdateAllViews(nullptr);
+    RunLong([this, &folder] {
+        (void)m_pDoc->AddFolder(folder, -1);
+        m_pDoc->UpdateAllViews(nullptr);
+    });
 }
 
 QStringList CBrellikView::DroppedPaths(const QMimeData* data)
@@ -159,10 +180,17 @@ QStringList CBrellikView::DroppedPaths(const QMimeData* data)
 
 void CBrellikView::AddDroppedPaths(const QStringList& paths)
 {
-    // A folder becomes a top-level folder tree; each item is saved on its own.
+    std::vector<CString> items;
     for (const QString& path : paths)
-        (void)m_pDoc->AddFile(CString(path.toLocal8Bit().toStdString()), -1);
-    m_pDoc->UpdateAllViews(nullptr);
+        items.push_back(CString(path.toLocal8Bit().toStdString()));
+    // A folder becomes a top-level folder tree; each item is saved on its own.
+    RunLong([this, &items] {
+        for (const CString& item : items) {
+            AfxCheckCancel();  // a cancelled save ends the drop
+            (void)m_pDoc->AddFile(item, -1);
+        }
+        m_pDoc->UpdateAllViews(nullptr);
+    });
 }
 
 void CBrellikView::dragEnterEvent(QDragEnterEvent* event)

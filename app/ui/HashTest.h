@@ -24,7 +24,10 @@ public:
     void UpdateData(bool saveAndValidate);
 
     void OnBrowse();
+    // Hashes on a worker thread while the dialog keeps painting; Close (labelled Cancel
+    // meanwhile), Escape and the close box stop it, and then no digest is shown.
     void OnComputeHash();
+    bool IsComputing() const { return m_bComputing; }
 
     CString m_strFilePath;
     CString m_strHash;
@@ -39,8 +42,16 @@ public:
     QPushButton* CloseButton() const { return m_pClose; }
     QPushButton* BrowseButton() const { return m_pBrowse; }
 
+signals:
+    void ComputationStarted();
+    void ComputationEnded();
+
+protected:
+    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
+
 private:
-    void SetProgress(int percent);
+    void SetComputing(bool computing);
 
     QLineEdit* m_pFilePath;
     QLineEdit* m_pHash;
@@ -50,8 +61,10 @@ private:
     QPushButton* m_pOk;
     QPushButton* m_pClose;
     QPushButton* m_pBrowse;
+    bool m_bComputing = false;
 };
 
 // The standard digest of a whole file in the engines' text form. Reads in kChunkSize pieces and
-// reports each new percentage; file errors leave as the framework's file exception.
+// reports each new percentage; file errors leave as the framework's file exception. Every piece
+// is a cancel point (framework/Cancel.h).
 CString HashFileText(const CString& path, int algorithm, const std::function<void(int)>& progress);

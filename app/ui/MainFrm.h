@@ -5,8 +5,10 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <map>
 
+class CBackgroundWork;
 class CBrellikDoc;
 class CBrellikView;
 class CRecentFileList;
@@ -27,6 +29,10 @@ public:
     QAction* GetAction(unsigned id) const;
     QMenu* GetMenu(const QString& title) const;
     QLabel* GetIndicator(unsigned id) const;
+    // Runs the long part of the window's commands.
+    CBackgroundWork* GetBackgroundWork() const { return m_pWork; }
+    // Runs one document command on the worker, the window taking no input meanwhile.
+    void RunLong(const std::function<void()>& command);
 
     void OnUpdate(CDocument* sender, long hint) override;
     // Brings each command's enabling up to date with the view.
@@ -58,7 +64,10 @@ private:
 
     CBrellikDoc* m_pDoc;
     CRecentFileList* m_pRecent;
+    CBackgroundWork* m_pWork;
     CBrellikView* m_pView;
+    // Closing was asked for while work ran, and the person chose to cancel the work.
+    bool m_bCloseWhenIdle = false;
     QToolBar* m_pToolBar = nullptr;
     std::map<unsigned, QAction*> m_actions;
     std::map<unsigned, QLabel*> m_indicators;

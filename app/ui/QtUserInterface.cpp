@@ -1,10 +1,12 @@
 // Each request of the document turns into the matching Qt dialog.
 #include "QtUserInterface.h"
 
+#include "BackgroundWork.h"
 #include "HashTest.h"
 #include "PasswordDlg.h"
 #include "ProgressDlg.h"
 #include "RecentFileList.h"
+#include "WorkerThread.h"
 
 #include <BrellikStrings.h>
 #include <framework/FileSystem.h>
@@ -34,6 +36,11 @@ QtUserInterface::QtUserInterface(CRecentFileList* recent) : m_pRecent(recent) {}
 
 int QtUserInterface::MessageBox(const CString& text, UINT style)
 {
+    return CallOnUiThreadFor<int>([&] { return ShowMessageBox(text, style); });
+}
+
+int QtUserInterface::ShowMessageBox(const CString& text, UINT style)
+{
     QMessageBox box(IconFor(style), QStringLiteral(IDS_APP_TITLE), Text(text), QMessageBox::NoButton, m_pMainWindow);
     switch (style & MB_TYPEMASK) {
     case MB_YESNO:
@@ -57,16 +64,24 @@ int QtUserInterface::MessageBox(const CString& text, UINT style)
     }
 }
 
-CString QtUserInterface::AskPassword(PasswordPurpose purpose)
+bool QtUserInterface::AskPassword(PasswordPurpose purpose, const CString& vaultName, CString& password)
 {
-    CPasswordDlg dlg(purpose == PasswordPurpose::createVault, m_pMainWindow);
-    (void)dlg.exec();  // the prompt ends only through OK
-    CString password = dlg.m_strPassword;
-    return password;
+    return CallOnUiThreadFor<bool>([&] { return ShowPasswordPrompt(purpose, vaultName, password); });
+}
+
+bool QtUserInterface::ShowPasswordPrompt(PasswordPurpose purpose, const CString& vaultName, CString& password)
+{
+    CPasswordDlg dlg(purpose == PasswordPurpose::createVault, m_pMainWindow, Text(vaultName));
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    password = dlg.m_strPassword;
+    return true;
 }
 
 bool QtUserInterface::AskOpenFileName(CString& path)
 {
+    if (!OnUiThread())
+        return CallOnUiThreadFor<bool>([&] { return AskOpenFileName(path); });
     const QString chosen = QFileDialog::getOpenFileName(m_pMainWindow, QString(), QString());
     if (chosen.isEmpty())
         return false;
@@ -76,6 +91,8 @@ bool QtUserInterface::AskOpenFileName(CString& path)
 
 bool QtUserInterface::AskSaveFileName(const CString& proposedName, CString& path)
 {
+    if (!OnUiThread())
+        return CallOnUiThreadFor<bool>([&] { return AskSaveFileName(proposedName, path); });
     // The dialog asks before it replaces an existing file.
     const QString chosen = QFileDialog::getSaveFileName(m_pMainWindow, QString(), Text(proposedName));
     if (chosen.isEmpty())
@@ -86,12 +103,14 @@ bool QtUserInterface::AskSaveFileName(const CString& proposedName, CString& path
 
 bool QtUserInterface::BrowseForFolder(const CString& title, const CString& initialFolder, CString& path)
 {
+    if (!OnUiThread())
+        return CallOnUiThreadFor<bool>([&] { return BrowseForFolder(title, initialFolder, path); });
     const QString chosen = QFileDialog::getExistingDirectory(m_pMainWindow, Text(title), Text(initialFolder));
     if (chosen.isEmpty())
         return false;  // cancelled
     const FileStatus status = AfxGetFileStatus(Bytes(chosen));
     if (!status.exists || !status.isDirectory) {
-        MessageBox(IDS_FOLDER_FAILED, MB_OK);
+        ShowMessageBox(IDS_FOLDER_FAILED, MB_OK);
         return false;
     }
     path = Bytes(chosen);
@@ -100,26 +119,45 @@ bool QtUserInterface::BrowseForFolder(const CString& title, const CString& initi
 
 std::unique_ptr<IProgressWindow> QtUserInterface::CreateProgress(const CString& text)
 {
-    return std::make_unique<CProgressDlg>(text);
+    if (CBackgroundWork* work = CBackgroundWork::Running())
+        return work->CreateProgress(text);
+    // Work on the UI thread itself (nothing in the window does that) gets a window of its own.
+    if (OnUiThread())
+        return std::make_unique<CProgressDlg>(text);
+    struct Unseen : IProgressWindow {
+        void ShowProgress(int) override {}
+    };
+    return std::make_unique<Unseen>();
 }
 
-void QtUserInterface::BeginWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+void QtUserInterface::BeginWaitCursor()
+{
+    CallOnUiThread([] { QApplication::setOverrideCursor(Qt::WaitCursor); });
+}
 
-void QtUserInterface::EndWaitCursor() { QApplication::restoreOverrideCursor(); }
+void QtUserInterface::EndWaitCursor()
+{
+    CallOnUiThread([] { QApplication::restoreOverrideCursor(); });
+}
 
 void QtUserInterface::ReportException(const CException& e)
 {
-    QMessageBox::critical(m_pMainWindow, QStringLiteral(IDS_APP_TITLE), Text(e.GetErrorMessage()));
+    const CString message = e.GetErrorMessage();
+    CallOnUiThread([&] { QMessageBox::critical(m_pMainWindow, QStringLiteral(IDS_APP_TITLE), Text(message)); });
 }
 
 void QtUserInterface::RunHashTool()
 {
-    CHashTest dlg(m_pMainWindow);
-    (void)dlg.exec();
+    CallOnUiThread([&] {
+        CHashTest dlg(m_pMainWindow);
+        (void)dlg.exec();
+    });
 }
 
 void QtUserInterface::AddToRecentFileList(const CString& path)
 {
-    if (m_pRecent != nullptr)
-        m_pRecent->Add(Text(path));
+    CallOnUiThread([&] {
+        if (m_pRecent != nullptr)
+            m_pRecent->Add(Text(path));
+    });
 }

@@ -1,5 +1,9 @@
-// The list's model: the document's file table read in place, in the current sort order.
+// The list's model: the document's tables as of the last refill, in the current sort order.
+// It reads the document only while refilling, which happens on the UI thread while no command
+// changes the document; painting meanwhile reads its own copy.
 #pragma once
+
+#include <VaultRecords.h>
 
 #include <QAbstractTableModel>
 
@@ -38,6 +42,8 @@ private:
     void SortRows(int column, bool ascending);
 
     CBrellikDoc* m_pDoc;
+    CFileTable m_files;
+    CFolderTable m_folders;
     std::vector<int> m_rows;  // record index of each row
 };
 

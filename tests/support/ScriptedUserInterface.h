@@ -15,13 +15,15 @@ public:
         UINT style = 0;
     };
 
+    static constexpr const char* kCancelPassword = "<cancel>";
+
     ScriptedUserInterface() : m_previous(AfxSetUserInterface(this)) {}
-    ~ScriptedUserInterface() override { AfxSetUserInterface(m_previous); }
+    ~ScriptedUserInterface() override;
 
     // Answers, taken front first. An empty queue answers: message IDOK (IDYES for questions
     // with Yes), password "", file dialogs cancelled.
     std::deque<int> messageAnswers;
-    std::deque<std::string> passwords;
+    std::deque<std::string> passwords;  // kCancelPassword cancels the prompt
     std::deque<std::string> openNames;  // "" cancels
     std::deque<std::string> saveNames;  // "" cancels
     std::deque<std::string> folders;    // "" cancels
@@ -30,12 +32,18 @@ public:
     std::vector<int> progressPositions;
     std::vector<PasswordPurpose> passwordPurposes;
     int openProgressWindows = 0;
+    // The vault each password prompt named.
+    std::vector<std::string> passwordVaults;
+    // When not negative: the number of progress reports after which the person presses Cancel
+    // (the next report is the one that ends the work).
+    int cancelAfterReports = -1;
+    std::vector<std::pair<ULONGLONG, ULONGLONG>> progressBytes;
 
     std::vector<std::string> Texts(const std::string& kind) const;
     int Count(const std::string& kind) const { return static_cast<int>(Texts(kind).size()); }
 
     int MessageBox(const CString& text, UINT style) override;
-    CString AskPassword(PasswordPurpose purpose) override;
+    bool AskPassword(PasswordPurpose purpose, const CString& vaultName, CString& password) override;
     bool AskOpenFileName(CString& path) override;
     bool AskSaveFileName(const CString& proposedName, CString& path) override;
     bool BrowseForFolder(const CString& title, const CString& initialFolder, CString& path) override;

@@ -53,8 +53,9 @@ public:
 
     // Returns IDOK, IDYES, IDNO or IDCANCEL.
     virtual int MessageBox(const CString& text, UINT style) = 0;
-    // The password prompt has no cancel: it always returns the text entered.
-    virtual CString AskPassword(PasswordPurpose purpose) = 0;
+    // The password for the vault named vaultName (its file name, empty when it has none yet).
+    // False when the person cancels the prompt; password is then left alone.
+    virtual bool AskPassword(PasswordPurpose purpose, const CString& vaultName, CString& password) = 0;
     // File dialogs: false when the person cancels.
     virtual bool AskOpenFileName(CString& path) = 0;
     virtual bool AskSaveFileName(const CString& proposedName, CString& path) = 0;
