@@ -8,7 +8,7 @@ purpose=${1:-test}
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev)
 if [ "$purpose" = test ]; then
   packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl
-             clang libclang-rt-14-dev xvfb xauth 7zip)
+             clang libclang-rt-14-dev libtsan2 xvfb xauth 7zip)
 fi
 
 missing=()

@@ -113,10 +113,12 @@ std::unique_ptr<IProgressWindow> CBackgroundWork::CreateProgress(const CString& 
 
 void CBackgroundWork::Run(const std::function<void()>& work)
 {
-    if (m_bRunning || !OnUiThread()) {
+    if (!OnUiThread()) {
         work();  // part of the command already running
         return;
     }
+    if (m_bRunning)
+        return;  // one command at a time; the window takes no input meanwhile anyway
     AfxClearCancel();
     m_bRunning = true;
     g_running.store(this);

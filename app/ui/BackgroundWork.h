@@ -25,7 +25,8 @@ public:
     ~CBackgroundWork() override;
 
     // Runs work on the worker and returns when it has ended, rethrowing what it threw. Starts
-    // with no cancel pending. Called again from the work itself, it runs the work in place.
+    // with no cancel pending. Called from the work itself, it runs the work in place; called
+    // on the UI thread while work runs, it does nothing.
     void Run(const std::function<void()>& work);
     bool IsRunning() const { return m_bRunning; }
 

@@ -1,5 +1,6 @@
-// A plain thread runs the work, since nothing of Qt runs on it; the hand-overs use standard
-// mutexes so that every hand-over is visible to the thread checker as well.
+// A plain thread runs the work, since nothing of Qt runs on it. Calls to the UI thread are
+// handed over under a standard mutex and Qt is only woken, by name, so the thread checker sees
+// every hand-over: Qt's own queue is invisible to it.
 #include "WorkerThread.h"
 
 #include <QCoreApplication>
@@ -8,9 +9,67 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <thread>
+
+namespace {
+struct PendingCall {
+    const std::function<void()>* call;
+    std::exception_ptr error;
+    bool done = false;
+};
+std::mutex g_callsMutex;
+std::condition_variable g_callAnswered;
+std::deque<PendingCall*> g_calls;
+
+void RunPendingCalls()
+{
+    for (;;) {
+        PendingCall* pending = nullptr;
+        {
+            const std::lock_guard<std::mutex> lock(g_callsMutex);
+            if (g_calls.empty())
+                return;
+            pending = g_calls.front();
+            g_calls.pop_front();
+        }
+        std::exception_ptr error;
+        try {
+            (*pending->call)();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        {
+            const std::lock_guard<std::mutex> lock(g_callsMutex);
+            pending->error = error;
+            pending->done = true;
+        }
+        g_callAnswered.notify_all();
+    }
+}
+
+// Lives on the UI thread and runs the waiting calls there.
+class CallRunner : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    Q_INVOKABLE void Run() { RunPendingCalls(); }
+};
+
+std::atomic<CallRunner*> g_runner{nullptr};
+
+// Made on the UI thread before any worker starts, and gone with the application.
+void MakeCallRunner()
+{
+    if (g_runner.load() != nullptr)
+        return;
+    auto* runner = new CallRunner(QCoreApplication::instance());
+    QObject::connect(runner, &QObject::destroyed, [] { g_runner.store(nullptr); });
+    g_runner.store(runner);
+}
+}  // namespace
 
 bool OnUiThread()
 {
@@ -20,6 +79,7 @@ bool OnUiThread()
 
 void RunOnWorker(const std::function<void()>& work)
 {
+    MakeCallRunner();
     std::exception_ptr error;
     std::atomic<bool> finished{false};
     QEventLoop loop;
@@ -30,7 +90,7 @@ void RunOnWorker(const std::function<void()>& work)
             error = std::current_exception();
         }
         finished.store(true);
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
     loop.exec();
     // An application that is quitting ends every loop early; the work still has to end here.
@@ -43,33 +103,19 @@ void RunOnWorker(const std::function<void()>& work)
 
 void CallOnUiThread(const std::function<void()>& call)
 {
-    if (OnUiThread()) {
+    CallRunner* runner = g_runner.load();
+    if (OnUiThread() || runner == nullptr) {
+        // No worker was started by RunOnWorker: this is the UI thread's own work.
         call();
         return;
     }
-    std::mutex mutex;
-    std::condition_variable answered;
-    bool done = false;
-    std::exception_ptr error;
-    std::unique_lock<std::mutex> lock(mutex);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [&] {
-            {
-                // Taken once the worker waits: whatever it wrote before asking is seen here.
-                const std::lock_guard<std::mutex> seen(mutex);
-            }
-            try {
-                call();
-            } catch (...) {
-                error = std::current_exception();
-            }
-            const std::lock_guard<std::mutex> reply(mutex);
-            done = true;
-            answered.notify_one();  // under the lock: the waiter cannot leave before this returns
-        },
-        Qt::QueuedConnection);
-    answered.wait(lock, [&] { return done; });
-    if (error)
-        std::rethrow_exception(error);
+    PendingCall pending{&call, nullptr};
+    std::unique_lock<std::mutex> lock(g_callsMutex);
+    g_calls.push_back(&pending);
+    QMetaObject::invokeMethod(runner, "Run", Qt::QueuedConnection);
+    g_callAnswered.wait(lock, [&] { return pending.done; });
+    if (pending.error)
+        std::rethrow_exception(pending.error);
 }
+
+#include "WorkerThread.moc"

@@ -22,7 +22,7 @@ public:
 private:
     void Counted()
     {
-        if (m_ui.cancelAfterReports >= 0 && --m_ui.cancelAfterReports < 0)
+        if (m_ui.cancelAfterReports > 0 && --m_ui.cancelAfterReports == 0)
             AfxRequestCancel();
     }
     ScriptedUserInterface& m_ui;

@@ -34,9 +34,9 @@ public:
     int openProgressWindows = 0;
     // The vault each password prompt named.
     std::vector<std::string> passwordVaults;
-    // When not negative: the number of progress reports after which the person presses Cancel
-    // (the next report is the one that ends the work).
-    int cancelAfterReports = -1;
+    // When positive: the person presses Cancel during the report of this number (counted from
+    // now), so the report after it ends the work.
+    int cancelAfterReports = 0;
     std::vector<std::pair<ULONGLONG, ULONGLONG>> progressBytes;
 
     std::vector<std::string> Texts(const std::string& kind) const;
