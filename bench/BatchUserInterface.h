@@ -22,8 +22,9 @@ public:
         password = CString(m_password);
         return true;
     }
-    bool AskOpenFileName(CString&) override { return false; }
-    bool AskSaveFileName(const CString&, CString&) override { return false; }
+    bool AskOpenFileName(const FileDialogOptions&, CString&) override { return false; }
+    bool AskOpenFileNames(const FileDialogOptions&, std::vector<CString>&) override { return false; }
+    bool AskSaveFileName(const FileDialogOptions&, const CString&, CString&) override { return false; }
     bool BrowseForFolder(const CString&, const CString&, CString&) override { return false; }
     std::unique_ptr<IProgressWindow> CreateProgress(const CString&) override { return std::make_unique<NoProgress>(); }
     void BeginWaitCursor() override {}
@@ -34,6 +35,7 @@ public:
     }
     void RunHashTool() override {}
     void AddToRecentFileList(const CString&) override {}
+    bool OpenWithDefaultApplication(const CString&) override { return false; }
 
 private:
     struct NoProgress : IProgressWindow {

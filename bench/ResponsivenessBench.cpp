@@ -54,8 +54,16 @@ public:
         out = CString(password);
         return true;
     }
-    bool AskOpenFileName(CString& path) override { return Take(path); }
-    bool AskSaveFileName(const CString&, CString& path) override { return Take(path); }
+    bool AskOpenFileName(const FileDialogOptions&, CString& path) override { return Take(path); }
+    bool AskOpenFileNames(const FileDialogOptions&, std::vector<CString>& paths) override
+    {
+        CString path;
+        if (!Take(path))
+            return false;
+        paths = {path};
+        return true;
+    }
+    bool AskSaveFileName(const FileDialogOptions&, const CString&, CString& path) override { return Take(path); }
     bool BrowseForFolder(const CString&, const CString&, CString& path) override { return Take(path); }
     void ReportException(const CException& e) override
     {

@@ -1,5 +1,6 @@
 // Times the vault core as catalogues and files grow: save, open, list, add one, delete one and
-// Extract All at 25,000, 50,000 and 100,000 entries, and store and extract of growing files.
+// Extract All at 25,000, 50,000 and 100,000 entries, and store and extract of growing files, with
+// ten small adds one at a time against one action.
 // Prints the figures and each one's ratio to the smallest size; linear growth doubles it.
 #include "BatchUserInterface.h"
 
@@ -151,6 +152,19 @@ Row Bytes(const fs::path& work, ULONGLONG mib)
         Seconds([&] { Require(doc.AddFile(CString((dir / "small").string()), -1) != FALSE, "add small"); }));
     row.seconds.push_back(
         Seconds([&] { Require(doc.ExtractFile(0, CString((dir / "out.bin").string())) != FALSE, "extract"); }));
+    // Ten small files: each its own save (as separate commands) against one action (a drop, a
+    // multi-file Add File), which saves once.
+    std::vector<CString> ten;
+    for (int i = 0; i < 10; ++i) {
+        const std::string small = (dir / ("small-" + std::to_string(i))).string();
+        WriteFile(small, "small file " + std::to_string(i));
+        ten.emplace_back(small);
+    }
+    row.seconds.push_back(Seconds([&] {
+        for (const CString& path : ten)
+            Require(doc.AddFile(path, -1) != FALSE && !doc.IsModified(), "ten adds");
+    }));
+    row.seconds.push_back(Seconds([&] { Require(doc.AddFiles(ten) != FALSE && !doc.IsModified(), "one action"); }));
     fs::remove_all(dir);
     return row;
 }
@@ -173,10 +187,12 @@ int main(int argc, char** argv)
     std::vector<Row> bytes;
     for (ULONGLONG mib : {256ull, 512ull, 1024ull})
         bytes.push_back(Bytes(work, mib));
-    PrintTable("File size (one file)", "MiB", {"store new", "copy stored", "extract"}, bytes);
+    PrintTable("File size (one file)", "MiB", {"store new", "copy stored", "extract", "10 adds", "10 as one"}, bytes);
     for (const Row& r : bytes)
-        std::printf("%6.0f MiB: store %.0f MiB/s, copy %.0f MiB/s, extract %.0f MiB/s\n", r.size, r.size / r.seconds[0],
-                    r.size / r.seconds[1], r.size / r.seconds[2]);
+        std::printf("%6.0f MiB: store %.0f MiB/s, copy %.0f MiB/s, extract %.0f MiB/s; ten adds one at a time take "
+                    "%.1fx as long as one action\n",
+                    r.size, r.size / r.seconds[0], r.size / r.seconds[1], r.size / r.seconds[2],
+                    r.seconds[3] / r.seconds[4]);
     fs::remove_all(work);
     return 0;
 }

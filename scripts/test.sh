@@ -15,6 +15,11 @@ run_suite() {
 }
 
 run_suite "$top/build/test-release" -DCMAKE_BUILD_TYPE=Release
+
+# The Debian package of the optimised build, held to lintian's errors.
+rm -f "$top"/build/test-release/brellik_*.deb
+(cd "$top/build/test-release" && cpack -G DEB >/dev/null)
+lintian --fail-on error "$top"/build/test-release/brellik_*.deb
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite "$top/build/test-sanitize" -DCMAKE_BUILD_TYPE=Debug -DBRELLIK_SANITIZE=address,undefined \
   -DBRELLIK_BUILD_BENCH=OFF

@@ -7,14 +7,22 @@
 
 namespace {
 
+// Control characters would steer the terminal: C0 and DEL are shown as \xNN, and the C1
+// controls (which names from Windows-1252's unassigned bytes decode to) as \uNNNN.
 std::string Printable(const std::string& bytes)
 {
     std::string out;
-    for (const unsigned char c : bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        const auto next = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+        char esc[8];
         if (c < 0x20 || c == 0x7F) {
-            char esc[8];
             std::snprintf(esc, sizeof esc, "\\x%02X", c);
             out += esc;
+        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            std::snprintf(esc, sizeof esc, "\\u%04X", next);
+            out += esc;
+            ++i;
         } else {
             out += static_cast<char>(c);
         }

@@ -1,6 +1,8 @@
 // Splitting and checking the command line.
 #include "CommandLine.h"
 
+#include <framework/CodePage.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -18,7 +20,7 @@ struct OptionInfo {
 
 constexpr const char* kPasswordCommands = "list add extract extract-all delete verify encrypt decrypt";
 
-const std::array<OptionInfo, 13> kOptions{{
+const std::array<OptionInfo, 15> kOptions{{
     {"help", 'h', false, "*"},
     {"version", 0, false, ""},
     {"quiet", 'q', false, "*"},
@@ -32,6 +34,8 @@ const std::array<OptionInfo, 13> kOptions{{
     {"sha1", 0, false, "hash"},
     {"sha512", 0, false, "hash"},
     {"text-form", 0, false, "hash"},
+    {"codepage", 0, true, kPasswordCommands},
+    {"password-encoding", 0, true, "encrypt decrypt"},
 }};
 
 constexpr std::array<const char*, 9> kCommands{"list",   "add",  "extract", "extract-all", "delete",
@@ -163,14 +167,27 @@ bool CheckOptions(const Invocation& invocation, std::string& error)
         }
         return true;
     };
-    return exclusive("password-file", "password-stdin") && exclusive("overwrite", "skip-existing") &&
-           exclusive("sha1", "sha512");
+    if (!(exclusive("password-file", "password-stdin") && exclusive("overwrite", "skip-existing") &&
+          exclusive("sha1", "sha512")))
+        return false;
+    if (invocation.Has("codepage") && !AfxIsKnownCodePage(invocation.Value("codepage"))) {
+        error = invocation.command + ": unknown code page '" + invocation.Value("codepage") + "'";
+        return false;
+    }
+    const std::string encoding = invocation.Value("password-encoding");
+    if (invocation.Has("password-encoding") && encoding != "utf-8" && encoding != "codepage") {
+        error = invocation.command + ": --password-encoding is utf-8 or codepage, not '" + encoding + "'";
+        return false;
+    }
+    return true;
 }
 
 std::string HelpText(const std::string& command)
 {
     const std::string password = "  --password-file F  read the password from the first line of F\n"
                                  "  --password-stdin    read the password from the first line of standard input\n"
+                                 "  --codepage NAME     the Windows code page of the vault's names and passwords\n"
+                                 "                      (CP1252 unless given; CP1250, CP1251, CP932, ...)\n"
                                  "  -q, --quiet         show no progress\n";
     if (command == "list")
         return "Usage: brellik-cli list VAULT [--json]\n"
@@ -214,12 +231,17 @@ std::string HelpText(const std::string& command)
                "  --sha512            SHA-512\n"
                "  --text-form         the hash tool's text form instead of hexadecimal\n";
     if (command == "encrypt")
-        return "Usage: brellik-cli encrypt FILE\n"
-               "Writes FILE.Enc, FILE encrypted under the password (asked twice on a terminal).\n" +
+        return "Usage: brellik-cli encrypt FILE [--password-encoding utf-8|codepage]\n"
+               "Writes FILE.Enc, FILE encrypted under the password (asked twice on a terminal).\n"
+               "  --password-encoding utf-8|codepage\n"
+               "                      the bytes of a non-ASCII password (by default the code\n"
+               "                      page's when it holds every character, else UTF-8)\n" +
                password;
     if (command == "decrypt")
-        return "Usage: brellik-cli decrypt FILE\n"
-               "Writes FILE.Dec, the decryption of FILE, zero padding included.\n" +
+        return "Usage: brellik-cli decrypt FILE [--password-encoding utf-8|codepage]\n"
+               "Writes FILE.Dec, the decryption of FILE, zero padding included.\n"
+               "  --password-encoding utf-8|codepage\n"
+               "                      as for encrypt: the form the .Enc file was made with\n" +
                password;
     return "Usage: brellik-cli COMMAND [OPTION]... [OPERAND]...\n"
            "Password-protected file vaults from the shell.\n"
@@ -240,7 +262,8 @@ std::string HelpText(const std::string& command)
            "  --version           show the version and the crypto cores in use\n"
            "\n"
            "Passwords are asked on the terminal without echo, or read with --password-file F\n"
-           "or --password-stdin; never from the command line.\n"
+           "or --password-stdin; never from the command line. Vaults from the Windows program\n"
+           "hold names and passwords in its code page: --codepage NAME if not Windows-1252.\n"
            "Exit status: 0 success, 1 failure, 2 usage error, 3 not a vault this password\n"
-           "opens, or a damaged one.\n";
+           "opens, or a damaged one; 129, 130, 143 ended by SIGHUP, SIGINT, SIGTERM.\n";
 }

@@ -8,6 +8,7 @@
 #include <BrellikDoc.h>
 #include <SafePath.h>
 #include <VaultRecords.h>
+#include <framework/Cancel.h>
 #include <framework/FileSystem.h>
 #include <hash/ShaStream.h>
 
@@ -55,9 +56,23 @@ bool Guarded(CTerminalUserInterface& ui, const std::function<bool()>& step)
     return false;
 }
 
-// Opens an existing vault; false (reported) when it is missing or does not open.
-bool OpenVault(CBrellikDoc& doc, CTerminalUserInterface& ui, const std::string& path)
+// The text settings of the command line: the vault's code page and the form of new passwords.
+void ApplyTextOptions(CBrellikDoc& doc, const Invocation& inv)
 {
+    if (inv.Has("codepage"))
+        doc.SetCodePage(inv.Value("codepage"));
+    const std::string encoding = inv.Value("password-encoding");
+    if (encoding == "utf-8")
+        doc.m_passwordEncoding = PasswordEncoding::utf8;
+    else if (encoding == "codepage")
+        doc.m_passwordEncoding = PasswordEncoding::codePage;
+}
+
+// Opens an existing vault, for changing (locked) or only for reading; false (reported) when it
+// is missing, in use by another writer or does not open.
+bool OpenVault(CBrellikDoc& doc, CTerminalUserInterface& ui, const std::string& path, bool forChange = false)
+{
+    doc.SetOpenForChange(forChange);
     ui.SetSubject(CString(path));
     const FileStatus status = AfxGetFileStatus(path.c_str());
     if (!status.exists) {
@@ -69,7 +84,7 @@ bool OpenVault(CBrellikDoc& doc, CTerminalUserInterface& ui, const std::string& 
         return false;
     }
     const bool opened = Guarded(ui, [&] { return doc.OpenDocumentFile(path.c_str()) != FALSE; });
-    if (!opened && ui.Status() == kExitOk)
+    if (!opened && ui.Status() == kExitOk && !AfxIsCancelRequested())
         ui.ReportError(CString(path), "the vault could not be opened");
     return opened;
 }
@@ -110,6 +125,7 @@ int RunList(const Invocation& inv, CTerminalUserInterface& ui)
     if (inv.operands.size() != 1)
         return Usage(inv.command, inv.operands.empty() ? "missing VAULT" : "too many operands");
     CBrellikDoc doc;
+    ApplyTextOptions(doc, inv);
     if (!OpenVault(doc, ui, inv.operands[0]))
         return Finish(ui, false);
     const std::string text = inv.Has("json") ? CatalogueJson(doc, g_nFormatVersion) : CatalogueText(doc);
@@ -123,9 +139,10 @@ int RunAdd(const Invocation& inv, CTerminalUserInterface& ui)
         return Usage(inv.command, inv.operands.empty() ? "missing VAULT" : "missing PATH");
     const std::string& vault = inv.operands[0];
     CBrellikDoc doc;
+    ApplyTextOptions(doc, inv);
     const FileStatus status = AfxGetFileStatus(vault.c_str());
     if (status.exists) {
-        if (!OpenVault(doc, ui, vault))
+        if (!OpenVault(doc, ui, vault, true))
             return Finish(ui, false);
     } else {
         // A new vault: the first save creates it under this name with a new password.
@@ -135,6 +152,7 @@ int RunAdd(const Invocation& inv, CTerminalUserInterface& ui)
         ui.SetSaveFileName(CString(vault));
     }
     bool allAdded = true;
+    std::vector<CString> paths;
     for (std::size_t i = 1; i < inv.operands.size(); ++i) {
         const std::string& path = inv.operands[i];
         if (!AfxGetFileStatus(path.c_str()).exists) {
@@ -142,16 +160,18 @@ int RunAdd(const Invocation& inv, CTerminalUserInterface& ui)
             allAdded = false;
             continue;
         }
-        const bool added = Guarded(ui, [&] { return doc.AddFile(CString(path), -1) != FALSE; });
-        if (added && doc.IsModified()) {
-            // The save did not happen: stop, so nothing later is added to a vault left behind.
-            if (ui.Status() == kExitOk)
-                ui.ReportError(CString(vault), "the vault was not saved");
-            return Finish(ui, false);
-        }
-        allAdded = allAdded && added;
+        paths.emplace_back(path);
     }
-    return Finish(ui, allAdded);
+    if (paths.empty())
+        return Finish(ui, false);
+    // All operands go in with one save, however many there are.
+    const bool added = Guarded(ui, [&] { return doc.AddFiles(paths) != FALSE; });
+    if (doc.IsModified()) {
+        if (ui.Status() == kExitOk && !AfxIsCancelRequested())
+            ui.ReportError(CString(vault), "the vault was not saved");
+        return Finish(ui, false);
+    }
+    return Finish(ui, allAdded && added);
 }
 
 int RunExtract(const Invocation& inv, CTerminalUserInterface& ui)
@@ -162,6 +182,7 @@ int RunExtract(const Invocation& inv, CTerminalUserInterface& ui)
         return Usage(inv.command, "missing -o DEST");
     const std::string& vault = inv.operands[0];
     CBrellikDoc doc;
+    ApplyTextOptions(doc, inv);
     if (!OpenVault(doc, ui, vault))
         return Finish(ui, false);
     const int index = ResolveEntry(doc, ui, vault, inv.operands[1]);
@@ -176,11 +197,16 @@ int RunExtract(const Invocation& inv, CTerminalUserInterface& ui)
                                                    " is not safe to write here; give a file name with -o"));
             return Finish(ui, false);
         }
-        destination = JoinHostPath(CString(destination), name).str();
+        const CString hostName = FitHostName(name);
+        if (hostName.GetLength() != name.GetLength())
+            ui.ReportNotice(CString(vault), "the stored name of entry " + std::to_string(index) +
+                                                " is too long for the file system; it is extracted as " +
+                                                hostName.str());
+        destination = JoinHostPath(CString(destination), hostName).str();
     }
     ui.SetSubject(CString(destination));
     const bool extracted = Guarded(ui, [&] { return doc.ExtractFile(index, CString(destination)) != FALSE; });
-    if (!extracted && ui.Status() == kExitOk) {
+    if (!extracted && ui.Status() == kExitOk && !AfxIsCancelRequested()) {
         const bool vaultUnreadable = !doc.GetVaultReaderError().IsEmpty() || doc.GetLastError().Find("damaged") >= 0;
         ui.ReportError(CString(vaultUnreadable ? vault : destination), doc.GetLastError(),
                        vaultUnreadable ? kExitNotOpened : kExitFailed);
@@ -199,6 +225,7 @@ int RunExtractAll(const Invocation& inv, CTerminalUserInterface& ui)
         return Finish(ui, false);
     }
     CBrellikDoc doc;
+    ApplyTextOptions(doc, inv);
     if (!OpenVault(doc, ui, vault))
         return Finish(ui, false);
     doc.m_existingFilePolicy = inv.Has("overwrite")       ? CBrellikDoc::ExistingFilePolicy::overwrite
@@ -207,7 +234,7 @@ int RunExtractAll(const Invocation& inv, CTerminalUserInterface& ui)
     const bool createVaultFolder = !inv.Has("no-vault-folder");
     const bool done =
         Guarded(ui, [&] { return doc.ExtractAll(CString(dir), createVaultFolder ? TRUE : FALSE) != FALSE; });
-    if (!done && ui.Status() == kExitOk)
+    if (!done && ui.Status() == kExitOk && !AfxIsCancelRequested())
         ui.ReportError(CString(dir), "the folder for the vault's files cannot be created");
     return Finish(ui, done);
 }
@@ -218,7 +245,8 @@ int RunDelete(const Invocation& inv, CTerminalUserInterface& ui)
         return Usage(inv.command, inv.operands.empty() ? "missing VAULT" : "missing ENTRY");
     const std::string& vault = inv.operands[0];
     CBrellikDoc doc;
-    if (!OpenVault(doc, ui, vault))
+    ApplyTextOptions(doc, inv);
+    if (!OpenVault(doc, ui, vault, true))
         return Finish(ui, false);
     std::vector<int> indexes;
     for (std::size_t i = 1; i < inv.operands.size(); ++i) {
@@ -227,16 +255,11 @@ int RunDelete(const Invocation& inv, CTerminalUserInterface& ui)
             return Finish(ui, false);  // nothing is deleted unless every entry is found
         indexes.push_back(index);
     }
-    // From the highest index down, so each save leaves the lower indexes where they were.
-    std::sort(indexes.begin(), indexes.end(), std::greater<>());
-    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
-    for (int index : indexes) {
-        Guarded(ui, [&] { return doc.DeleteEntry(index) != FALSE; });
-        if (doc.IsModified()) {
-            if (ui.Status() == kExitOk)
-                ui.ReportError(CString(vault), "the vault was not saved");
-            return Finish(ui, false);
-        }
+    Guarded(ui, [&] { return doc.DeleteEntries(indexes) != FALSE; });
+    if (doc.IsModified()) {
+        if (ui.Status() == kExitOk && !AfxIsCancelRequested())
+            ui.ReportError(CString(vault), "the vault was not saved");
+        return Finish(ui, false);
     }
     return Finish(ui, true);
 }
@@ -247,6 +270,7 @@ int RunVerify(const Invocation& inv, CTerminalUserInterface& ui)
         return Usage(inv.command, inv.operands.empty() ? "missing VAULT" : "too many operands");
     const std::string& vault = inv.operands[0];
     CBrellikDoc doc;
+    ApplyTextOptions(doc, inv);
     if (!OpenVault(doc, ui, vault))
         return Finish(ui, false);
     VaultCheck check;
@@ -293,6 +317,8 @@ int RunHash(const Invocation& inv, CTerminalUserInterface& ui)
     const bool textForm = inv.Has("text-form");
     std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[1u << 20]);
     for (const std::string& name : inv.operands) {
+        if (AfxIsCancelRequested())
+            break;
         const int fd = name == "-" ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             ui.ReportError(CString(name), std::strerror(errno));
@@ -302,6 +328,10 @@ int RunHash(const Invocation& inv, CTerminalUserInterface& ui)
         brellik::hash::Sha512Stream sha512Stream;
         bool failed = false;
         for (;;) {
+            if (AfxIsCancelRequested()) {
+                failed = true;
+                break;
+            }
             const ssize_t n = ::read(fd, buffer.get(), 1u << 20);
             if (n < 0 && errno == EINTR)
                 continue;
@@ -356,6 +386,7 @@ int RunSingleFile(const Invocation& inv, CTerminalUserInterface& ui, bool encryp
         return Finish(ui, false);
     }
     CBrellikDoc doc;
+    ApplyTextOptions(doc, inv);
     doc.OnNewDocument();
     ui.SetOpenFileName(CString(file));
     // A typo in the password that encrypts makes the copy unreadable; decrypting shows it.

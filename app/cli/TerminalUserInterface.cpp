@@ -2,6 +2,7 @@
 #include "TerminalUserInterface.h"
 
 #include <VaultFormat.h>
+#include <framework/Cancel.h>
 
 #include <cerrno>
 #include <csignal>
@@ -54,8 +55,11 @@ bool ReadLine(int fd, std::string& line)
     for (;;) {
         char c = 0;
         const ssize_t n = ::read(fd, &c, 1);
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && errno == EINTR) {
+            if (AfxIsCancelRequested())
+                return false;  // the person asked to stop rather than answer
             continue;
+        }
         if (n < 0)
             return false;
         if (n == 0)
@@ -118,8 +122,9 @@ public:
     explicit CTerminalProgress(const CString& text) : m_text(text) {}
     ~CTerminalProgress() override
     {
+        // Cancelled, the line stays where it stopped, ended, so the shell's prompt starts afresh.
         if (m_last >= 0)
-            std::fputs("\r\x1b[K", stderr);
+            std::fputs(AfxIsCancelRequested() ? "\n" : "\r\x1b[K", stderr);
     }
     void ShowProgress(int percent) override
     {
@@ -215,14 +220,16 @@ CString CTerminalUserInterface::ReadTerminalPassword(const char* prompt, bool& o
     WriteAll(fd, prompt);
     termios saved{};
     const bool haveAttributes = tcgetattr(fd, &saved) == 0;
+    constexpr int kPromptSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    struct sigaction previous[4]{};
     if (haveAttributes) {
         g_ttyFd = fd;
         g_savedTermios = saved;
         struct sigaction action {};
         action.sa_handler = RestoreTerminalAndDie;
         sigemptyset(&action.sa_mask);
-        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-            (void)sigaction(sig, &action, nullptr);
+        for (int i = 0; i < 4; ++i)
+            (void)sigaction(kPromptSignals[i], &action, &previous[i]);
         termios quiet = saved;
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
         quiet.c_lflag |= ICANON;
@@ -234,8 +241,8 @@ CString CTerminalUserInterface::ReadTerminalPassword(const char* prompt, bool& o
     if (haveAttributes) {
         (void)tcsetattr(fd, TCSAFLUSH, &saved);
         g_echoOff = 0;
-        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-            std::signal(sig, SIG_DFL);
+        for (int i = 0; i < 4; ++i)
+            (void)sigaction(kPromptSignals[i], &previous[i], nullptr);
     }
     WriteAll(fd, "\n");
     ::close(fd);
@@ -289,11 +296,31 @@ void CTerminalUserInterface::ReportError(const CString& file, const CString& mes
         m_nStatus = status;
 }
 
+void CTerminalUserInterface::ReportNotice(const CString& file, const std::string& message)
+{
+    PrintError(file, CString(message));
+}
+
 int CTerminalUserInterface::MessageBox(const CString& text, UINT style)
 {
     const UINT type = style & MB_TYPEMASK;
+    if (type == MB_YESALLNOCANCEL)
+        return AskQuestion(text, MB_YESNOCANCEL);  // asked one item at a time here
     if (type == MB_YESNO || type == MB_YESNOCANCEL)
         return AskQuestion(text, type);
+    if ((style & 0xF0) == MB_ICONINFORMATION) {
+        // Information is no failure: a heading ending in ':' and one line per item, the status
+        // stays.
+        std::vector<std::string> lines = SplitLines(text.str());
+        std::string heading;
+        if (lines.size() > 1 && !lines.front().empty() && lines.front().back() == ':') {
+            heading = lines.front().substr(0, lines.front().size() - 1) + ": ";
+            lines.erase(lines.begin());
+        }
+        for (const std::string& line : lines)
+            ReportNotice(m_strSubject, heading + line);
+        return IDOK;
+    }
     ReportMessage(text);
     return IDOK;
 }
@@ -379,7 +406,7 @@ void CTerminalUserInterface::ReportException(const CException& e)
     ReportError(m_strSubject, e.GetErrorMessage());
 }
 
-bool CTerminalUserInterface::AskOpenFileName(CString& path)
+bool CTerminalUserInterface::AskOpenFileName(const FileDialogOptions&, CString& path)
 {
     if (m_strOpenFileName.IsEmpty())
         return false;
@@ -387,12 +414,22 @@ bool CTerminalUserInterface::AskOpenFileName(CString& path)
     return true;
 }
 
-bool CTerminalUserInterface::AskSaveFileName(const CString&, CString& path)
+bool CTerminalUserInterface::AskOpenFileNames(const FileDialogOptions&, std::vector<CString>&)
+{
+    return false;  // every path comes from the command line
+}
+
+bool CTerminalUserInterface::AskSaveFileName(const FileDialogOptions&, const CString&, CString& path)
 {
     if (m_strSaveFileName.IsEmpty())
         return false;
     path = m_strSaveFileName;
     return true;
+}
+
+bool CTerminalUserInterface::OpenWithDefaultApplication(const CString&)
+{
+    return false;  // a terminal has no desktop to hand files to
 }
 
 bool CTerminalUserInterface::BrowseForFolder(const CString&, const CString&, CString&)

@@ -42,11 +42,15 @@ public:
     // Prints an error and raises the exit status to at least status.
     void ReportError(const CString& file, const CString& message, int status = kExitFailed);
     int Status() const { return m_nStatus; }
+    // Prints a line that tells of something done differently, without changing the status.
+    void ReportNotice(const CString& file, const std::string& message);
 
     int MessageBox(const CString& text, UINT style) override;
     bool AskPassword(PasswordPurpose purpose, const CString& vaultName, CString& password) override;
-    bool AskOpenFileName(CString& path) override;
-    bool AskSaveFileName(const CString& proposedName, CString& path) override;
+    bool AskOpenFileName(const FileDialogOptions& options, CString& path) override;
+    bool AskOpenFileNames(const FileDialogOptions& options, std::vector<CString>& paths) override;
+    bool AskSaveFileName(const FileDialogOptions& options, const CString& proposedName, CString& path) override;
+    bool OpenWithDefaultApplication(const CString& path) override;
     bool BrowseForFolder(const CString& title, const CString& initialFolder, CString& path) override;
     std::unique_ptr<IProgressWindow> CreateProgress(const CString& text) override;
     void BeginWaitCursor() override {}

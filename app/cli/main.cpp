@@ -1,9 +1,11 @@
 // brellik-cli: password-protected file vaults from the shell.
+#include "CancelSignals.h"
 #include "CommandLine.h"
 #include "Commands.h"
 #include "TerminalUserInterface.h"
 
 #include <cipher/Rijndael.h>
+#include <framework/Cancel.h>
 #include <hash/Sha1.h>
 #include <hash/Sha512.h>
 
@@ -51,7 +53,13 @@ int main(int argc, char** argv)
             return kExitUsage;
         }
     }
-    const int status = RunCommand(inv, ui);
+    AfxClearCancel();
+    InstallCancelSignals();
+    int status = RunCommand(inv, ui);
+    if (const int sig = CancelSignal()) {
+        PrintError(CString(), CString(inv.command + ": interrupted"));
+        status = ExitStatusForSignal(sig);
+    }
     std::fflush(stdout);
     if (std::ferror(stdout) != 0) {
         PrintError(CString(), "write error on standard output");

@@ -1,10 +1,12 @@
 // Adding files and folder trees: records only what is on disk now; the save stores content.
 #include "BrellikDoc.h"
 
+#include <framework/Cancel.h>
 #include <framework/FileSystem.h>
 #include <framework/UserInterface.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
@@ -33,11 +35,25 @@ private:
     int& m_depth;
 };
 
+// Holds back the saves of single adds and deletes for the length of one action.
+class SaveHold {
+public:
+    explicit SaveHold(int& hold) : m_hold(hold) { ++m_hold; }
+    ~SaveHold() { --m_hold; }
+    SaveHold(const SaveHold&) = delete;
+    SaveHold& operator=(const SaveHold&) = delete;
+
+private:
+    int& m_hold;
+};
+
 }  // namespace
 
 BOOL CBrellikDoc::AddFile(const CString& path, int folder)
 {
     AddScope scope(m_nAddDepth);
+    if (scope.TopLevel() && RefuseChange())
+        return FALSE;
     const FileStatus status = AfxGetFileStatus(path);
     if (status.exists && status.isDirectory) {
         const BOOL added = AddFolder(path, -1);
@@ -69,7 +85,7 @@ BOOL CBrellikDoc::AddFile(const CString& path, int folder)
     record.m_strSourcePath = path;
     record.m_nFolder = folder;
     m_files.Add(record);
-    if (folder < 0) {
+    if (folder < 0 && m_nSaveHold == 0) {
         SetModifiedFlag(TRUE);
         OnFileSave();
     }
@@ -81,6 +97,8 @@ BOOL CBrellikDoc::AddFile(const CString& path, int folder)
 BOOL CBrellikDoc::AddFolder(const CString& path, int parent)
 {
     AddScope scope(m_nAddDepth);
+    if (scope.TopLevel() && RefuseChange())
+        return FALSE;
     CString folder = path;
     while (folder.GetLength() > 1 && folder.str().back() == '/')
         folder = folder.Left(folder.GetLength() - 1);
@@ -100,7 +118,7 @@ BOOL CBrellikDoc::AddFolder(const CString& path, int parent)
     }
     std::vector<std::pair<ULONGLONG, ULONGLONG>> ancestors;
     const bool added = AddFolderTree(folder, parent, ancestors);
-    if (added && parent < 0) {
+    if (added && parent < 0 && m_nSaveHold == 0) {
         SetModifiedFlag(TRUE);
         OnFileSave();
     }
@@ -128,6 +146,7 @@ bool CBrellikDoc::AddFolderTree(const CString& path, int parent,
         m_skippedAdds.push_back(path + ": it leads back into a folder that is being added");
         return false;
     }
+    AfxCheckCancel();  // a large tree takes a while to walk before anything is saved
     std::vector<DirectoryEntry> entries;
     if (!AfxListDirectory(path, entries)) {
         m_skippedAdds.push_back(path + ": it cannot be read");
@@ -170,8 +189,57 @@ void CBrellikDoc::ReportSkippedAdds()
 
 BOOL CBrellikDoc::DeleteEntry(int index)
 {
+    (void)m_files[index];  // an index outside the table is an error before anything else
+    if (RefuseChange())
+        return FALSE;
     m_files[index].m_bDeleted = 1;
     SetModifiedFlag(TRUE);
+    if (m_nSaveHold > 0)
+        return TRUE;
+    OnFileSave();
+    UpdateAllViews(nullptr);
+    return TRUE;
+}
+
+BOOL CBrellikDoc::AddFiles(const std::vector<CString>& paths)
+{
+    AddScope scope(m_nAddDepth);
+    if (scope.TopLevel() && RefuseChange())
+        return FALSE;
+    bool all = true;
+    int added = 0;
+    {
+        SaveHold hold(m_nSaveHold);
+        for (const CString& path : paths) {
+            if (AddFile(path, -1))
+                ++added;
+            else
+                all = false;
+        }
+    }
+    if (added > 0) {
+        SetModifiedFlag(TRUE);
+        OnFileSave();
+    }
+    if (scope.TopLevel())
+        ReportSkippedAdds();
+    return all ? TRUE : FALSE;
+}
+
+BOOL CBrellikDoc::DeleteEntries(std::vector<int> indexes)
+{
+    std::sort(indexes.begin(), indexes.end(), std::greater<>());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    if (indexes.empty())
+        return TRUE;
+    (void)m_files[indexes.front()];  // an index outside the table is an error before anything else
+    if (RefuseChange())
+        return FALSE;  // one refusal for the whole selection
+    {
+        SaveHold hold(m_nSaveHold);
+        for (int index : indexes)
+            (void)DeleteEntry(index);  // a held delete only marks its record
+    }
     OnFileSave();
     UpdateAllViews(nullptr);
     return TRUE;

@@ -5,11 +5,17 @@
 
 #include <Resource.h>
 #include <framework/Cancel.h>
+#include <framework/FileLock.h>
 #include <framework/FileSystem.h>
+#include <framework/MirrorFile.h>
 #include <framework/UserInterface.h>
 
+#include <cerrno>
 #include <cstring>
+#include <functional>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -27,6 +33,14 @@ bool FileExists(const CString& path) { return !path.IsEmpty() && AfxGetFileStatu
 
 [[noreturn]] void RefuseDamaged(const CString& path) { AfxThrowArchiveException(CArchiveException::badIndex, path); }
 
+void ShowInUse(const CString& path, long holder)
+{
+    const CString who = holder > 0 ? AfxDescribeProcess(holder) : CString("another program");
+    AfxMessageBox(AfxFormat("The vault %s is in use by %s: only one program at a time may change a vault.",
+                            path.GetString(), who.GetString()),
+                  MB_OK | MB_ICONERROR);
+}
+
 }  // namespace
 
 CBrellikDoc::CBrellikDoc() = default;
@@ -34,6 +48,7 @@ CBrellikDoc::CBrellikDoc() = default;
 CBrellikDoc::~CBrellikDoc()
 {
     CloseVaultReader();
+    ReleaseSaveTarget();
     delete m_pEncoder;
 }
 
@@ -47,10 +62,15 @@ void CBrellikDoc::DeleteContents()
     m_folders.RemoveAll();
     m_pendingFiles.RemoveAll();
     m_nRecordsEnd = 0;
+    m_bFolderPathsBuilt = false;
     CloseVaultReader();
-    if (!m_bKeepEncoderOnClear) {
+    if (!m_bOpening) {
+        // The vault closes: copies opened from it go with it.
+        if (!m_bContentsDetached)
+            m_privateCopies.RemoveAll();
         delete m_pEncoder;
         m_pEncoder = nullptr;
+        m_snapshot.Close();  // the lock goes with the vault
     }
     CDocument::DeleteContents();
 }
@@ -61,11 +81,22 @@ BOOL CBrellikDoc::OnNewDocument() { return CDocument::OnNewDocument(); }
 
 namespace {
 struct CVaultContents : CDocument::CContents {
+    ~CVaultContents() override
+    {
+        if (dropped)
+            dropped();
+    }
     CFileTable files;
     CFolderTable folders;
     std::unique_ptr<CBrellikAESEncoder> encoder;
+    CVaultSnapshot snapshot;  // with the writer's lock, which moves along with the open file
     ULONGLONG recordsEnd = 0;
     UINT formatVersion = 0;
+    bool folderPathsBuilt = false;
+    std::string passwordEncoding;
+    CString passwordEncodingVault;
+    // Runs when the contents are not put back: the vault they belong to is closed for good.
+    std::function<void()> dropped;
 };
 }  // namespace
 
@@ -76,8 +107,22 @@ std::unique_ptr<CDocument::CContents> CBrellikDoc::DetachContents()
     contents->folders = m_folders;
     contents->encoder.reset(m_pEncoder);
     m_pEncoder = nullptr;
+    contents->snapshot.Swap(m_snapshot);
     contents->recordsEnd = m_nRecordsEnd;
     contents->formatVersion = g_nFormatVersion;
+    contents->folderPathsBuilt = m_bFolderPathsBuilt;
+    contents->passwordEncoding = m_strPasswordEncoding;
+    contents->passwordEncodingVault = m_strPasswordEncodingVault;
+    // The copies opened from the vault stay while the open that may replace it runs.
+    m_bContentsDetached = true;
+    m_pDetachedSnapshot = &contents->snapshot;
+    contents->dropped = [this] {
+        if (!m_bContentsDetached)
+            return;
+        m_bContentsDetached = false;
+        m_pDetachedSnapshot = nullptr;
+        m_privateCopies.RemoveAll();
+    };
     DeleteContents();
     return contents;
 }
@@ -88,11 +133,17 @@ void CBrellikDoc::AttachContents(std::unique_ptr<CContents> contents)
     if (vault == nullptr)
         return;
     DeleteContents();
+    m_bContentsDetached = false;
+    m_pDetachedSnapshot = nullptr;
     m_files = vault->files;
     m_folders = vault->folders;
     m_pEncoder = vault->encoder.release();
+    m_snapshot.Swap(vault->snapshot);
     m_nRecordsEnd = vault->recordsEnd;
     g_nFormatVersion = vault->formatVersion;
+    m_bFolderPathsBuilt = vault->folderPathsBuilt;
+    m_strPasswordEncoding = vault->passwordEncoding;
+    m_strPasswordEncodingVault = vault->passwordEncodingVault;
 }
 
 // ---- cancellable commands ------------------------------------------------------------------
@@ -139,42 +190,126 @@ void CBrellikDoc::AskPassword() { AskPasswordFor(m_strPathName, m_strPathName); 
 
 void CBrellikDoc::AskPasswordFor(const CString& vaultPath, const CString& shownPath)
 {
-    const PasswordPurpose purpose = FileExists(vaultPath) ? PasswordPurpose::openVault : PasswordPurpose::createVault;
+    const bool exists = (m_snapshot.IsOpen() && m_snapshot.Path() == vaultPath) || FileExists(vaultPath);
+    const PasswordPurpose purpose = exists ? PasswordPurpose::openVault : PasswordPurpose::createVault;
     const CString name = shownPath.IsEmpty() ? m_strTitle : AfxHostBaseName(shownPath);
     CString text;
     if (!AfxGetUserInterface().AskPassword(purpose, name, text))
         AfxThrowUserException();  // cancelled: the command ends, nothing changed
-    auto encoder = std::make_unique<CBrellikAESEncoder>();
-    const bool accepted = encoder->Init(text);
+    std::unique_ptr<CBrellikAESEncoder> encoder;
+    try {
+        encoder =
+            purpose == PasswordPurpose::openVault ? EncoderOpeningVault(text, vaultPath) : EncoderForNewPassword(text);
+    } catch (...) {
+        text.SecureEmpty();
+        throw;
+    }
     text.SecureEmpty();
-    if (!accepted) {
-        AfxMessageBox(AfxFormat("The password is too long: a password may have at most %u bytes.",
-                                CBrellikEncoder::kMaxPasswordLength),
-                      MB_OK | MB_ICONERROR);
-        AfxThrowUserException();
-    }
-    // A password for a vault that exists must open it: a vault is never written under two keys.
-    if (purpose == PasswordPurpose::openVault && !PasswordOpensVault(*encoder, vaultPath)) {
-        AfxMessageBox(kInvalidSignatureMessage, MB_OK);
-        AfxThrowUserException();
-    }
+    m_strPasswordEncodingVault = vaultPath;
     delete m_pEncoder;
     m_pEncoder = encoder.release();
 }
 
-bool CBrellikDoc::PasswordOpensVault(const CBrellikAESEncoder& encoder, const CString& vaultPath) const
+namespace {
+
+[[noreturn]] void RefuseLongPassword()
+{
+    AfxMessageBox(AfxFormat("The password is too long: a password may have at most %u bytes.",
+                            CBrellikEncoder::kMaxPasswordLength),
+                  MB_OK | MB_ICONERROR);
+    AfxThrowUserException();
+}
+
+std::unique_ptr<CBrellikAESEncoder> EncoderOf(const CPasswordForm& form)
+{
+    auto encoder = std::make_unique<CBrellikAESEncoder>();
+    if (!encoder->Init(form.bytes.c_str()))
+        return nullptr;
+    return encoder;
+}
+
+}  // namespace
+
+std::unique_ptr<CBrellikAESEncoder> CBrellikDoc::EncoderForNewPassword(const CString& typed)
+{
+    const std::optional<CPasswordForm> form = NewPasswordForm(typed.str(), m_strCodePage, m_passwordEncoding);
+    if (!form) {
+        AfxMessageBox(
+            AfxFormat("The password has characters that the code page %s cannot hold.", m_strCodePage.c_str()),
+            MB_OK | MB_ICONERROR);
+        AfxThrowUserException();
+    }
+    auto encoder = EncoderOf(*form);
+    if (!encoder)
+        RefuseLongPassword();
+    m_strPasswordEncoding = form->encoding;
+    return encoder;
+}
+
+std::unique_ptr<CBrellikAESEncoder> CBrellikDoc::EncoderOpeningVault(const CString& typed, const CString& vaultPath)
+{
+    // A password for a vault that exists must open it: a vault is never written under two keys.
+    // The Windows program derived the key from its code page's bytes, earlier builds here from
+    // UTF-8; a later prompt for the same vault tries the form that opened it first.
+    const std::string preferred = vaultPath == m_strPasswordEncodingVault ? m_strPasswordEncoding : std::string();
+    bool anyFits = false;
+    for (const CPasswordForm& form : PasswordFormsToTry(typed.str(), m_strCodePage, preferred)) {
+        auto encoder = EncoderOf(form);
+        if (!encoder)
+            continue;
+        anyFits = true;
+        switch (PasswordOpensVault(*encoder, vaultPath)) {
+        case HeaderCheck::opens: m_strPasswordEncoding = form.encoding; return encoder;
+        case HeaderCheck::nothingToCheck: return EncoderForNewPassword(typed);  // an empty file is a new vault
+        case HeaderCheck::fails: break;
+        }
+    }
+    if (!anyFits)
+        RefuseLongPassword();
+    AfxMessageBox(kInvalidSignatureMessage, MB_OK);
+    AfxThrowUserException();
+}
+
+CBrellikDoc::HeaderCheck CBrellikDoc::PasswordOpensVault(const CBrellikAESEncoder& encoder,
+                                                         const CString& vaultPath) const
 {
     auto* copy = new CBrellikAESEncoder;
     *copy = encoder;
     CBrellikFile file(copy);
-    if (!file.Open(vaultPath, CFile::modeRead | CFile::shareDenyNone))
-        return true;  // nothing to check against; the open that follows reports the failure
+    if (m_snapshot.IsOpen() && m_snapshot.Path() == vaultPath) {
+        file.Attach(m_snapshot.Duplicate(), vaultPath);
+        file.SeekToBegin();
+    } else if (!file.Open(vaultPath, CFile::modeRead | CFile::shareDenyNone)) {
+        return HeaderCheck::nothingToCheck;  // the open that follows reports the failure
+    }
     if (file.GetLength() < kVaultHeaderSize)
-        return true;  // an empty file opens as an empty vault; a short one fails its load
+        return HeaderCheck::nothingToCheck;  // an empty file opens as an empty vault; a short one fails its load
     BYTE header[kVaultHeaderSize];
     if (file.Read(header, kVaultHeaderSize) != kVaultHeaderSize)
-        return false;
-    return LoadLE32(header) == VAULT_SIGNATURE;
+        return HeaderCheck::fails;
+    return LoadLE32(header) == VAULT_SIGNATURE ? HeaderCheck::opens : HeaderCheck::fails;
+}
+
+void CBrellikDoc::SetCodePage(const std::string& codePage)
+{
+    m_strCodePage = codePage;
+    const auto redecode = [&](CString& text, CStoredText& stored) {
+        if (stored.held && stored.text == text) {
+            text = DecodeStoredText(stored, codePage);
+            stored.text = text;
+        }
+    };
+    for (CFileData& file : m_files)
+        redecode(file.m_strName, file.m_storedName);
+    for (int i = 0; i < m_folders.GetSize(); ++i) {
+        CFolderData& folder = m_folders[i];
+        redecode(folder.m_strName, folder.m_storedName);
+        redecode(folder.m_strPath, folder.m_storedPath);
+        if (m_bFolderPathsBuilt)
+            folder.m_strPath = folder.m_nParent < 0 ? folder.m_strName
+                                                    : m_folders[folder.m_nParent].m_strPath + "\\" + folder.m_strName;
+    }
+    UpdateAllViews(nullptr);
 }
 
 CBrellikAESEncoder* CBrellikDoc::CreateEncoder()
@@ -188,22 +323,68 @@ CBrellikAESEncoder* CBrellikDoc::CreateEncoder()
 
 CFile* CBrellikDoc::GetFile(const char* path, UINT flags, CFileException* error)
 {
-    if (flags & CFile::modeCreate)
+    const bool creating = (flags & CFile::modeCreate) != 0;
+    if (creating)
         (void)CMirrorFile::RemoveStaleMirrors(path);  // leftovers of a save that was killed
     // A first save asks for the password under the name the vault is about to get.
     if (m_pEncoder == nullptr)
         AskPasswordFor(m_strPathName, path);
     auto stream = std::make_unique<CBrellikFile>(CreateEncoder());
-    if (!stream->Open(path, flags, error))
-        return nullptr;
+    if (!creating && m_snapshot.IsOpen() && m_snapshot.Path() == path) {
+        // The load reads the file that was opened and locked, not whatever the path names now.
+        stream->Attach(m_snapshot.Duplicate(), path);
+        stream->SeekToBegin();
+    } else {
+        if (creating && path == m_strSavingPath) {
+            stream->ExpectTarget(m_saveExpected);
+            stream->KeepAttributesOf(m_nSaveAttributesFrom);
+            stream->LockAndKeepCommitted(m_bOpenForChange);
+            m_pSavingStream = stream.get();
+        }
+        if (!stream->Open(path, flags, error))
+            return nullptr;
+    }
     m_pEncoder->Reset();
     return stream.release();
+}
+
+void CBrellikDoc::ReleaseFile(CFile* file, BOOL abort)
+{
+    CDocument::ReleaseFile(file, abort);
+    if (abort || file != m_pSavingStream)
+        return;
+    // The file just committed is the vault from now on: its catalogue is the one in memory.
+    auto* stream = static_cast<CBrellikFile*>(file);
+    const int fd = stream->TakeCommittedHandle();
+    if (fd >= 0)
+        m_snapshot.Adopt(fd, m_strSavingPath, stream->CommittedLocked());
 }
 
 // ---- open ---------------------------------------------------------------------------------
 
 BOOL CBrellikDoc::OnOpenDocument(const char* path)
 {
+    // The lock comes first: a vault that another program is changing is refused before any
+    // question is asked.
+    m_bOpening = false;
+    DeleteContents();
+    // The vault that is open, opened again: it shares the open file and its lock, which a
+    // second open would find held (by this very process).
+    const bool again = m_pDetachedSnapshot != nullptr && m_pDetachedSnapshot->IsOpen() &&
+                       AfxGetPathIdentity(path).SameFile(AfxGetFileIdentity(m_pDetachedSnapshot->Handle()));
+    const CVaultSnapshot::OpenResult result =
+        again ? m_snapshot.Share(*m_pDetachedSnapshot, path) : m_snapshot.Open(path, m_bOpenForChange);
+    if (result == CVaultSnapshot::OpenResult::inUse || result == CVaultSnapshot::OpenResult::failed) {
+        if (result == CVaultSnapshot::OpenResult::inUse)
+            ShowInUse(path, m_snapshot.Holder());
+        else
+            ReportSaveLoadException(
+                CFileException(CFileException::CauseFromErrno(m_snapshot.Error()), m_snapshot.Error(), path));
+        DeleteContents();
+        return FALSE;
+    }
+    if (result == CVaultSnapshot::OpenResult::writable)
+        (void)CMirrorFile::RemoveStaleMirrors(path);  // leftovers of a save that was killed
     try {
         AskPasswordFor(path, path);
     } catch (const CUserException&) {
@@ -211,10 +392,10 @@ BOOL CBrellikDoc::OnOpenDocument(const char* path)
         return FALSE;
     }
     // The encoder of the password that opened the vault stays: later saves, extractions and
-    // tool runs use it instead of asking again.
-    m_bKeepEncoderOnClear = true;
+    // tool runs use it instead of asking again. So does the open file.
+    m_bOpening = true;
     const BOOL opened = CDocument::OnOpenDocument(path);
-    m_bKeepEncoderOnClear = false;
+    m_bOpening = false;
     if (!opened)
         DeleteContents();
     return opened;
@@ -236,11 +417,13 @@ void CBrellikDoc::LoadVault(CArchive& ar)
         AfxThrowUserException();
     }
     g_nFormatVersion = version;
+    g_strVaultCodePage = m_strCodePage;
     SerializeFileTable(m_files, ar);
     if (version > 1)
         SerializeFolderTable(m_folders, ar);
 
     // Folders come in pre-order: a parent always has a lower index than its children.
+    m_bFolderPathsBuilt = version < 3;
     for (int i = 0; i < m_folders.GetSize(); ++i) {
         CFolderData& folder = m_folders[i];
         if (folder.m_nParent < -1 || folder.m_nParent >= i)
@@ -268,8 +451,101 @@ void CBrellikDoc::Serialize(CArchive& ar)
 
 // ---- save ---------------------------------------------------------------------------------
 
+bool CBrellikDoc::RefuseChange()
+{
+    if (!IsReadOnly())
+        return false;
+    AfxMessageBox(AfxFormat("The vault %s is open read-only: %s. Nothing was changed.", m_snapshot.Path().GetString(),
+                            m_snapshot.ReadOnlyReason().GetString()),
+                  MB_OK | MB_ICONERROR);
+    return true;
+}
+
+void CBrellikDoc::ReleaseSaveTarget()
+{
+    if (m_nSaveTarget >= 0)
+        ::close(m_nSaveTarget);
+    m_nSaveTarget = -1;
+    m_nSaveAttributesFrom = -1;
+    m_pSavingStream = nullptr;
+    m_strSavingPath.Empty();
+}
+
+bool CBrellikDoc::PrepareCommit(const char* path)
+{
+    ReleaseSaveTarget();
+    const auto refuseLinks = [path](ULONGLONG links) {
+        AfxMessageBox(AfxFormat("The vault %s has %llu names (hard links), and a save would give the new contents "
+                                "to this name only. Nothing was saved; save under another name instead.",
+                                path, static_cast<unsigned long long>(links)),
+                      MB_OK | MB_ICONERROR);
+        return false;
+    };
+    // The open vault, also when named another way (a relative path, a link).
+    const bool replacesSnapshot =
+        m_snapshot.IsOpen() &&
+        (m_snapshot.Path() == path || AfxGetPathIdentity(path).SameFile(AfxGetFileIdentity(m_snapshot.Handle())));
+    if (replacesSnapshot) {
+        if (m_snapshot.IsReadOnly()) {
+            AfxMessageBox(AfxFormat("The vault %s is open read-only: %s. Save it under another name to keep the "
+                                    "changes.",
+                                    path, m_snapshot.ReadOnlyReason().GetString()),
+                          MB_OK | MB_ICONERROR);
+            return false;
+        }
+        // Looked at now as well as just before the rename, so no time is spent writing a copy
+        // that cannot be committed.
+        if (!AfxGetPathIdentity(path).SameState(m_snapshot.Identity())) {
+            AfxMessageBox(CCommitException(CCommitException::changedMeanwhile, 0, m_snapshot.Path()).GetErrorMessage(),
+                          MB_OK | MB_ICONERROR);
+            return false;
+        }
+        const FileIdentity now = AfxGetFileIdentity(m_snapshot.Handle());
+        if (now.links > 1)
+            return refuseLinks(now.links);
+        m_saveExpected = m_snapshot.Identity();
+        m_nSaveAttributesFrom = m_snapshot.Handle();
+        m_strSavingPath = path;
+        return true;
+    }
+    m_strSavingPath = path;
+    if (!m_snapshot.IsOpen() && m_strPathName == path) {
+        // A new vault that has its name but no file yet: whatever appears there meanwhile is
+        // someone else's.
+        m_saveExpected = FileIdentity();
+        return true;
+    }
+    // Another name (Save As): what is there now is what the person chose to replace, unless
+    // another program is changing it.
+    m_saveExpected = AfxGetPathIdentity(path);
+    if (!m_saveExpected.exists)
+        return true;
+    m_nSaveTarget = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (m_nSaveTarget < 0)
+        return true;  // the commit keeps what it can see of it
+    const long holder = AfxFindLockHolder(m_nSaveTarget);
+    if (holder != 0) {
+        ShowInUse(path, holder);
+        ReleaseSaveTarget();
+        return false;
+    }
+    const FileIdentity there = AfxGetFileIdentity(m_nSaveTarget);
+    if (there.links > 1) {
+        ReleaseSaveTarget();
+        return refuseLinks(there.links);
+    }
+    m_nSaveAttributesFrom = m_nSaveTarget;
+    return true;
+}
+
 BOOL CBrellikDoc::OnSaveDocument(const char* path)
 {
+    if (!PrepareCommit(path))
+        return FALSE;
+    struct SaveTargetRelease {
+        CBrellikDoc& doc;
+        ~SaveTargetRelease() { doc.ReleaseSaveTarget(); }
+    } release{*this};
     // Stored blocks can only come from the previous vault file, and only when it adds up.
     bool hasStored = false;
     for (const CFileData& f : m_files)
@@ -310,7 +586,8 @@ BOOL CBrellikDoc::OnSaveDocument(const char* path)
         // stored.
         m_files.Copy(m_pendingFiles);
         g_nFormatVersion = VAULT_VERSION;
-        m_nRecordsEnd = 0;  // the file just written is the one the tables describe
+        m_bFolderPathsBuilt = false;  // the paths are stored now
+        m_nRecordsEnd = 0;            // the file just written is the one the tables describe
         if (m_bCheckpointHeld)
             TakeCheckpoint();  // what is committed stays, whatever a later cancel undoes
     }
@@ -388,7 +665,15 @@ bool CBrellikDoc::OpenVaultReader()
     m_strReaderError.Empty();
     auto reader = std::make_unique<CBrellikFile>(CreateEncoder());
     CFileException error;
-    if (!reader->Open(m_strPathName, CFile::modeRead | CFile::shareDenyNone, &error)) {
+    if (m_snapshot.IsOpen()) {
+        // The file the catalogue came from, whatever the path names by now.
+        if (m_snapshot.WasRewritten()) {
+            m_strReaderError = "Another program has written to the vault file since it was opened.";
+            return false;
+        }
+        reader->Attach(m_snapshot.Duplicate(), m_snapshot.Path());
+        reader->SeekToBegin();
+    } else if (!reader->Open(m_strPathName, CFile::modeRead | CFile::shareDenyNone, &error)) {
         m_strReaderError =
             m_strPathName.IsEmpty() ? CString("The vault has not been saved yet.") : error.GetErrorMessage();
         return false;

@@ -1,13 +1,18 @@
 // The vault document: the catalogue of one vault, its password encoder, and the vault format.
 #pragma once
 
+#include "PasswordForms.h"
+#include "PrivateCopies.h"
 #include "VaultRecords.h"
+#include "VaultSnapshot.h"
 
 #include <brellik/BrellikEncoder.h>
 #include <brellik/BrellikFile.h>
+#include <framework/CodePage.h>
 #include <framework/Document.h>
 
 #include <memory>
+
 #include <vector>
 
 class CBrellikDoc : public CDocument {
@@ -23,6 +28,7 @@ public:
     BOOL OnOpenDocument(const char* path) override;
     BOOL OnSaveDocument(const char* path) override;
     CFile* GetFile(const char* path, UINT flags, CFileException* error) override;
+    void ReleaseFile(CFile* file, BOOL abort) override;
     std::unique_ptr<CContents> DetachContents() override;
     void AttachContents(std::unique_ptr<CContents> contents) override;
 
@@ -42,6 +48,20 @@ public:
     // Operations on the open vault. Host paths use '/'.
     BOOL AddFile(const CString& path, int folder);
     BOOL AddFolder(const CString& path, int parent);
+    // One action on several items ends in one save; the vault written is the one the same
+    // single adds (or deletes, highest index first) would leave. TRUE when every item went in.
+    BOOL AddFiles(const std::vector<CString>& paths);
+    BOOL DeleteEntries(std::vector<int> indexes);
+    // Writes the given records into one folder under their stored names, asking before a file
+    // is replaced (Yes, Yes to All, No, Cancel); what was left out is reported at the end.
+    // Returns how many files were written.
+    int ExtractFiles(const std::vector<int>& indexes, const CString& folder);
+    // Opens a record with the desktop's default application through a private copy.
+    BOOL OpenEntry(int index);
+    // A copy of a record in this process's private folder, never executable, read-only when it
+    // is to be opened; empty (GetLastError says why) when it cannot be made.
+    CString MakePrivateCopy(int index, bool readOnly);
+    CPrivateCopies& GetPrivateCopies() { return m_privateCopies; }
 
     bool OpenVaultReader();
     void AskPassword();
@@ -62,6 +82,22 @@ public:
     // record has none there (new since the last save, or outside the file's content area).
     std::vector<LONGLONG> ComputeBlockOffsets() const;
 
+    // Whether the next open takes the vault for changing (the default: the window, add and
+    // delete) or only reads it (list, extract, verify), needing no lock.
+    void SetOpenForChange(bool forChange) { m_bOpenForChange = forChange; }
+    // A vault open read-only refuses every change, saying why.
+    bool IsReadOnly() const { return m_snapshot.IsOpen() && m_snapshot.IsReadOnly(); }
+    const CString& GetReadOnlyReason() const { return m_snapshot.ReadOnlyReason(); }
+    // The Windows code page of vaults' narrow text that is not UTF-8 and of passwords typed for
+    // them (an iconv name such as CP1252). Changing it decodes the names read from the vault
+    // again.
+    void SetCodePage(const std::string& codePage);
+    const std::string& GetCodePage() const { return m_strCodePage; }
+    // The form of a new password (a new vault, the tool commands of an untitled one).
+    PasswordEncoding m_passwordEncoding = PasswordEncoding::automatic;
+    // The form of the password last accepted: kUtf8Encoding or a code page's name.
+    const std::string& GetPasswordEncoding() const { return m_strPasswordEncoding; }
+
     // Why the last OpenVaultReader failed, for the message the caller shows.
     const CString& GetVaultReaderError() const { return m_strReaderError; }
     bool HasEncoder() const { return m_pEncoder != nullptr; }
@@ -78,8 +114,11 @@ private:
     // vaultPath decides whether the password must open an existing file; shownPath names the
     // vault in the prompt.
     void AskPasswordFor(const CString& vaultPath, const CString& shownPath);
+    enum class HeaderCheck { opens, fails, nothingToCheck };
     // Checks a freshly typed password against the header of the vault file that exists.
-    bool PasswordOpensVault(const CBrellikAESEncoder& encoder, const CString& vaultPath) const;
+    HeaderCheck PasswordOpensVault(const CBrellikAESEncoder& encoder, const CString& vaultPath) const;
+    std::unique_ptr<CBrellikAESEncoder> EncoderForNewPassword(const CString& typed);
+    std::unique_ptr<CBrellikAESEncoder> EncoderOpeningVault(const CString& typed, const CString& vaultPath);
     void LoadVault(CArchive& ar);
     void StoreVault(CArchive& ar);
     bool ExtractStoredRecord(int index, const CString& destination, LONGLONG offset);
@@ -92,7 +131,27 @@ private:
     static void CreateDirectories(const CString& base, const CString& relative);
     bool AddFolderTree(const CString& path, int parent, std::vector<std::pair<ULONGLONG, ULONGLONG>>& ancestors);
 
-    bool m_bKeepEncoderOnClear = false;
+    std::string m_strCodePage = kDefaultCodePage;
+    std::string m_strPasswordEncoding;
+    CString m_strPasswordEncodingVault;  // the vault whose password took that form
+    // Version 2 stores no folder paths: the loaded ones were built from the names.
+    bool m_bFolderPathsBuilt = false;
+
+    // Shows why the vault cannot be changed and returns true when it is read-only.
+    bool RefuseChange();
+    // Decides what a save to path may replace; false (the person told) when it must not run.
+    bool PrepareCommit(const char* path);
+    void ReleaseSaveTarget();
+
+    bool m_bOpening = false;  // the open's own clearing keeps the encoder and the snapshot
+    bool m_bOpenForChange = true;
+    CVaultSnapshot m_snapshot;
+    // The save under way: what its commit may replace, where the kept attributes come from.
+    FileIdentity m_saveExpected;
+    int m_nSaveTarget = -1;  // an existing file another name's save replaces, opened to read
+    int m_nSaveAttributesFrom = -1;
+    CString m_strSavingPath;
+    CFile* m_pSavingStream = nullptr;
     bool m_bReaderHeld = false;  // Extract All keeps one reader for all its files
     CString m_strReaderError;
     CString m_strLastError;
@@ -109,6 +168,12 @@ private:
     // Items an add left out, reported in one message at the end of the top-level add.
     std::vector<CString> m_skippedAdds;
     int m_nAddDepth = 0;
+    // While above zero, adds and deletes change the tables only; the action saves at its end.
+    int m_nSaveHold = 0;
+    CPrivateCopies m_privateCopies;
+    // The open vault is set aside while an open that may replace it runs (DetachContents).
+    bool m_bContentsDetached = false;
+    CVaultSnapshot* m_pDetachedSnapshot = nullptr;
     // The catalogue a cancel returns to, while a cancellable command runs.
     bool m_bCheckpointHeld = false;
     CFileTable m_checkpointFiles;

@@ -5,7 +5,9 @@
 
 #include "EncryptPieces.h"
 
+#include <framework/Cancel.h>
 #include <framework/HostFile.h>
+#include <framework/MirrorFile.h>
 #include <framework/UserInterface.h>
 
 #include <algorithm>
@@ -88,6 +90,10 @@ void CBrellikDoc::CopyStoredContent(const CString& name, ULONGLONG padded, CBrel
     if (padded > kSlice)
         progress = AfxGetUserInterface().CreateProgress(name);
     for (ULONGLONG left = padded; left != 0;) {
+        AfxCheckCancel();  // no progress window here: a large copy must still stop when asked
+        // Blocks of a file that another program has written to are no longer this vault's.
+        if (m_snapshot.WasRewritten())
+            throw CCommitException(CCommitException::changedMeanwhile, 0, m_snapshot.Path());
         const ULONGLONG slice = std::min(left, kSlice);
         const ULONGLONG from = m_pVaultReader->GetPosition();
         const ULONGLONG to = stream.GetPosition();

@@ -138,6 +138,7 @@ BOOL CBrellikDoc::ExtractAll(const CString& targetFolder, BOOL createVaultFolder
 
     std::vector<CString> leftOut;
     std::vector<CString> failed;
+    std::vector<CString> renamed;  // names too long for the file system, extracted shorter
     std::vector<bool> folderSafe(static_cast<std::size_t>(m_folders.GetSize()));
     for (int i = 0; i < m_folders.GetSize(); ++i) {
         const CFolderData& folder = m_folders[i];
@@ -146,7 +147,11 @@ BOOL CBrellikDoc::ExtractAll(const CString& targetFolder, BOOL createVaultFolder
             leftOut.push_back("folder " + folder.m_strPath);
             continue;
         }
-        CreateDirectories(base, FolderPathToHost(folder.m_strPath));
+        bool shortened = false;
+        const CString hostPath = FolderPathToHost(folder.m_strPath, &shortened);
+        if (shortened)
+            renamed.push_back("folder " + folder.m_strPath + " as " + hostPath);
+        CreateDirectories(base, hostPath);
     }
 
     bool hasStored = false;
@@ -178,7 +183,11 @@ BOOL CBrellikDoc::ExtractAll(const CString& targetFolder, BOOL createVaultFolder
             leftOut.push_back(folderPath.IsEmpty() ? record.m_strName : folderPath + "\\" + record.m_strName);
             continue;
         }
-        const CString path = JoinHostPath(JoinHostPath(base, FolderPathToHost(folderPath)), record.m_strName);
+        const CString hostName = FitHostName(record.m_strName);
+        if (hostName.GetLength() != record.m_strName.GetLength())
+            renamed.push_back((folderPath.IsEmpty() ? record.m_strName : folderPath + "\\" + record.m_strName) +
+                              " as " + hostName);
+        const CString path = JoinHostPath(JoinHostPath(base, FolderPathToHost(folderPath)), hostName);
         // Replacing without a question needs no look first: the copy replaces a file only once
         // it is complete.
         if (m_existingFilePolicy != ExistingFilePolicy::overwrite && AfxGetFileStatus(path).exists) {
@@ -225,6 +234,12 @@ BOOL CBrellikDoc::ExtractAll(const CString& targetFolder, BOOL createVaultFolder
                 text += "\n" + s;
         }
         AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+    }
+    if (!renamed.empty()) {
+        CString text = "These names are too long for the file system and were extracted under shorter names:";
+        for (const CString& s : renamed)
+            text += "\n" + s;
+        AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
     }
     return TRUE;
 }

@@ -1,6 +1,9 @@
 // Checks and conversions for names that come out of a vault.
 #include "SafePath.h"
 
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -47,13 +50,35 @@ bool IsSafeFolderPath(const CString& vaultPath)
     return true;
 }
 
-CString FolderPathToHost(const CString& vaultPath)
+CString FitHostName(const CString& name)
+{
+    const std::string& s = name.str();
+    if (s.size() <= static_cast<std::size_t>(kLongestHostName))
+        return name;
+    std::uint32_t hash = 2166136261u;  // FNV-1a
+    for (const char c : s)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    char mark[16];
+    std::snprintf(mark, sizeof mark, "~%08x", hash);
+    // An extension is a short last part after a dot; a dot far from the end is part of the name.
+    const std::size_t dot = s.rfind('.');
+    const std::string extension = dot != std::string::npos && dot > 0 && s.size() - dot <= 32 ? s.substr(dot) : "";
+    std::size_t cut = static_cast<std::size_t>(kLongestHostName) - extension.size() - std::strlen(mark);
+    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80)
+        --cut;  // never inside a UTF-8 sequence
+    return CString(s.substr(0, cut) + mark + extension);
+}
+
+CString FolderPathToHost(const CString& vaultPath, bool* shortened)
 {
     std::string host;
     for (std::string_view c : Components(vaultPath)) {
         if (!host.empty())
             host += '/';
-        host += c;
+        const CString fitted = FitHostName(CString(c));
+        if (shortened != nullptr && fitted.GetLength() != static_cast<int>(c.size()))
+            *shortened = true;
+        host += fitted.str();
     }
     return CString(std::move(host));
 }
@@ -66,7 +91,7 @@ CString SafeProposedName(const CString& name)
             c = '_';
     if (s.empty() || s == "." || s == "..")
         s = "extracted file";
-    return CString(std::move(s));
+    return FitHostName(CString(std::move(s)));
 }
 
 CString JoinHostPath(const CString& a, const CString& b)

@@ -13,10 +13,19 @@ bool IsSafeEntryName(const CString& name);
 // backslashes) are ignored, and a wholly empty path is the vault's root.
 bool IsSafeFolderPath(const CString& vaultPath);
 
-// The host form of a safe folder path: its non-empty components joined with '/'.
-CString FolderPathToHost(const CString& vaultPath);
+// The longest name of one path component that Linux file systems take, in bytes.
+inline constexpr int kLongestHostName = 255;
 
-// A file name to propose in a save dialog, made safe.
+// A name that fits in kLongestHostName bytes: the name itself, or its start cut at a character
+// boundary, then '~' and eight hexadecimal digits of a hash of the whole name (so that names
+// with the same start stay apart), then its extension.
+CString FitHostName(const CString& name);
+
+// The host form of a safe folder path: its non-empty components, each fitted, joined with '/'.
+// shortened, when given, tells whether a component had to be fitted.
+CString FolderPathToHost(const CString& vaultPath, bool* shortened = nullptr);
+
+// A file name to propose in a save dialog, made safe and fitted.
 CString SafeProposedName(const CString& name);
 
 // Joins two host path parts with one '/', leaving out an empty part.

@@ -23,7 +23,7 @@ void CBrellikDoc::OnToolsFileHash() { AfxGetUserInterface().RunHashTool(); }
 void CBrellikDoc::OnToolsEncryptFile()
 {
     CString source;
-    if (!AfxGetUserInterface().AskOpenFileName(source))
+    if (!AfxGetUserInterface().AskOpenFileName(FileDialogOptions{"Encrypt File", "", ""}, source))
         return;
     CWaitCursor wait;
     CBrellikFile out(CreateEncoder());
@@ -45,7 +45,7 @@ void CBrellikDoc::OnToolsEncryptFile()
 void CBrellikDoc::OnToolsDecryptFile()
 {
     CString source;
-    if (!AfxGetUserInterface().AskOpenFileName(source))
+    if (!AfxGetUserInterface().AskOpenFileName(FileDialogOptions{"Decrypt File", "", ""}, source))
         return;
     CWaitCursor wait;
     CMirrorFile out;

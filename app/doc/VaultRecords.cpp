@@ -6,10 +6,12 @@ UINT g_nFormatVersion = 3;
 void CFileData::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
-        ar << m_strName << m_nSize << m_nFolder;
+        WriteStoredText(ar, m_strName, m_storedName);
+        ar << m_nSize << m_nFolder;
         return;
     }
-    ar >> m_strName >> m_nSize;
+    m_strName = ReadStoredText(ar, m_storedName);
+    ar >> m_nSize;
     if (g_nFormatVersion > 1)
         ar >> m_nFolder;
 }
@@ -17,12 +19,15 @@ void CFileData::Serialize(CArchive& ar)
 void CFolderData::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
-        ar << m_strName << m_nParent << m_strPath;
+        WriteStoredText(ar, m_strName, m_storedName);
+        ar << m_nParent;
+        WriteStoredText(ar, m_strPath, m_storedPath);
         return;
     }
-    ar >> m_strName >> m_nParent;
+    m_strName = ReadStoredText(ar, m_storedName);
+    ar >> m_nParent;
     if (g_nFormatVersion > 2)
-        ar >> m_strPath;
+        m_strPath = ReadStoredText(ar, m_storedPath);
 }
 
 namespace {

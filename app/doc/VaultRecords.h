@@ -1,6 +1,8 @@
 // The vault's catalogue records, their tables and their archive encodings.
 #pragma once
 
+#include "StoredText.h"
+
 #include <framework/Archive.h>
 #include <framework/Array.h>
 #include <framework/Object.h>
@@ -18,7 +20,8 @@ public:
     ULONGLONG m_nSize = 0;
     CString m_strSourcePath;  // where a new file's content comes from; empty once stored
     BYTE m_bDeleted = 0;
-    LONG m_nFolder = -1;  // index in the folder table, -1 for the root
+    LONG m_nFolder = -1;       // index in the folder table, -1 for the root
+    CStoredText m_storedName;  // the name's bytes in the vault file it was read from
 };
 
 class CFolderData : public CObject {
@@ -28,6 +31,8 @@ public:
     CString m_strName;
     CString m_strPath;  // parent's path, a backslash, own name; own name at the top level
     LONG m_nParent = -1;
+    CStoredText m_storedName;
+    CStoredText m_storedPath;
 };
 
 using CFileTable = CArray<CFileData, const CFileData&>;

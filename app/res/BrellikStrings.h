@@ -2,7 +2,7 @@
 #pragma once
 
 // Window title, document name, new-file type, filter, extension, file type id and name.
-#define IDS_MAINFRAME_DOCSTRING "Brellik\n\nBrellik\nBrellik Files (*.brl)\n.brl\nBrellik.Document\nBrellik.Document"
+#define IDS_MAINFRAME_DOCSTRING "Brellik\n\nBrellik\nBrellik Files (*.brl)\n.brl\nBrellik.Document\nBrellik vault"
 #define IDS_APP_TITLE "Brellik"
 #define IDS_FILE_TYPE_ID "Brellik.Document"
 #define IDS_VAULT_MIME_TYPE "application/x-brellik-vault"
@@ -26,4 +26,8 @@
 #define IDS_DELETE_QUESTION "Are You Sure You want to continue?"
 #define IDS_EXTRACT_TO_FOLDER "Extract To Folder"
 #define IDS_ADD_FOLDER "Add Folder"
+#define IDS_ADD_FILES "Add Files"
+#define IDS_EXTRACT_TO "Extract to"
+#define IDS_EXTRACT_FILE_TITLE "Extract File"
+#define IDS_OPEN_VAULT_TITLE "Open Vault"
 #define IDS_FOLDER_FAILED "Failed To select folder"

@@ -1,6 +1,8 @@
 // The about box: icon, version line, one line on what the program does, OK.
 #include "AboutDlg.h"
 
+#include "Resources.h"
+
 #include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
@@ -10,7 +12,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("About Brellik"));
     auto* icon = new QLabel(this);
-    icon->setPixmap(QIcon(QStringLiteral(":/brellik/brellik.svg")).pixmap(32, 32));
+    icon->setObjectName(QStringLiteral("AboutIcon"));
+    icon->setPixmap(BrellikIcon(QStringLiteral("brellik")).pixmap(48, 48));
     auto* version = new QLabel(QStringLiteral("Brellik Version beta 1.0"), this);
     auto* line = new QLabel(QStringLiteral("Password-protected vaults for your files"), this);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
@@ -22,4 +25,6 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     layout->addWidget(line, 1, 1);
     layout->addWidget(ok, 0, 2, Qt::AlignTop);
     layout->setColumnStretch(1, 1);
+    layout->setSizeConstraint(QLayout::SetFixedSize);  // a fixed box, centred on its parent by Qt
+    setWindowIcon(BrellikIcon(QStringLiteral("brellik")));
 }

@@ -1,6 +1,7 @@
 // Start-up in the framework's order: settings, document and window, association, command line.
 #include "BrellikApp.h"
 
+#include "CodePageMenu.h"
 #include "CommandGuard.h"
 #include "MainFrm.h"
 #include "QtUserInterface.h"
@@ -8,6 +9,7 @@
 #include "ShellRegistration.h"
 
 #include <BrellikDoc.h>
+#include <PrivateCopies.h>
 
 #include <QCoreApplication>
 
@@ -37,9 +39,13 @@ BOOL CBrellikApp::InitInstance(const QStringList& arguments)
     }
 
     m_pDoc = std::make_unique<CBrellikDoc>();
+    m_pDoc->SetCodePage(StoredCodePage());
     m_pMainFrame = std::make_unique<CMainFrame>(m_pDoc.get(), m_pRecent.get());
     if (m_pUserInterface)
         m_pUserInterface->SetMainWindow(m_pMainFrame.get());
+
+    // Copies of vault files opened by a run that crashed.
+    CPrivateCopies::RemoveStale();
 
     // The association is a convenience: nothing here may stop the program.
     if (m_options.registerShellFileTypes) {
@@ -59,7 +65,10 @@ BOOL CBrellikApp::InitInstance(const QStringList& arguments)
     RunCommand([this, &arguments, &ok] {
         m_pMainFrame->RunLong([this, &arguments, &ok] {
             if (arguments.size() > 1)
-                ok = m_pDoc->OpenDocumentFile(CString(arguments[1].toLocal8Bit().toStdString()));
+                // The vault is known by its absolute path from here on: the title, the recent
+                // list and every later save name the same file whatever the working folder.
+                ok = m_pDoc->OpenDocumentFile(
+                    CString(CRecentFileList::CanonicalPath(arguments[1]).toLocal8Bit().toStdString()));
             else
                 ok = m_pDoc->NewDocumentFile();
         });

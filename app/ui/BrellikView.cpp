@@ -11,14 +11,21 @@
 #include <framework/Cancel.h>
 #include <framework/UserInterface.h>
 
+#include <QContextMenuEvent>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMenu>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 CBrellikView::CBrellikView(CBrellikDoc* doc, QWidget* parent)
     : QTableView(parent), m_pDoc(doc), m_pModel(new CVaultTableModel(doc, this))
@@ -39,6 +46,12 @@ CBrellikView::CBrellikView(CBrellikDoc* doc, QWidget* parent)
     horizontalHeader()->setStretchLastSection(true);
     for (int c = 0; c < CVaultTableModel::kColumnCount; ++c)
         setColumnWidth(c, 300);
+    // Rows dragged out leave as files; what is dropped in is always copied.
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::CopyAction);
+    connect(this, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex&) { RunCommand([this] { OnFileOpenEntry(); }); });
 
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { RunCommand([this, column] { OnHeaderItemClick(column); }); });
@@ -105,36 +118,62 @@ bool CBrellikView::OnUpdateFileExtract() const { return selectionModel()->hasSel
 
 bool CBrellikView::OnUpdateFileExtractAll() const { return m_pModel->rowCount() > 0; }
 
+namespace {
+CString Bytes(const QString& s) { return CString(s.toLocal8Bit().toStdString()); }
+
+QString Text(const CString& s) { return QString::fromLocal8Bit(s.GetString()); }
+
+QString Files(int n) { return n == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(n); }
+}  // namespace
+
 void CBrellikView::RunLong(const std::function<void()>& command) { RunDocumentCommand(m_pWork, *m_pDoc, command); }
 
 void CBrellikView::OnFileExtract()
 {
     // The rows are read here; the names are asked for and the files written on the worker.
     const std::vector<int> records = SelectedRecords();
+    if (records.empty())
+        return;
+    // The rows are read here; the names are asked for and the files written on the worker.
     RunLong([this, &records] {
-        for (int record : records) {
+        if (records.size() == 1) {
+            const int record = records.front();
             CString path;
-            if (!AfxGetUserInterface().AskSaveFileName(SafeProposedName(m_pDoc->m_files[record].m_strName), path))
-                continue;  // this row is left out; the others still go
-            if (!m_pDoc->ExtractFile(record, path) && !m_pDoc->GetLastError().IsEmpty())
+            if (!AfxGetUserInterface().AskSaveFileName(FileDialogOptions{IDS_EXTRACT_FILE_TITLE, "", ""},
+                                                       SafeProposedName(m_pDoc->m_files[record].m_strName), path))
+                return;
+            if (m_pDoc->ExtractFile(record, path))
+                emit CommandResult(QStringLiteral("Extracted %1").arg(Text(path)));
+            else if (!m_pDoc->GetLastError().IsEmpty())
                 AfxMessageBox(m_pDoc->GetLastError(), MB_OK | MB_ICONERROR);
+            return;
         }
+        // Several rows: one folder for all of them, each file under its stored name.
+        CString folder;
+        if (!AfxGetUserInterface().BrowseForFolder(IDS_EXTRACT_TO, "", folder))
+            return;
+        const int written = m_pDoc->ExtractFiles(records, folder);
+        emit CommandResult(QStringLiteral("Extracted %1 to %2").arg(Files(written), Text(folder)));
     });
 }
 
 void CBrellikView::OnFileDelete()
 {
-    if (AfxMessageBox(IDS_DELETE_QUESTION, MB_YESNO) != IDYES)
-        return;
     std::vector<int> records = SelectedRecords();
-    // From the highest index down: a completed delete shifts only the records after it.
-    std::sort(records.begin(), records.end(), std::greater<int>());
-    RunLong([this, &records] {
-        for (int record : records) {
-            AfxCheckCancel();                   // a cancelled save ends the command
-            (void)m_pDoc->DeleteEntry(record);  // each one reports its own failure
-        }
+    if (records.empty())
+        return;
+    const int count = static_cast<int>(records.size());
+    const CString question =
+        (QStringLiteral("%1 will be deleted from the vault.\n").arg(Files(count)) + QStringLiteral(IDS_DELETE_QUESTION))
+            .toStdString();
+    if (AfxMessageBox(question, MB_YESNO | MB_ICONWARNING) != IDYES)
+        return;
+    RunLong([this, &records, count] {
+        // All of them with one save; the tables shift only once it is done.
+        (void)m_pDoc->DeleteEntries(records);  // it reports its own failure
         m_pDoc->UpdateAllViews(nullptr);
+        if (!m_pDoc->IsModified())
+            emit CommandResult(QStringLiteral("Deleted %1").arg(Files(count)));
     });
 }
 
@@ -142,17 +181,23 @@ void CBrellikView::OnFileExtractAll()
 {
     CString folder;
     if (AfxGetUserInterface().BrowseForFolder(IDS_EXTRACT_TO_FOLDER, "", folder))
-        RunLong([this, &folder] { (void)m_pDoc->ExtractAll(folder, TRUE); });  // it tells what it left out
+        RunLong([this, &folder] {
+            if (m_pDoc->ExtractAll(folder, TRUE))  // it tells the person what it left out
+                emit CommandResult(QStringLiteral("Extracted all files to %1").arg(Text(folder)));
+        });
 }
 
 void CBrellikView::OnFileAddFile()
 {
-    CString path;
-    if (!AfxGetUserInterface().AskOpenFileName(path))
+    std::vector<CString> paths;
+    if (!AfxGetUserInterface().AskOpenFileNames(FileDialogOptions{IDS_ADD_FILES, "", ""}, paths))
         return;
-    RunLong([this, &path] {
-        (void)m_pDoc->AddFile(path, -1);
+    RunLong([this, &paths] {
+        const int before = m_pDoc->m_files.GetSize();
+        (void)m_pDoc->AddFiles(paths);
         m_pDoc->UpdateAllViews(nullptr);
+        if (!m_pDoc->IsModified())
+            emit CommandResult(QStringLiteral("Added %1").arg(Files(m_pDoc->m_files.GetSize() - before)));
     });
 }
 
@@ -162,9 +207,61 @@ void CBrellikView::OnFileAddFolder()
     if (!AfxGetUserInterface().BrowseForFolder(IDS_ADD_FOLDER, "", folder))
         return;
     RunLong([this, &folder] {
+        const int before = m_pDoc->m_files.GetSize();
         (void)m_pDoc->AddFolder(folder, -1);
         m_pDoc->UpdateAllViews(nullptr);
+        if (!m_pDoc->IsModified())
+            emit CommandResult(
+                QStringLiteral("Added %1 from %2").arg(Files(m_pDoc->m_files.GetSize() - before), Text(folder)));
     });
+}
+
+void CBrellikView::OnFileOpenEntry()
+{
+    // The row with the focus when it is selected, else the top selected row.
+    const QModelIndex current = currentIndex();
+    int record = -1;
+    if (current.isValid() && selectionModel()->isRowSelected(current.row(), QModelIndex()))
+        record = m_pModel->RecordIndex(current.row());
+    else if (const std::vector<int> selected = SelectedRecords(); !selected.empty())
+        record = selected.front();
+    if (record < 0)
+        return;
+    RunLong([this, record] {  // the copy it opens is an extraction
+        if (m_pDoc->OpenEntry(record))
+            emit CommandResult(QStringLiteral("Opened %1").arg(Text(m_pDoc->m_files[record].m_strName)));
+    });
+}
+
+QString CBrellikView::SummaryText() const
+{
+    int count = 0;
+    ULONGLONG total = 0;
+    // From the list's copy: the document may be busy on the worker.
+    for (const CFileData& file : m_pModel->Files()) {
+        if (file.m_bDeleted)
+            continue;
+        ++count;
+        total += file.m_nSize;
+    }
+    return QStringLiteral("%1, %2").arg(Files(count), QLocale().formattedDataSize(static_cast<qint64>(total)));
+}
+
+QMenu* CBrellikView::CreateContextMenu(QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    const bool selection = OnUpdateFileExtract();
+    const auto add = [this, menu, selection](const QString& text, void (CBrellikView::*handler)()) {
+        QAction* action =
+            menu->addAction(text, this, [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); });
+        action->setEnabled(selection);
+        return action;
+    };
+    menu->setDefaultAction(add(QStringLiteral("&Open"), &CBrellikView::OnFileOpenEntry));
+    add(QStringLiteral("Ext&ract..."), &CBrellikView::OnFileExtract);
+    menu->addSeparator();
+    add(QStringLiteral("&Delete"), &CBrellikView::OnFileDelete);
+    return menu;
 }
 
 QStringList CBrellikView::DroppedPaths(const QMimeData* data)
@@ -180,42 +277,93 @@ QStringList CBrellikView::DroppedPaths(const QMimeData* data)
 
 void CBrellikView::AddDroppedPaths(const QStringList& paths)
 {
+    // A folder becomes a top-level folder tree; the whole drop is one save.
     std::vector<CString> items;
     for (const QString& path : paths)
-        items.push_back(CString(path.toLocal8Bit().toStdString()));
-    // A folder becomes a top-level folder tree; each item is saved on its own.
+        items.push_back(Bytes(path));
     RunLong([this, &items] {
-        for (const CString& item : items) {
-            AfxCheckCancel();  // a cancelled save ends the drop
-            (void)m_pDoc->AddFile(item, -1);
-        }
+        const int before = m_pDoc->m_files.GetSize();
+        (void)m_pDoc->AddFiles(items);
         m_pDoc->UpdateAllViews(nullptr);
+        if (!m_pDoc->IsModified())
+            emit CommandResult(QStringLiteral("Added %1").arg(Files(m_pDoc->m_files.GetSize() - before)));
     });
 }
 
-void CBrellikView::dragEnterEvent(QDragEnterEvent* event)
+namespace {
+// A drop from elsewhere is always taken as a copy: a source that honours Move would delete the
+// person's originals.
+bool TakeAsCopy(QDropEvent* event, const QWidget* self)
 {
-    if (!DroppedPaths(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
-    else
+    if (event->source() == self || CBrellikView::DroppedPaths(event->mimeData()).isEmpty()) {
         event->ignore();
+        return false;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
 }
+}  // namespace
 
-void CBrellikView::dragMoveEvent(QDragMoveEvent* event)
-{
-    if (!DroppedPaths(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
+void CBrellikView::dragEnterEvent(QDragEnterEvent* event) { (void)TakeAsCopy(event, this); }
+
+void CBrellikView::dragMoveEvent(QDragMoveEvent* event) { (void)TakeAsCopy(event, this); }
 
 void CBrellikView::dropEvent(QDropEvent* event)
 {
-    const QStringList paths = DroppedPaths(event->mimeData());
-    if (paths.isEmpty()) {
-        event->ignore();
+    if (!TakeAsCopy(event, this))
         return;
+    const QStringList paths = DroppedPaths(event->mimeData());
+    // The add (and any dialog it shows) runs after the drop has been answered, so the source
+    // is not held waiting.
+    QTimer::singleShot(0, this, [this, paths] { RunCommand([this, &paths] { AddDroppedPaths(paths); }); });
+}
+
+void CBrellikView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        switch (event->key()) {
+        case Qt::Key_Delete: RunCommand([this] { OnFileDelete(); }); return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: RunCommand([this] { OnFileOpenEntry(); }); return;
+        default: break;
+        }
     }
-    event->acceptProposedAction();
-    RunCommand([this, &paths] { AddDroppedPaths(paths); });
+    QTableView::keyPressEvent(event);
+}
+
+void CBrellikView::contextMenuEvent(QContextMenuEvent* event)
+{
+    std::unique_ptr<QMenu> menu(CreateContextMenu(this));
+    (void)menu->exec(event->globalPos());
+}
+
+QMimeData* CBrellikView::CreateDragData()
+{
+    // Rows dragged to a file manager arrive there as files: private copies made for the drag.
+    QList<QUrl> urls;
+    for (int record : SelectedRecords()) {
+        const CString path = m_pDoc->MakePrivateCopy(record, false);  // the file manager copies it on
+        if (path.IsEmpty()) {
+            AfxMessageBox(m_pDoc->GetLastError(), MB_OK | MB_ICONERROR);
+            return nullptr;
+        }
+        urls.push_back(QUrl::fromLocalFile(Text(path)));
+    }
+    if (urls.isEmpty())
+        return nullptr;
+    auto* mime = new QMimeData;
+    mime->setUrls(urls);
+    return mime;
+}
+
+void CBrellikView::startDrag(Qt::DropActions)
+{
+    QMimeData* mime = nullptr;
+    RunCommand([this, &mime] { mime = CreateDragData(); });
+    if (mime == nullptr)
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mime);
+    (void)drag->exec(Qt::CopyAction, Qt::CopyAction);
 }

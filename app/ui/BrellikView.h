@@ -12,6 +12,7 @@
 
 class CBackgroundWork;
 class CBrellikDoc;
+class QMenu;
 class QMimeData;
 
 class CBrellikView : public QTableView, public CDocumentObserver {
@@ -35,6 +36,8 @@ public:
     void OnFileExtractAll();
     void OnFileAddFile();
     void OnFileAddFolder();
+    // Opens the current row's file with the desktop's default application (Enter, double-click).
+    void OnFileOpenEntry();
     // Whether Extract and Delete (a selection) and Extract All (any row) can run.
     bool OnUpdateFileExtract() const;
     bool OnUpdateFileExtractAll() const;
@@ -42,8 +45,15 @@ public:
     void OnHeaderItemClick(int column);
     void SortByColumn(int column, bool ascending);
 
-    // Adds dropped files and folders, each at the vault's root, then refills once.
+    // Adds dropped files and folders, each at the vault's root, with one save and one refill.
     void AddDroppedPaths(const QStringList& paths);
+    // The file count and total size of the vault, as the status bar shows them.
+    QString SummaryText() const;
+    // The menu a right click opens: Open, Extract, Delete.
+    QMenu* CreateContextMenu(QWidget* parent);
+    // What dragging the selected rows out carries: the local files of private copies, or null
+    // (reported) when they cannot be made. The caller owns it.
+    QMimeData* CreateDragData();
     // The local paths a drop carries, in the order given.
     static QStringList DroppedPaths(const QMimeData* data);
 
@@ -56,11 +66,16 @@ public:
 signals:
     // The selection or the rows changed: the commands' enabling may differ.
     void CommandStateChanged();
+    // What a command did, for the status bar.
+    void CommandResult(const QString& text);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
 
 private:
     void RunLong(const std::function<void()>& command);

@@ -1,4 +1,5 @@
-// The hash tool: standard FIPS 180 digests streamed from the file with a progress bar.
+// The hash tool: standard FIPS 180 digests streamed from the file with a progress bar, shown in
+// lower-case hexadecimal as sha1sum and sha512sum print them.
 #include "HashTest.h"
 
 #include "CommandGuard.h"
@@ -11,6 +12,13 @@
 
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QUrl>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,6 +33,48 @@
 #include <vector>
 
 namespace {
+QString Hex(const std::uint8_t* digest, std::size_t size)
+{
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(size)).toHex());
+}
+
+// A path box that takes a file dropped on it (or on the dialog) as its path.
+class CPathEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override
+    {
+        if (!DroppedFile(event->mimeData()).isEmpty()) {
+            event->setDropAction(Qt::CopyAction);
+            event->accept();
+        } else {
+            QLineEdit::dragEnterEvent(event);
+        }
+    }
+    void dragMoveEvent(QDragMoveEvent* event) override
+    {
+        if (!DroppedFile(event->mimeData()).isEmpty()) {
+            event->setDropAction(Qt::CopyAction);
+            event->accept();
+        } else {
+            QLineEdit::dragMoveEvent(event);
+        }
+    }
+    void dropEvent(QDropEvent* event) override
+    {
+        const QString path = DroppedFile(event->mimeData());
+        if (path.isEmpty()) {
+            QLineEdit::dropEvent(event);
+            return;
+        }
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        setText(path);
+    }
+};
+
 template <class Stream> void StreamFile(CFile& file, Stream& stream, const std::function<void(int)>& progress)
 {
     const ULONGLONG total = file.GetLength();
@@ -60,28 +110,55 @@ CString HashFileText(const CString& path, int algorithm, const std::function<voi
         StreamFile(file, stream, progress);
         std::uint8_t digest[brellik::hash::Sha1Stream::kDigestSize];
         stream.Final(digest);
-        return brellik::hash::Sha1DigestText(digest);
+        return CString(Hex(digest, sizeof digest).toStdString());
     }
     brellik::hash::Sha512Stream stream;
     StreamFile(file, stream, progress);
     std::uint8_t digest[brellik::hash::Sha512Stream::kDigestSize];
     stream.Final(digest);
-    return brellik::hash::Sha512DigestText(digest);
+    return CString(Hex(digest, sizeof digest).toStdString());
+}
+
+QString DroppedFile(const QMimeData* data)
+{
+    if (data == nullptr || !data->hasUrls() || data->urls().isEmpty() || !data->urls().front().isLocalFile())
+        return QString();
+    return data->urls().front().toLocalFile();
+}
+
+static QString NormalizedDigest(const QString& text)
+{
+    QString out;
+    for (QChar c : text)
+        if (!c.isSpace())
+            out += c.toLower();
+    return out;
+}
+
+DigestMatch CompareDigest(const QString& digest, const QString& pasted)
+{
+    const QString theirs = NormalizedDigest(pasted);
+    if (theirs.isEmpty() || digest.isEmpty())
+        return DigestMatch::nothingToCompare;
+    return NormalizedDigest(digest) == theirs ? DigestMatch::same : DigestMatch::different;
 }
 
 CHashTest::CHashTest(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Hashing"));
-    m_pFilePath = new QLineEdit(this);
-    m_pFilePath->setReadOnly(true);
+    setAcceptDrops(true);
+    m_pFilePath = new CPathEdit(this);
     m_pFilePath->setMinimumWidth(440);
+    m_pFilePath->setPlaceholderText(QStringLiteral("Type, paste or drop the file's path"));
     m_pBrowse = new QPushButton(QStringLiteral("..."), this);
     m_pBrowse->setAutoDefault(false);
     m_pBrowse->setMaximumWidth(32);
+    m_pBrowse->setToolTip(QStringLiteral("Choose a file"));
     m_pProgress = new QProgressBar(this);
     m_pProgress->setRange(0, 100);
     m_pProgress->setValue(0);
-    m_pProgress->setTextVisible(false);
+    m_pProgress->setTextVisible(true);
+    m_pProgress->setFormat(QStringLiteral("%p%"));
     m_pSha1 = new QRadioButton(QStringLiteral("SHA-1"), this);
     m_pSha512 = new QRadioButton(QStringLiteral("SHA-512"), this);
     auto* group = new QButtonGroup(this);
@@ -89,35 +166,89 @@ CHashTest::CHashTest(QWidget* parent) : QDialog(parent)
     group->addButton(m_pSha512, 1);
     m_pHash = new QLineEdit(this);
     m_pHash->setReadOnly(true);
+    m_pHash->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_pCopy = new QPushButton(QStringLiteral("&Copy"), this);
+    m_pCopy->setAutoDefault(false);
+    m_pCompare = new QLineEdit(this);
+    m_pCompare->setPlaceholderText(QStringLiteral("Paste a digest to check it"));
+    m_pCompare->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_pCompareResult = new QLabel(this);
     m_pOk = new QPushButton(QStringLiteral("OK"), this);
     m_pOk->setDefault(true);
     m_pClose = new QPushButton(QStringLiteral("Close"), this);
     m_pClose->setAutoDefault(false);
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(QStringLiteral("File:"), this), 0, 0);
+    const auto label = [this](const char* text, QWidget* buddy) {
+        auto* l = new QLabel(QString::fromLatin1(text), this);
+        l->setBuddy(buddy);
+        return l;
+    };
+    grid->addWidget(label("&File:", m_pFilePath), 0, 0);
     grid->addWidget(m_pFilePath, 0, 1);
     grid->addWidget(m_pBrowse, 0, 2);
-    grid->addWidget(m_pProgress, 1, 0, 1, 3);
+    grid->addWidget(label("Progress:", m_pProgress), 1, 0);
+    grid->addWidget(m_pProgress, 1, 1, 1, 2);
     auto* radios = new QHBoxLayout;
     radios->addWidget(m_pSha1);
     radios->addWidget(m_pSha512);
     radios->addStretch();
-    grid->addLayout(radios, 2, 0, 1, 3);
-    grid->addWidget(m_pHash, 3, 0, 1, 3);
+    grid->addLayout(radios, 2, 1, 1, 2);
+    grid->addWidget(label("&Digest:", m_pHash), 3, 0);
+    grid->addWidget(m_pHash, 3, 1);
+    grid->addWidget(m_pCopy, 3, 2);
+    grid->addWidget(label("Compare &with:", m_pCompare), 4, 0);
+    grid->addWidget(m_pCompare, 4, 1, 1, 2);
+    grid->addWidget(m_pCompareResult, 5, 1, 1, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_pOk);
     buttons->addSpacing(40);
     buttons->addWidget(m_pClose);
     buttons->addStretch();
-    grid->addLayout(buttons, 4, 0, 1, 3);
+    grid->addLayout(buttons, 6, 0, 1, 3);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
 
     // The OK button computes and leaves the dialog open; only Close ends it.
     connect(m_pOk, &QPushButton::clicked, this, [this] { RunCommand([this] { OnComputeHash(); }); });
     connect(m_pBrowse, &QPushButton::clicked, this, [this] { RunCommand([this] { OnBrowse(); }); });
     connect(m_pClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_pCopy, &QPushButton::clicked, this, &CHashTest::OnCopy);
+    connect(m_pCompare, &QLineEdit::textChanged, this, &CHashTest::UpdateComparison);
     UpdateData(false);
+}
+
+void CHashTest::OnCopy()
+{
+    if (!m_pHash->text().isEmpty())
+        QGuiApplication::clipboard()->setText(m_pHash->text());
+}
+
+void CHashTest::UpdateComparison()
+{
+    switch (CompareDigest(m_pHash->text(), m_pCompare->text())) {
+    case DigestMatch::nothingToCompare: m_pCompareResult->clear(); break;
+    case DigestMatch::same: m_pCompareResult->setText(QStringLiteral("\u2714 The digests match.")); break;
+    case DigestMatch::different: m_pCompareResult->setText(QStringLiteral("\u2716 The digests differ.")); break;
+    }
+}
+
+void CHashTest::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!DroppedFile(event->mimeData()).isEmpty()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    }
+}
+
+void CHashTest::dropEvent(QDropEvent* event)
+{
+    const QString path = DroppedFile(event->mimeData());
+    if (path.isEmpty() || m_bComputing)
+        return;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    m_pFilePath->setText(path);
 }
 
 void CHashTest::UpdateData(bool saveAndValidate)
@@ -129,14 +260,16 @@ void CHashTest::UpdateData(bool saveAndValidate)
     } else {
         m_pFilePath->setText(QString::fromLocal8Bit(m_strFilePath.GetString()));
         m_pHash->setText(QString::fromLocal8Bit(m_strHash.GetString()));
+        m_pHash->setCursorPosition(0);  // a long digest is read from its start
         (m_nAlgorithm == 1 ? m_pSha512 : m_pSha1)->setChecked(true);
+        UpdateComparison();
     }
 }
 
 void CHashTest::OnBrowse()
 {
     CString path;
-    if (!AfxGetUserInterface().AskOpenFileName(path))
+    if (!AfxGetUserInterface().AskOpenFileName(FileDialogOptions{"Choose File to Hash", "", ""}, path))
         return;
     // The radio choice made since the last computation is kept, not reset by the redisplay.
     UpdateData(true);
@@ -151,6 +284,7 @@ void CHashTest::SetComputing(bool computing)
     m_pBrowse->setEnabled(!computing);
     m_pSha1->setEnabled(!computing);
     m_pSha512->setEnabled(!computing);
+    m_pFilePath->setReadOnly(computing);
     m_pClose->setText(computing ? QStringLiteral("Cancel") : QStringLiteral("Close"));
     m_pClose->setEnabled(true);
 }

@@ -1,4 +1,4 @@
-// The modal "Hashing" dialog: the SHA-1 or SHA-512 digest of any file, in the engines' text form.
+// The modal "Hashing" dialog: the SHA-1 or SHA-512 digest of any file in lower-case hexadecimal.
 #pragma once
 
 #include <framework/String.h>
@@ -7,7 +7,11 @@
 
 #include <functional>
 
+class QDragEnterEvent;
+class QDropEvent;
+class QLabel;
 class QLineEdit;
+class QMimeData;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -28,6 +32,8 @@ public:
     // meanwhile), Escape and the close box stop it, and then no digest is shown.
     void OnComputeHash();
     bool IsComputing() const { return m_bComputing; }
+    // Puts the digest on the clipboard.
+    void OnCopy();
 
     CString m_strFilePath;
     CString m_strHash;
@@ -41,6 +47,13 @@ public:
     QPushButton* OkButton() const { return m_pOk; }
     QPushButton* CloseButton() const { return m_pClose; }
     QPushButton* BrowseButton() const { return m_pBrowse; }
+    QPushButton* CopyButton() const { return m_pCopy; }
+    QLineEdit* CompareEdit() const { return m_pCompare; }
+    QLabel* CompareResult() const { return m_pCompareResult; }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 signals:
     void ComputationStarted();
@@ -52,6 +65,7 @@ protected:
 
 private:
     void SetComputing(bool computing);
+    void UpdateComparison();
 
     QLineEdit* m_pFilePath;
     QLineEdit* m_pHash;
@@ -61,10 +75,20 @@ private:
     QPushButton* m_pOk;
     QPushButton* m_pClose;
     QPushButton* m_pBrowse;
+    QPushButton* m_pCopy;
+    QLineEdit* m_pCompare;
+    QLabel* m_pCompareResult;
     bool m_bComputing = false;
 };
 
-// The standard digest of a whole file in the engines' text form. Reads in kChunkSize pieces and
-// reports each new percentage; file errors leave as the framework's file exception. Every piece
-// is a cancel point (framework/Cancel.h).
+// The local file a drop carries (its first), or empty.
+QString DroppedFile(const QMimeData* data);
+
+// Whether a pasted digest is the one shown: any case, white space ignored.
+enum class DigestMatch { nothingToCompare, same, different };
+DigestMatch CompareDigest(const QString& digest, const QString& pasted);
+
+// The standard digest of a whole file in lower-case hexadecimal, as sha1sum and sha512sum print
+// it. Reads in kChunkSize pieces and reports each new percentage; file errors leave as the
+// framework's file exception. Every piece is a cancel point (framework/Cancel.h).
 CString HashFileText(const CString& path, int algorithm, const std::function<void(int)>& progress);

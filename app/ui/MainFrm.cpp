@@ -4,6 +4,7 @@
 #include "AboutDlg.h"
 #include "BackgroundWork.h"
 #include "BrellikView.h"
+#include "CodePageMenu.h"
 #include "CommandGuard.h"
 #include "WorkerThread.h"
 #include "RecentFileList.h"
@@ -62,7 +63,7 @@ const std::vector<MenuTable>& Menus()
           {0, nullptr, nullptr},
           {ID_FILE_MRU_FILE1, "Recent File", nullptr},
           {0, nullptr, nullptr},
-          {ID_APP_EXIT, "E&xit", nullptr}}},
+          {ID_APP_EXIT, "E&xit", "Ctrl+Q"}}},
         {"&Tools",
          {{ID_TOOLS_FILE_HASH, "&File Hash", nullptr},
           {ID_TOOLS_ENCRYPT_FILE, "&EncryptFie", nullptr},
@@ -97,9 +98,10 @@ const char* PromptFor(unsigned id)
     }
 }
 
-QIcon ToolIcon(const QStyle* style, const char* themeName, QStyle::StandardPixmap fallback)
+// The desktop theme's icon where it has one; otherwise our own, which every system can show.
+QIcon ToolIcon(const char* themeName, const char* ownIcon)
 {
-    return QIcon::fromTheme(QString::fromLatin1(themeName), style->standardIcon(fallback));
+    return QIcon::fromTheme(QString::fromLatin1(themeName), BrellikIcon(QString::fromLatin1(ownIcon)));
 }
 
 QStringList LocalPaths(const QMimeData* data)
@@ -128,7 +130,7 @@ CMainFrame::CMainFrame(CBrellikDoc* doc, CRecentFileList* recent, QWidget* paren
     });
     InitBrellikResources();
     setObjectName(QStringLiteral("CMainFrame"));
-    setWindowIcon(QIcon(QStringLiteral(":/brellik/brellik.svg")));
+    setWindowIcon(BrellikIcon(QStringLiteral("brellik")));
     setCentralWidget(m_pView);
     OnCreate();
     m_pDoc->AddObserver(this);
@@ -189,6 +191,10 @@ void CMainFrame::BuildMenus()
                 menu->addAction(MakeAction(e.id, e.text, e.shortcut));
         }
     }
+    if (QMenu* view = GetMenu(QStringLiteral("&View"))) {
+        view->addSeparator();
+        view->addMenu(CreateCodePageMenu(m_pDoc, this));
+    }
     GetAction(ID_FILE_MRU_FILE1)->setEnabled(false);
     GetAction(ID_VIEW_TOOLBAR)->setCheckable(true);
     GetAction(ID_VIEW_STATUS_BAR)->setCheckable(true);
@@ -201,24 +207,23 @@ void CMainFrame::BuildToolBar()
     m_pToolBar->setIconSize(QSize(16, 16));
     m_pToolBar->setAllowedAreas(Qt::AllToolBarAreas);
     addToolBar(Qt::TopToolBarArea, m_pToolBar);
-    const QStyle* s = style();
     struct Button {
         unsigned id;
         const char* theme;
-        QStyle::StandardPixmap fallback;
+        const char* own;
         const char* tip;
     };
     const Button buttons[] = {
-        {ID_FILE_NEW, "document-new", QStyle::SP_FileIcon, "New"},
-        {ID_FILE_OPEN, "document-open", QStyle::SP_DialogOpenButton, "Open"},
-        {ID_FILE_SAVE, "document-save", QStyle::SP_DialogSaveButton, "Save"},
-        {0, nullptr, QStyle::SP_CustomBase, nullptr},
-        {ID_FILE_EXTRACT, "document-export", QStyle::SP_ArrowUp, "Extract"},
-        {ID_FILE_EXTRACT_ALL, "folder-download", QStyle::SP_DirOpenIcon, "Extract All"},
-        {ID_FILE_DELETE, "edit-delete", QStyle::SP_TrashIcon, "Delete"},
-        {0, nullptr, QStyle::SP_CustomBase, nullptr},
-        {ID_APP_ABOUT, "help-about", QStyle::SP_MessageBoxInformation, "About"},
-        {ID_CONTEXT_HELP, "help-contextual", QStyle::SP_TitleBarContextHelpButton, "Help"},
+        {ID_FILE_NEW, "document-new", "new", "New"},
+        {ID_FILE_OPEN, "document-open", "open", "Open"},
+        {ID_FILE_SAVE, "document-save", "save", "Save"},
+        {0, nullptr, nullptr, nullptr},
+        {ID_FILE_EXTRACT, "document-export", "extract", "Extract"},
+        {ID_FILE_EXTRACT_ALL, "archive-extract", "extract-all", "Extract All"},
+        {ID_FILE_DELETE, "edit-delete", "delete", "Delete"},
+        {0, nullptr, nullptr, nullptr},
+        {ID_APP_ABOUT, "help-about", "about", "About"},
+        {ID_CONTEXT_HELP, "help-contextual", "about", "Help"},
     };
     for (const Button& b : buttons) {
         if (b.id == 0) {
@@ -226,7 +231,7 @@ void CMainFrame::BuildToolBar()
             continue;
         }
         QAction* action = MakeAction(b.id, b.tip);
-        action->setIcon(ToolIcon(s, b.theme, b.fallback));
+        action->setIcon(ToolIcon(b.theme, b.own));
         action->setToolTip(QString::fromLatin1(b.tip));
         m_pToolBar->addAction(action);
     }
@@ -234,25 +239,18 @@ void CMainFrame::BuildToolBar()
 
 void CMainFrame::BuildStatusBar()
 {
+    // This platform reports no lock-key states, so the bar carries no panes for them: the
+    // vault's summary stays on the right, each command's result on the left.
     QStatusBar* bar = statusBar();
-    // Qt reports no lock-key states, so the panes name their keys and stay greyed.
-    const std::pair<unsigned, const char*> panes[] = {
-        {ID_INDICATOR_CAPS, "CAP"}, {ID_INDICATOR_NUM, "NUM"}, {ID_INDICATOR_SCRL, "SCRL"}};
-    for (const auto& [id, text] : panes) {
-        auto* label = new QLabel(QString::fromLatin1(text), bar);
-        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        label->setAlignment(Qt::AlignCenter);
-        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("SCRL")) + 12);
-        label->setEnabled(false);
-        bar->addPermanentWidget(label);
-        m_indicators[id] = label;
-    }
-    connect(bar, &QStatusBar::messageChanged, this, [bar](const QString& text) {
-        if (text.isEmpty())
-            bar->showMessage(QStringLiteral(IDS_IDLE_MESSAGE));
-    });
-    bar->showMessage(QStringLiteral(IDS_IDLE_MESSAGE));
+    m_pSummary = new QLabel(bar);
+    m_pSummary->setObjectName(QStringLiteral("VaultSummary"));
+    bar->addPermanentWidget(m_pSummary);
+    connect(m_pView, &CBrellikView::CommandResult, this, &CMainFrame::ShowCommandResult);
 }
+
+void CMainFrame::UpdateStatusSummary() { m_pSummary->setText(m_pView->SummaryText()); }
+
+void CMainFrame::ShowCommandResult(const QString& text) { statusBar()->showMessage(text); }
 
 void CMainFrame::ConnectCommands()
 {
@@ -297,12 +295,6 @@ QMenu* CMainFrame::GetMenu(const QString& title) const
     return nullptr;
 }
 
-QLabel* CMainFrame::GetIndicator(unsigned id) const
-{
-    auto it = m_indicators.find(id);
-    return it == m_indicators.end() ? nullptr : it->second;
-}
-
 void CMainFrame::DeleteMenu(unsigned id)
 {
     auto it = m_actions.find(id);
@@ -323,6 +315,7 @@ void CMainFrame::UpdateCommandUI()
     GetAction(ID_FILE_EXTRACT)->setEnabled(selection);
     GetAction(ID_FILE_DELETE)->setEnabled(selection);
     GetAction(ID_FILE_EXTRACT_ALL)->setEnabled(m_pView->OnUpdateFileExtractAll());
+    UpdateStatusSummary();
 }
 
 void CMainFrame::UpdateRecentFileMenu()
@@ -360,7 +353,8 @@ void CMainFrame::OnUpdate(CDocument*, long)
 
 void CMainFrame::UpdateTitle()
 {
-    setWindowTitle(QString::fromLocal8Bit(m_pDoc->GetTitle().GetString()) + QStringLiteral(" - ") +
+    const QString readOnly = m_pDoc->IsReadOnly() ? QStringLiteral(" (read-only)") : QString();
+    setWindowTitle(QString::fromLocal8Bit(m_pDoc->GetTitle().GetString()) + readOnly + QStringLiteral(" - ") +
                    QStringLiteral(IDS_APP_TITLE));
 }
 
@@ -372,7 +366,7 @@ void CMainFrame::OnFileNew()
 void CMainFrame::OnFileOpen()
 {
     CString path;
-    if (AfxGetUserInterface().AskOpenFileName(path))
+    if (AfxGetUserInterface().AskOpenFileName(m_pDoc->DocumentFileDialog(IDS_OPEN_VAULT_TITLE), path))
         RunLong([this, &path] { (void)m_pDoc->OpenDocumentFile(path); });
 }
 
@@ -428,10 +422,12 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!LocalPaths(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
-    else
+    if (!LocalPaths(event->mimeData()).isEmpty()) {
+        event->setDropAction(Qt::CopyAction);  // opening a dropped vault never moves it
+        event->accept();
+    } else {
         event->ignore();
+    }
 }
 
 void CMainFrame::dropEvent(QDropEvent* event)
@@ -441,7 +437,9 @@ void CMainFrame::dropEvent(QDropEvent* event)
         event->ignore();
         return;
     }
-    event->acceptProposedAction();
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
     activateWindow();
-    RunCommand([this, &paths] { OpenDroppedFiles(paths); });
+    // The password prompt comes after the drop has been answered.
+    QTimer::singleShot(0, this, [this, paths] { RunCommand([this, &paths] { OpenDroppedFiles(paths); }); });
 }

@@ -29,6 +29,8 @@ public:
     QAction* GetAction(unsigned id) const;
     QMenu* GetMenu(const QString& title) const;
     QLabel* GetIndicator(unsigned id) const;
+    // The vault's file count and total size, on the right of the status bar.
+    QLabel* GetSummary() const { return m_pSummary; }
     // Runs the long part of the window's commands.
     CBackgroundWork* GetBackgroundWork() const { return m_pWork; }
     // Runs one document command on the worker, the window taking no input meanwhile.
@@ -61,6 +63,8 @@ private:
     void DeleteMenu(unsigned id);
     void UpdateRecentFileMenu();
     void UpdateTitle();
+    void UpdateStatusSummary();
+    void ShowCommandResult(const QString& text);
 
     CBrellikDoc* m_pDoc;
     CRecentFileList* m_pRecent;
@@ -70,7 +74,7 @@ private:
     bool m_bCloseWhenIdle = false;
     QToolBar* m_pToolBar = nullptr;
     std::map<unsigned, QAction*> m_actions;
-    std::map<unsigned, QLabel*> m_indicators;
+    QLabel* m_pSummary = nullptr;
     std::vector<QMenu*> m_menus;
     QMenu* m_pFileMenu = nullptr;
     std::vector<QAction*> m_recentActions;

@@ -12,6 +12,8 @@
 #include <framework/FileSystem.h>
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -27,21 +29,21 @@ QMessageBox::Icon IconFor(UINT style)
     case MB_ICONQUESTION: return QMessageBox::Question;
     case MB_ICONWARNING: return QMessageBox::Warning;
     case MB_ICONINFORMATION: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
+    default: break;
     }
+    // A box that names no icon gets the one its buttons imply.
+    const UINT type = style & MB_TYPEMASK;
+    return type == MB_OK ? QMessageBox::Information : QMessageBox::Question;
 }
+
+QStringList Chosen(const QFileDialog& dialog) { return dialog.selectedFiles(); }
 }  // namespace
 
 QtUserInterface::QtUserInterface(CRecentFileList* recent) : m_pRecent(recent) {}
 
-int QtUserInterface::MessageBox(const CString& text, UINT style)
+void QtUserInterface::SetUpMessageBox(QMessageBox& box, UINT style)
 {
-    return CallOnUiThreadFor<int>([&] { return ShowMessageBox(text, style); });
-}
-
-int QtUserInterface::ShowMessageBox(const CString& text, UINT style)
-{
-    QMessageBox box(IconFor(style), QStringLiteral(IDS_APP_TITLE), Text(text), QMessageBox::NoButton, m_pMainWindow);
+    box.setIcon(IconFor(style));
     switch (style & MB_TYPEMASK) {
     case MB_YESNO:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
@@ -52,15 +54,34 @@ int QtUserInterface::ShowMessageBox(const CString& text, UINT style)
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::Cancel);
         break;
+    case MB_YESALLNOCANCEL:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::Cancel);
+        break;
     default: box.setStandardButtons(QMessageBox::Ok); break;
     }
+}
+
+int QtUserInterface::MessageBox(const CString& text, UINT style)
+{
+    return CallOnUiThreadFor<int>([&] { return ShowMessageBox(text, style); });
+}
+
+int QtUserInterface::ShowMessageBox(const CString& text, UINT style)
+{
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral(IDS_APP_TITLE), Text(text), QMessageBox::NoButton,
+                    m_pMainWindow);
+    SetUpMessageBox(box, style);
+    const UINT type = style & MB_TYPEMASK;
     switch (box.exec()) {
     case QMessageBox::Yes: return IDYES;
+    case QMessageBox::YesToAll: return IDYESALL;
     case QMessageBox::No: return IDNO;
     case QMessageBox::Cancel: return IDCANCEL;
     default:
-        // A Yes/No box closed by the window manager counts as No: nothing is changed.
-        return (style & MB_TYPEMASK) == MB_YESNO ? IDNO : ((style & MB_TYPEMASK) == MB_YESNOCANCEL ? IDCANCEL : IDOK);
+        // A question closed by the window manager changes nothing.
+        return type == MB_YESNO ? IDNO : (type == MB_YESNOCANCEL || type == MB_YESALLNOCANCEL ? IDCANCEL : IDOK);
     }
 }
 
@@ -78,27 +99,66 @@ bool QtUserInterface::ShowPasswordPrompt(PasswordPurpose purpose, const CString&
     return true;
 }
 
-bool QtUserInterface::AskOpenFileName(CString& path)
+std::unique_ptr<QFileDialog> QtUserInterface::MakeFileDialog(const FileDialogOptions& options, bool save,
+                                                             QWidget* parent)
+{
+    auto dialog = std::make_unique<QFileDialog>(parent, Text(options.title));
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    QStringList filters;
+    if (!options.filterName.IsEmpty())
+        filters << Text(options.filterName);
+    filters << QStringLiteral("All Files (*)");
+    dialog->setNameFilters(filters);
+    QString suffix = Text(options.defaultExtension);
+    if (suffix.startsWith(QLatin1Char('.')))
+        suffix.remove(0, 1);
+    // The dialog adds it to a name typed without one before it asks about replacing.
+    dialog->setDefaultSuffix(suffix);
+    return dialog;
+}
+
+bool QtUserInterface::AskOpenFileName(const FileDialogOptions& options, CString& path)
 {
     if (!OnUiThread())
-        return CallOnUiThreadFor<bool>([&] { return AskOpenFileName(path); });
-    const QString chosen = QFileDialog::getOpenFileName(m_pMainWindow, QString(), QString());
-    if (chosen.isEmpty())
+        return CallOnUiThreadFor<bool>([&] { return AskOpenFileName(options, path); });
+    auto dialog = MakeFileDialog(options, false, m_pMainWindow);
+    if (dialog->exec() != QDialog::Accepted || Chosen(*dialog).isEmpty())
         return false;
-    path = Bytes(chosen);
+    path = Bytes(Chosen(*dialog).front());
     return true;
 }
 
-bool QtUserInterface::AskSaveFileName(const CString& proposedName, CString& path)
+bool QtUserInterface::AskOpenFileNames(const FileDialogOptions& options, std::vector<CString>& paths)
 {
     if (!OnUiThread())
-        return CallOnUiThreadFor<bool>([&] { return AskSaveFileName(proposedName, path); });
-    // The dialog asks before it replaces an existing file.
-    const QString chosen = QFileDialog::getSaveFileName(m_pMainWindow, QString(), Text(proposedName));
-    if (chosen.isEmpty())
+        return CallOnUiThreadFor<bool>([&] { return AskOpenFileNames(options, paths); });
+    auto dialog = MakeFileDialog(options, false, m_pMainWindow);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    if (dialog->exec() != QDialog::Accepted)
         return false;
-    path = Bytes(chosen);
+    paths.clear();
+    for (const QString& chosen : Chosen(*dialog))
+        paths.push_back(Bytes(chosen));
+    return !paths.empty();
+}
+
+bool QtUserInterface::AskSaveFileName(const FileDialogOptions& options, const CString& proposedName, CString& path)
+{
+    if (!OnUiThread())
+        return CallOnUiThreadFor<bool>([&] { return AskSaveFileName(options, proposedName, path); });
+    // The dialog asks before it replaces an existing file.
+    auto dialog = MakeFileDialog(options, true, m_pMainWindow);
+    dialog->selectFile(Text(proposedName));
+    if (dialog->exec() != QDialog::Accepted || Chosen(*dialog).isEmpty())
+        return false;
+    path = Bytes(Chosen(*dialog).front());
     return true;
+}
+
+bool QtUserInterface::OpenWithDefaultApplication(const CString& path)
+{
+    return CallOnUiThreadFor<bool>([&] { return QDesktopServices::openUrl(QUrl::fromLocalFile(Text(path))); });
 }
 
 bool QtUserInterface::BrowseForFolder(const CString& title, const CString& initialFolder, CString& path)

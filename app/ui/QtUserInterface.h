@@ -6,6 +6,8 @@
 #include <framework/UserInterface.h>
 
 class CRecentFileList;
+class QFileDialog;
+class QMessageBox;
 class QWidget;
 
 class QtUserInterface : public IUserInterface {
@@ -17,8 +19,16 @@ public:
 
     int MessageBox(const CString& text, UINT style) override;
     bool AskPassword(PasswordPurpose purpose, const CString& vaultName, CString& password) override;
-    bool AskOpenFileName(CString& path) override;
-    bool AskSaveFileName(const CString& proposedName, CString& path) override;
+    bool AskOpenFileName(const FileDialogOptions& options, CString& path) override;
+    bool AskOpenFileNames(const FileDialogOptions& options, std::vector<CString>& paths) override;
+    bool AskSaveFileName(const FileDialogOptions& options, const CString& proposedName, CString& path) override;
+    bool OpenWithDefaultApplication(const CString& path) override;
+
+    // The file dialog a request shows, set up but not yet run: its title, the filters ("Brellik
+    // Files (*.brl)" before "All Files (*)") and the suffix a typed name without one gets.
+    static std::unique_ptr<QFileDialog> MakeFileDialog(const FileDialogOptions& options, bool save, QWidget* parent);
+    // The standard buttons and icon of a message box style.
+    static void SetUpMessageBox(QMessageBox& box, UINT style);
     bool BrowseForFolder(const CString& title, const CString& initialFolder, CString& path) override;
     std::unique_ptr<IProgressWindow> CreateProgress(const CString& text) override;
     void BeginWaitCursor() override;

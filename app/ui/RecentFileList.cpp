@@ -1,6 +1,8 @@
 // Stores the list under "Recent File List" as File1 (newest) to FileN.
 #include "RecentFileList.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace {
@@ -16,17 +18,28 @@ void CRecentFileList::ReadList()
     QSettings settings(QString::fromLatin1(kSettingsOrganization), QString::fromLatin1(kSettingsApplication));
     m_paths.clear();
     for (int i = 0; i < m_nSize; ++i) {
-        const QString path = settings.value(EntryKey(i)).toString();
+        const QString path = CanonicalPath(settings.value(EntryKey(i)).toString());
         if (!path.isEmpty() && !m_paths.contains(path))
             m_paths.push_back(path);
     }
     emit Changed();
 }
 
-void CRecentFileList::Add(const QString& path)
+QString CRecentFileList::CanonicalPath(const QString& path)
 {
     if (path.isEmpty())
+        return path;
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();  // empty when the file is not there
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+void CRecentFileList::Add(const QString& typed)
+{
+    if (typed.isEmpty())
         return;
+    // One entry per file, however it was named: relative, through a link or with "..".
+    const QString path = CanonicalPath(typed);
     m_paths.removeAll(path);
     m_paths.push_front(path);
     while (m_paths.size() > m_nSize)

@@ -17,6 +17,8 @@ public:
     // Puts a path first; an entry already there moves up, the oldest beyond the size drops.
     void Add(const QString& path);
     void Remove(int index);
+    // The absolute path without links or "." and ".." that an entry is kept under.
+    static QString CanonicalPath(const QString& path);
 
     const QStringList& Paths() const { return m_paths; }
     int GetSize() const { return m_nSize; }

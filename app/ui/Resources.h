@@ -1,5 +1,10 @@
-// The built-in resources (icon, association files) of the static front-end library.
+// The program's built-in resources and its icons.
 #pragma once
 
-// Registers them once; a static library's resources are not registered by themselves.
+#include <QIcon>
+
 void InitBrellikResources();
+
+// One of our icons by name ("brellik", "extract", ...): the SVG where Qt can draw it, and the
+// PNG renditions beside it, which every system can show.
+QIcon BrellikIcon(const QString& name);

@@ -64,9 +64,20 @@ void RunTool(const QString& tool, const QStringList& args)
 
 QString UserDataDirectory() { return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation); }
 
+bool IsSystemInstall(const QString& executablePath)
+{
+    // An installed program (the package, cmake --install) has its desktop entry in the prefix
+    // it runs from; a build tree has none.
+    const QDir bin = QFileInfo(executablePath).absoluteDir();
+    return QFileInfo::exists(bin.absoluteFilePath(QStringLiteral("../share/applications/brellik.desktop")));
+}
+
 bool RegisterShellFileTypes(const QString& executablePath, bool refreshCaches)
 {
     InitBrellikResources();
+    // The installed files serve; per-user copies would shadow them and outlive a removal.
+    if (IsSystemInstall(executablePath))
+        return true;
     const QString base = UserDataDirectory();
     if (base.isEmpty())
         return false;
@@ -85,6 +96,11 @@ bool RegisterShellFileTypes(const QString& executablePath, bool refreshCaches)
     ok = WriteFile(base + QStringLiteral("/icons/hicolor/scalable/apps/brellik.svg"),
                    ReadResource(QStringLiteral("brellik.svg")), iconChanged) &&
          ok;
+    // Renditions for desktops that draw no SVG icons.
+    for (int size : {16, 32, 48, 256}) {
+        const QString dir = QStringLiteral("/icons/hicolor/%1x%1/apps/brellik.png").arg(size);
+        ok = WriteFile(base + dir, ReadResource(QStringLiteral("icons/brellik-%1.png").arg(size)), iconChanged) && ok;
+    }
     // The caches are rebuilt only when a file changed: the tools take a while to run.
     if (refreshCaches && entryChanged)
         RunTool(QStringLiteral("update-desktop-database"), {applications});

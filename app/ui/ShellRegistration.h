@@ -1,4 +1,5 @@
-// The desktop's association of .brl vaults with this program, written at every start.
+// The desktop's association of .brl vaults with this program: a build tree writes per-user copies
+// that start the running binary; an installed program leaves it to the installed files.
 #pragma once
 
 #include <QString>
@@ -7,6 +8,8 @@
 // and refreshes the desktop's caches where their tools exist. Returns false when something could
 // not be written; the caller carries on either way.
 bool RegisterShellFileTypes(const QString& executablePath, bool refreshCaches = true);
+// Whether the program runs from an installed prefix that carries its desktop entry.
+bool IsSystemInstall(const QString& executablePath);
 
 // Where the files go: XDG_DATA_HOME, or ~/.local/share.
 QString UserDataDirectory();

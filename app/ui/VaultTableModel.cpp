@@ -3,6 +3,8 @@
 
 #include <BrellikDoc.h>
 
+#include <QLocale>
+
 #include <algorithm>
 #include <numeric>
 
@@ -81,11 +83,24 @@ QVariant CVaultTableModel::data(const QModelIndex& index, int role) const
         return QVariant();
     const int record = RecordIndex(index.row());
     switch (role) {
-    case Qt::DisplayRole: return QString::fromLocal8Bit(CellText(record, index.column()));
+    case Qt::DisplayRole: return DisplayText(record, index.column());
     case RecordIndexRole: return record;
-    case Qt::TextAlignmentRole: return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::TextAlignmentRole:
+        // Numbers line up on their last digit.
+        return QVariant::fromValue((index.column() == columnSize ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     default: return QVariant();
     }
+}
+
+QString CVaultTableModel::DisplayText(int record, int column) const
+{
+    if (column == columnSize && Valid(record))
+        return QLocale().toString(static_cast<qulonglong>(m_files[record].m_nSize));
+    QString text = QString::fromLocal8Bit(CellText(record, column));
+    // Stored folder paths keep the vault's backslashes; this system writes them with '/'.
+    if (column == columnFolder)
+        text.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return text;
 }
 
 QVariant CVaultTableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -95,7 +110,7 @@ QVariant CVaultTableModel::headerData(int section, Qt::Orientation orientation, 
     if (role == Qt::DisplayRole)
         return QString::fromLatin1(kHeadings[section]);
     if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+        return QVariant::fromValue((section == columnSize ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     return QVariant();
 }
 

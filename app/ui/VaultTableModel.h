@@ -33,9 +33,13 @@ public:
     void SortByColumn(int column, bool ascending);
 
     int RecordIndex(int row) const { return m_rows[static_cast<std::size_t>(row)]; }
+    // The file table as of the last refill.
+    const CFileTable& Files() const { return m_files; }
 
     // The texts of one record's cells, as the list shows them (8-bit, the document's bytes).
     QByteArray CellText(int record, int column) const;
+    // What a cell shows: sizes with the locale's digit grouping, folders with '/'.
+    QString DisplayText(int record, int column) const;
 
 private:
     bool Valid(int record) const;

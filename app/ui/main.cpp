@@ -9,7 +9,7 @@ int main(int argc, char** argv)
 {
     QApplication qtApp(argc, argv);
     InitBrellikResources();
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/brellik/brellik.svg")));
+    QApplication::setWindowIcon(BrellikIcon(QStringLiteral("brellik")));
     CBrellikApp theApp;
     if (!theApp.InitInstance(QApplication::arguments()))
         return 1;

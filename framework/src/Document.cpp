@@ -137,14 +137,30 @@ BOOL CDocument::DoSave(const char* path, BOOL replace)
         CString proposed = m_strPathName.IsEmpty() ? m_strTitle : AfxHostBaseName(m_strPathName);
         if (proposed.Find('.') < 0)
             proposed += m_strDefaultExtension;
-        if (!AfxGetUserInterface().AskSaveFileName(proposed, newName) || newName.IsEmpty())
+        if (!AfxGetUserInterface().AskSaveFileName(DocumentFileDialog("Save As"), proposed, newName) ||
+            newName.IsEmpty())
             return FALSE;
+        // A name typed without an extension would leave the vault unknown to the desktop.
+        newName = WithDefaultExtension(newName);
     }
     if (!OnSaveDocument(newName))
         return FALSE;
     if (replace)
         SetPathName(newName);
     return TRUE;
+}
+
+FileDialogOptions CDocument::DocumentFileDialog(const CString& title) const
+{
+    return FileDialogOptions{title, m_strFilterName, m_strDefaultExtension};
+}
+
+CString CDocument::WithDefaultExtension(const CString& path) const
+{
+    const CString base = AfxHostBaseName(path);
+    if (base.IsEmpty() || base.Find('.') >= 0 || m_strDefaultExtension.IsEmpty())
+        return path;
+    return path + m_strDefaultExtension;
 }
 
 BOOL CDocument::DoFileSave() { return m_strPathName.IsEmpty() ? DoSave(nullptr) : DoSave(m_strPathName); }

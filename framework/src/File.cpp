@@ -94,6 +94,14 @@ BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error)
     return OpenDescriptor(fileName, openFlags, error, 0, 0666) ? TRUE : FALSE;
 }
 
+void CFile::Attach(int fd, const char* fileName)
+{
+    if (m_hFile >= 0)
+        CloseDescriptor(false);
+    m_hFile = fd;
+    m_strFileName = fileName ? fileName : "";
+}
+
 CFile* CFile::Duplicate() const
 {
     const int fd = ::fcntl(m_hFile, F_DUPFD_CLOEXEC, 0);

@@ -1,6 +1,7 @@
 // End-to-end tests of brellik-cli: each runs the built program in its own session, without a
 // controlling terminal, and looks at its exit status, its output and the files it leaves.
 #include "TempDir.h"
+#include "VaultTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -210,7 +211,9 @@ TEST_F(CliTest, ListJsonEscapesNamesThatAreNotPlainText)
     ASSERT_EQ(add.status, 0) << add.err;
     const Result r = WithPassword({"list", "v.brl", "--json"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("\"name\": \"q\\\"\\u0001\\ufffd \xc3\xa9\\t.txt\""), std::string::npos) << r.out;
+    // The host name is not UTF-8, so it was stored with its bytes as they were, and a reader
+    // takes such a name as Windows-1252 text: 0xFF is y with diaeresis, C3 A9 two letters.
+    EXPECT_NE(r.out.find("\"name\": \"q\\\"\\u0001\xc3\xbf \xc3\x83\xc2\xa9\\t.txt\""), std::string::npos) << r.out;
 }
 
 TEST_F(CliTest, ExtractFindsAnEntryByIndexOrStoredPath)
@@ -314,6 +317,23 @@ TEST_F(CliTest, DeleteResolvesEveryEntryFirstAndKeepsTheRestIntact)
     ASSERT_EQ(WithPassword({"extract", "v.brl", "d", "-o", "d.out"}).status, 0);
     EXPECT_EQ(Read("d.out"), Read("d"));
     EXPECT_EQ(WithPassword({"verify", "v.brl"}).status, 0);
+}
+
+TEST_F(CliTest, SeveralOperandsMakeTheVaultThatOneCallPerOperandMakes)
+{
+    Write("a", Bytes(3000, 1));
+    Write("Docs/in.txt", "in");
+    Write("b", Bytes(20, 2));
+    ASSERT_EQ(WithPassword({"add", "together.brl", "a", "Docs", "b"}).status, 0);
+    for (const char* item : {"a", "Docs", "b"})
+        ASSERT_EQ(WithPassword({"add", "single.brl", item}).status, 0);
+    EXPECT_TRUE(Read("together.brl") == Read("single.brl"));
+
+    ASSERT_EQ(WithPassword({"delete", "together.brl", "0", "2"}).status, 0);
+    ASSERT_EQ(WithPassword({"delete", "single.brl", "2"}).status, 0);
+    ASSERT_EQ(WithPassword({"delete", "single.brl", "0"}).status, 0);
+    EXPECT_TRUE(Read("together.brl") == Read("single.brl"));
+    EXPECT_EQ(Lines(WithPassword({"list", "together.brl"}).out).size(), 1u);
 }
 
 // A one-file vault of a 5000-byte file, and where its content block lies.
@@ -587,6 +607,100 @@ TEST_F(CliTest, EveryLevelHasHelp)
     const Result version = Cli({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_TRUE(std::regex_search(version.out, std::regex(R"(^brellik-cli \d+\.\d+\.\d+\n)")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CliTest, CodePageOptionOpensListsAndExtractsAWindowsVault)
+{
+    // A Cyrillic Windows system's vault: names and password in CP1251.
+    const std::string parol = "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C";
+    const std::string privet = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.txt";
+    WriteVault(dir / "ru.brl", "\xEF\xE0\xF0\xEE\xEB\xFC", 3, {{"\xCF\xF0\xE8\xE2\xE5\xF2.txt", "privet", -1, false}},
+               {});
+    WriteWholeFile(dir / "ru-pw", parol + "\n");
+
+    const Result withoutPage = Cli({"list", "ru.brl", "--password-file", "ru-pw"});
+    EXPECT_EQ(withoutPage.status, 3);
+    EXPECT_NE(withoutPage.err.find("Invalid File Signature"), std::string::npos) << withoutPage.err;
+
+    const Result list = Cli({"list", "ru.brl", "--codepage", "CP1251", "--password-file", "ru-pw"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    EXPECT_NE(list.out.find(privet), std::string::npos) << list.out;
+    const Result json = Cli({"list", "ru.brl", "--json", "--codepage=CP1251", "--password-file", "ru-pw"});
+    EXPECT_NE(json.out.find("\"name\": \"" + privet + "\""), std::string::npos) << json.out;
+    const Result all =
+        Cli({"extract-all", "ru.brl", ".", "--no-vault-folder", "--codepage", "CP1251", "--password-file", "ru-pw"});
+    ASSERT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(Read(privet), "privet");
+
+    // Windows-1252's unassigned 0x81 is the C1 control U+0081, which the list shows escaped.
+    WriteVault(dir / "c1.brl", kPassword, 3, {{"cv\x81.txt", "c", -1, false}}, {});
+    const Result c1 = WithPassword({"list", "c1.brl"});
+    EXPECT_NE(c1.out.find(" cv\\u0081.txt\n"), std::string::npos) << c1.out;
+
+    const Result unknown = Cli({"list", "ru.brl", "--codepage", "NO-SUCH-PAGE", "--password-file", "ru-pw"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("unknown code page 'NO-SUCH-PAGE'"), std::string::npos) << unknown.err;
+}
+
+TEST_F(CliTest, PasswordEncodingChoosesTheBytesOfAnEncFilesKey)
+{
+    Write("f.txt", "sixteen bytes...");
+    WriteWholeFile(dir / "de-pw", "M\xC3\xBCller\n");
+    const auto run = [&](const char* command, const char* encoding, const char* file) {
+        std::vector<std::string> args{command, file, "--password-file", "de-pw"};
+        if (encoding != nullptr)
+            args.insert(args.end(), {"--password-encoding", encoding});
+        return Cli(args);
+    };
+    // The default and "codepage" take the Windows-1252 bytes; "utf-8" the typed ones.
+    ASSERT_EQ(run("encrypt", nullptr, "f.txt").status, 0);
+    EXPECT_EQ(DecryptRegion(Read("f.txt.Enc"), 0, 16, "M\xFCller"), "sixteen bytes...");
+    ASSERT_EQ(run("encrypt", "codepage", "f.txt").status, 0);
+    EXPECT_EQ(DecryptRegion(Read("f.txt.Enc"), 0, 16, "M\xFCller"), "sixteen bytes...");
+    ASSERT_EQ(run("encrypt", "utf-8", "f.txt").status, 0);
+    EXPECT_EQ(DecryptRegion(Read("f.txt.Enc"), 0, 16, "M\xC3\xBCller"), "sixteen bytes...");
+    ASSERT_EQ(run("decrypt", "utf-8", "f.txt.Enc").status, 0);
+    EXPECT_EQ(Read("f.txt.Enc.Dec"), "sixteen bytes...");
+
+    const Result bad = run("encrypt", "latin1", "f.txt");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("--password-encoding is utf-8 or codepage"), std::string::npos) << bad.err;
+    EXPECT_EQ(Cli({"list", "x.brl", "--password-encoding", "utf-8"}).status, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CliTest, NamesTooLongForTheFileSystemAreExtractedShorterWithANotice)
+{
+    std::string name;
+    for (int i = 0; i < 100; ++i)
+        name += "\xE6\x97\xA5";  // 300 bytes
+    name += ".txt";
+    WriteVault(dir / "long.brl", kPassword, 3, {{name, "long", -1, true}}, {});
+    fs::create_directories(dir / "all");
+    const Result all = WithPassword({"extract-all", "long.brl", "all", "--no-vault-folder"});
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_NE(all.err.find("too long for the file system"), std::string::npos) << all.err;
+    fs::create_directories(dir / "one");
+    const Result one = WithPassword({"extract", "long.brl", "0", "-o", "one"});
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_NE(one.err.find("too long for the file system"), std::string::npos) << one.err;
+    for (const char* folder : {"all", "one"}) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir / folder)) {
+            names.push_back(entry.path().filename().string());
+            EXPECT_EQ(ReadWholeFile(entry.path().string()), "long");
+        }
+        ASSERT_EQ(names.size(), 1u) << folder;
+        EXPECT_LE(names[0].size(), 255u);
+        EXPECT_EQ(names[0].rfind(name.substr(0, 240), 0), 0u);
+    }
 }
 
 }  // namespace

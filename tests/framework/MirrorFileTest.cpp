@@ -2,14 +2,23 @@
 #include "TempDir.h"
 
 #include <framework/Exceptions.h>
+#include <framework/FileLock.h>
 #include <framework/HostFile.h>
 #include <framework/MirrorFile.h>
+#include <framework/UnnamedFile.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -32,8 +41,8 @@ TEST(MirrorFile, CloseReplacesTargetKeepingItsPermissions)
 
     CMirrorFile f;
     ASSERT_TRUE(f.Open(target.c_str(), CFile::modeCreate | CFile::modeReadWrite));
-    EXPECT_NE(f.GetMirrorPath().Find(CMirrorFile::kMirrorMarker), -1);
     f.Write("new contents", 12);
+    EXPECT_EQ(FilesIn(dir.path()), 1) << "the new file has no name until it is committed";
     EXPECT_EQ(ReadWholeFile(target), "old");
     f.Close();
     EXPECT_EQ(ReadWholeFile(target), "new contents");
@@ -167,6 +176,247 @@ TEST(MirrorFile, NonDurableCopiesNeverLeaveUnfinishedOutput)
     }
     EXPECT_EQ(ReadWholeFile(fresh), "whole");
     EXPECT_EQ(FilesIn(dir.path()), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Each test runs with the unnamed new file the file system offers here, and with the marked
+// named file that stands in for it where the file system has none.
+class MirrorKinds : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { AfxAllowUnnamedFiles(GetParam()); }
+    void TearDown() override { AfxAllowUnnamedFiles(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(MirrorFile, MirrorKinds, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& kind) { return kind.param ? "Unnamed" : "Named"; });
+
+TEST_P(MirrorKinds, LongestLegalNameSavesAndLeavesNothing)
+{
+    TempDir dir;
+    const std::string name = std::string(251, 'n') + ".brl";
+    const std::string target = dir / name;
+    WriteWholeFile(target, "old");
+    CMirrorFile f;
+    ASSERT_TRUE(f.Open(target.c_str(), CFile::modeCreate | CFile::modeReadWrite));
+    EXPECT_EQ(f.IsUnnamed(), GetParam());
+    std::string stale;
+    if (!GetParam()) {
+        const std::string mirror = fs::path(f.GetMirrorPath().str()).filename().string();
+        EXPECT_LE(mirror.size(), 255u);
+        const std::size_t marker = mirror.find(CMirrorFile::kMirrorMarker);
+        ASSERT_NE(marker, std::string::npos) << mirror;
+        // A dead writer's leftover of the same vault, named the way this one is.
+        stale = dir / (mirror.substr(0, marker + std::strlen(CMirrorFile::kMirrorMarker)) + "999999999-abcdef");
+    }
+    f.Write("new", 3);
+    f.Close();
+    EXPECT_EQ(ReadWholeFile(target), "new");
+    EXPECT_EQ(FilesIn(dir.path()), 1);
+    if (!stale.empty()) {
+        WriteWholeFile(stale, "junk");
+        EXPECT_EQ(CMirrorFile::RemoveStaleMirrors(target.c_str()), 1);
+        EXPECT_FALSE(fs::exists(stale));
+    }
+}
+
+TEST_P(MirrorKinds, TargetChangedSinceItWasOpenedIsNeverReplaced)
+{
+    const std::vector<std::pair<const char*, void (*)(const std::string&)>> changes = {
+        {"replaced",
+         [](const std::string& t) {
+             WriteWholeFile(t + ".sync", "theirs");
+             fs::rename(t + ".sync", t);
+         }},
+        {"rewritten", [](const std::string& t) { WriteWholeFile(t, "theirs, longer"); }},
+        {"removed", [](const std::string& t) { fs::remove(t); }},
+    };
+    for (const auto& [what, change] : changes) {
+        TempDir dir;
+        const std::string target = dir / "v.brl";
+        WriteWholeFile(target, "mine");
+        const std::string before = ReadWholeFile(target);
+        CMirrorFile f;
+        f.ExpectTarget(AfxGetPathIdentity(target.c_str()));
+        ASSERT_TRUE(f.Open(target.c_str(), CFile::modeCreate | CFile::modeReadWrite)) << what;
+        f.Write("new", 3);
+        change(target);
+        const std::string theirs = ReadWholeFile(target);
+        try {
+            f.Close();
+            ADD_FAILURE() << what << ": the commit went ahead";
+        } catch (const CCommitException& e) {
+            EXPECT_EQ(e.m_reason, CCommitException::changedMeanwhile) << what;
+            EXPECT_NE(e.GetErrorMessage().Find("was changed by another program since it was opened"), -1);
+        }
+        EXPECT_EQ(ReadWholeFile(target), theirs) << what;
+        EXPECT_EQ(FilesIn(dir.path()), fs::exists(target) ? 1 : 0) << what;
+    }
+}
+
+TEST_P(MirrorKinds, FirstSaveNeverReplacesAFileThatAppeared)
+{
+    TempDir dir;
+    const std::string target = dir / "new.brl";
+    for (bool appears : {true, false}) {
+        CMirrorFile f;
+        f.ExpectTarget(FileIdentity());
+        ASSERT_TRUE(f.Open(target.c_str(), CFile::modeCreate | CFile::modeReadWrite));
+        f.Write("mine", 4);
+        if (appears) {
+            WriteWholeFile(target, "theirs");
+            EXPECT_THROW(f.Close(), CCommitException);
+            EXPECT_EQ(ReadWholeFile(target), "theirs");
+            fs::remove(target);
+        } else {
+            f.Close();
+            EXPECT_EQ(ReadWholeFile(target), "mine");
+        }
+        EXPECT_EQ(FilesIn(dir.path()), appears ? 0 : 1);
+    }
+}
+
+TEST(MirrorFile, CommittedFileIsLockedAndStaysOpenForItsWriter)
+{
+    TempDir dir;
+    const std::string target = dir / "v.brl";
+    WriteWholeFile(target, "old");
+    CMirrorFile f;
+    f.LockAndKeepCommitted(true);
+    ASSERT_TRUE(f.Open(target.c_str(), CFile::modeCreate | CFile::modeReadWrite));
+    f.Write("new", 3);
+    f.Close();
+    EXPECT_TRUE(f.CommittedLocked());
+    const int kept = f.TakeCommittedHandle();
+    ASSERT_GE(kept, 0);
+    EXPECT_EQ(AfxGetFileIdentity(kept).inode, AfxGetPathIdentity(target.c_str()).inode);
+    const int other = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
+    long holder = 0;
+    int err = 0;
+    EXPECT_EQ(AfxLockForWriting(other, holder, err), FileLockResult::heldByOther);
+    EXPECT_EQ(holder, ::getpid());
+    ::close(other);
+    ::close(kept);
+}
+
+// The access ACL as the kernel stores it: version 2, then (tag, permissions, id) entries.
+std::string AccessAcl(uid_t extraUser)
+{
+    std::string acl;
+    const auto put32 = [&acl](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            acl += static_cast<char>(v >> (8 * i));
+    };
+    const auto entry = [&](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
+        acl += static_cast<char>(tag & 0xFF);
+        acl += static_cast<char>(tag >> 8);
+        acl += static_cast<char>(perm & 0xFF);
+        acl += static_cast<char>(perm >> 8);
+        put32(id);
+    };
+    put32(2);
+    entry(0x01, 6, 0xFFFFFFFF);  // owner rw
+    entry(0x02, 4, extraUser);   // one more user r
+    entry(0x04, 4, 0xFFFFFFFF);  // group r
+    entry(0x10, 4, 0xFFFFFFFF);  // mask r
+    entry(0x20, 0, 0xFFFFFFFF);  // others nothing
+    return acl;
+}
+
+std::string Attribute(const std::string& path, const char* name)
+{
+    char value[256];
+    const ssize_t n = ::getxattr(path.c_str(), name, value, sizeof value);
+    return n < 0 ? std::string("(none)") : std::string(value, static_cast<std::size_t>(n));
+}
+
+TEST(MirrorFile, ReplacementKeepsOwnerGroupModeAclAndExtendedAttributes)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    TempDir dir;
+    const std::string target = dir / "v.brl";
+    WriteWholeFile(target, "old");
+    ASSERT_EQ(::chown(target.c_str(), 1234, 2345), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    ASSERT_EQ(::setxattr(target.c_str(), "user.origin", "sync", 4, 0), 0);
+    const std::string acl = AccessAcl(1235);
+    const bool haveAcl = ::setxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+
+    CMirrorFile f;
+    ASSERT_TRUE(f.Open(target.c_str(), CFile::modeCreate | CFile::modeReadWrite));
+    f.Write("new", 3);
+    f.Close();
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(ReadWholeFile(target), "new");
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_gid, 2345u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(Attribute(target, "user.origin"), "sync");
+    if (haveAcl) {
+        EXPECT_EQ(Attribute(target, "system.posix_acl_access"), acl);
+    }
+}
+
+TEST(MirrorFile, OwnerThatCannotBeKeptRefusesTheSave)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to become another user";
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const std::string target = dir / "v.brl";
+    WriteWholeFile(target, "root's");
+    ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Another user who may write the file and its folder, but cannot give a file to root.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        CMirrorFile f;
+        if (!f.Open(target.c_str(), CFile::modeCreate | CFile::modeReadWrite))
+            ::_exit(3);
+        f.Write("taken over", 10);
+        try {
+            f.Close();
+        } catch (const CCommitException& e) {
+            ::_exit(e.m_reason == CCommitException::cannotKeepAttributes ? 0 : 4);
+        }
+        ::_exit(5);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadWholeFile(target), "root's");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(FilesIn(dir.path()), 1);
+}
+
+TEST(MirrorFile, BindMountedTargetFailsClearlyAndLosesNothing)
+{
+    TempDir dir;
+    const std::string target = dir / "v.brl";
+    WriteWholeFile(target, "mounted");
+    WriteWholeFile(dir / "source", "mounted");
+    if (::mount((dir / "source").c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "no bind mounts here: " << std::strerror(errno);
+    CMirrorFile f;
+    ASSERT_TRUE(f.Open(target.c_str(), CFile::modeCreate | CFile::modeReadWrite));
+    f.Write("new", 3);
+    try {
+        f.Close();
+        ADD_FAILURE() << "renamed over a mount point";
+    } catch (const CCommitException& e) {
+        EXPECT_EQ(e.m_reason, CCommitException::cannotReplace);
+    }
+    EXPECT_EQ(ReadWholeFile(target), "mounted");
+    ::umount2(target.c_str(), MNT_DETACH);
+    EXPECT_EQ(FilesIn(dir.path()), 2);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Kills brellik-cli with SIGKILL at many moments of saving a vault of tens of MiB: afterwards
-// the vault is byte for byte the old one or the new one and verifies, and the only leftover is
-// a marked temporary file that the next save removes.
+// the vault is byte for byte the old one or the new one and verifies. The new file has no name
+// while it is written, so a kill leaves nothing; only one in the instant between its naming and
+// the rename can leave a marked temporary file, which the next save removes.
 #include "ProofKit.h"
 
 #include <gtest/gtest.h>
@@ -127,7 +128,7 @@ TEST(CrashKillTest, KilledSaveLeavesTheOldOrTheNewVault)
     std::printf("kill points: %d (old vault kept %d, new vault %d, save finished first %d, temporary file left %d)\n",
                 kPoints, keptOld, gotNew, finished, withLeftover);
     EXPECT_GT(keptOld, 0) << "no kill landed before the save committed";
-    EXPECT_GT(withLeftover, 0) << "no kill landed while the temporary file was being written";
+    EXPECT_LT(withLeftover, keptOld) << "kills while the new file was written left it behind";
 
     // A save that runs to the end removes what the last kill left and commits the new vault.
     WriteWholeFile(vault, before);

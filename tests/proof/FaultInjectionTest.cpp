@@ -84,6 +84,7 @@ protected:
         ScriptedUserInterface ui;
         ui.passwords = {kProofPassword};
         CBrellikDoc doc;
+        doc.SetOpenForChange(false);  // the scenario's document may still hold the writer's lock
         ASSERT_TRUE(doc.OnOpenDocument(Vault().c_str()));
         doc.SetPathName(Vault().c_str(), false);
         ASSERT_TRUE(doc.ExtractAll(CString(check.string()), FALSE));

@@ -2,6 +2,8 @@
 #include "ScriptedUserInterface.h"
 
 #include <framework/Cancel.h>
+#include <fstream>
+#include <iterator>
 
 namespace {
 class ScriptedProgress : public IProgressWindow {
@@ -84,16 +86,39 @@ bool ScriptedUserInterface::AskPassword(PasswordPurpose purpose, const CString& 
     return true;
 }
 
-bool ScriptedUserInterface::AskOpenFileName(CString& path)
+bool ScriptedUserInterface::AskOpenFileName(const FileDialogOptions& options, CString& path)
 {
     events.push_back({"open", "", 0});
+    fileDialogs.push_back(options);
     return TakeName(openNames, path);
 }
 
-bool ScriptedUserInterface::AskSaveFileName(const CString& proposedName, CString& path)
+bool ScriptedUserInterface::AskOpenFileNames(const FileDialogOptions& options, std::vector<CString>& paths)
+{
+    events.push_back({"open-many", options.title.str(), 0});
+    fileDialogs.push_back(options);
+    if (openNameLists.empty())
+        return false;
+    const std::vector<std::string> names = openNameLists.front();
+    openNameLists.pop_front();
+    paths.assign(names.begin(), names.end());
+    return !paths.empty();
+}
+
+bool ScriptedUserInterface::AskSaveFileName(const FileDialogOptions& options, const CString& proposedName,
+                                            CString& path)
 {
     events.push_back({"save", proposedName.str(), 0});
+    fileDialogs.push_back(options);
     return TakeName(saveNames, path);
+}
+
+bool ScriptedUserInterface::OpenWithDefaultApplication(const CString& path)
+{
+    events.push_back({"open-with", path.str(), 0});
+    std::ifstream in(path.str(), std::ios::binary);
+    openedContents.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return openWithSucceeds;
 }
 
 bool ScriptedUserInterface::BrowseForFolder(const CString& title, const CString&, CString& path)

@@ -10,7 +10,8 @@
 class ScriptedUserInterface : public IUserInterface {
 public:
     struct Event {
-        std::string kind;  // "message", "password", "open", "save", "folder", "progress", "error", "hash", "recent"
+        std::string kind;  // "message", "password", "open", "open-many", "save", "folder", "progress", "error",
+                           // "hash", "recent", "open-with"
         std::string text;
         UINT style = 0;
     };
@@ -23,10 +24,12 @@ public:
     // Answers, taken front first. An empty queue answers: message IDOK (IDYES for questions
     // with Yes), password "", file dialogs cancelled.
     std::deque<int> messageAnswers;
-    std::deque<std::string> passwords;  // kCancelPassword cancels the prompt
-    std::deque<std::string> openNames;  // "" cancels
-    std::deque<std::string> saveNames;  // "" cancels
-    std::deque<std::string> folders;    // "" cancels
+    std::deque<std::string> passwords;                   // kCancelPassword cancels the prompt
+    std::deque<std::string> openNames;                   // "" cancels
+    std::deque<std::string> saveNames;                   // "" cancels
+    std::deque<std::string> folders;                     // "" cancels
+    std::deque<std::vector<std::string>> openNameLists;  // for several files; empty cancels
+    bool openWithSucceeds = true;
 
     std::vector<Event> events;
     std::vector<int> progressPositions;
@@ -38,14 +41,20 @@ public:
     // now), so the report after it ends the work.
     int cancelAfterReports = 0;
     std::vector<std::pair<ULONGLONG, ULONGLONG>> progressBytes;
+    // The options of every file dialog shown, in order.
+    std::vector<FileDialogOptions> fileDialogs;
+    // What each file handed to the default application held at that moment.
+    std::vector<std::string> openedContents;
 
     std::vector<std::string> Texts(const std::string& kind) const;
     int Count(const std::string& kind) const { return static_cast<int>(Texts(kind).size()); }
 
     int MessageBox(const CString& text, UINT style) override;
     bool AskPassword(PasswordPurpose purpose, const CString& vaultName, CString& password) override;
-    bool AskOpenFileName(CString& path) override;
-    bool AskSaveFileName(const CString& proposedName, CString& path) override;
+    bool AskOpenFileName(const FileDialogOptions& options, CString& path) override;
+    bool AskOpenFileNames(const FileDialogOptions& options, std::vector<CString>& paths) override;
+    bool AskSaveFileName(const FileDialogOptions& options, const CString& proposedName, CString& path) override;
+    bool OpenWithDefaultApplication(const CString& path) override;
     bool BrowseForFolder(const CString& title, const CString& initialFolder, CString& path) override;
     std::unique_ptr<IProgressWindow> CreateProgress(const CString& text) override;
     void BeginWaitCursor() override { events.push_back({"wait-begin", "", 0}); }

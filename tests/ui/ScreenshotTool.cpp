@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 
 #include <cstdio>
@@ -108,6 +109,7 @@ int main(int argc, char** argv)
         frame->resize(760, 360);
         QTest::qWait(300);
         frame->GetView()->OnHeaderItemClick(0);
+        SelectRecords(*frame->GetView(), {0, 1});
         ok = ok && Save(frame, out, "main-window.png");
 
         CHashTest hash(frame);
@@ -115,7 +117,11 @@ int main(int argc, char** argv)
         pick.openNames = {dir / "recovery codes.txt"};
         hash.show();
         hash.BrowseButton()->click();
+        hash.Sha512Button()->setChecked(true);
         hash.OkButton()->click();
+        // A digest pasted from elsewhere, in upper case, checked against the result.
+        hash.CompareEdit()->setText(hash.HashEdit()->text().toUpper());
+        hash.CompareEdit()->setCursorPosition(0);
         QTest::qWait(200);
         ok = ok && Save(&hash, out, "hash-tool.png");
     }

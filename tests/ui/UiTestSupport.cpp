@@ -3,6 +3,8 @@
 
 #include <BrellikView.h>
 
+#include <QDir>
+#include <QFile>
 #include <QItemSelectionModel>
 
 UiTestEnvironment::UiTestEnvironment()
@@ -10,6 +12,9 @@ UiTestEnvironment::UiTestEnvironment()
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("XDG_DATA_HOME", DataHome().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", ConfigHome().toLocal8Bit());
+    QDir().mkpath(RuntimeDir());
+    QFile::setPermissions(RuntimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", RuntimeDir().toLocal8Bit());
 }
 
 void AddRecord(CBrellikDoc& doc, const std::string& name, unsigned long long size, int folder,

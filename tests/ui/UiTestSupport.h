@@ -10,13 +10,16 @@
 #include <string>
 #include <vector>
 
-// Points XDG_DATA_HOME and XDG_CONFIG_HOME at a directory of the test's own, so the shell
-// association and the settings never touch the person's, and selects the offscreen platform.
+// Points XDG_DATA_HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR at a directory of the test's own, so
+// the shell association, the settings and private copies never touch the person's, and selects
+// the offscreen platform.
 class UiTestEnvironment {
 public:
     UiTestEnvironment();
     QString DataHome() const { return m_dir.path() + QStringLiteral("/data"); }
     QString ConfigHome() const { return m_dir.path() + QStringLiteral("/config"); }
+    // Where private copies of opened files go.
+    QString RuntimeDir() const { return m_dir.path() + QStringLiteral("/runtime"); }
 
 private:
     QTemporaryDir m_dir;

@@ -9,6 +9,11 @@
 #include <TempDir.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QUrl>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -28,6 +33,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 Q_DECLARE_METATYPE(std::string)
@@ -59,6 +65,8 @@ private slots:
     void hashToolKeepsStateAcrossRuns();
     void hashToolReportsUnreadableFile();
     void hashToolCancelShowsNoDigest();
+    void hashToolTakesTypedOrDroppedPathAndComparesDigests();
+    void fileDialogsOfferTheVaultFilterAndAddItsExtension();
 };
 
 void TestDialogs::passwordPromptNamesItsVaultAndCanBeLeft()
@@ -244,6 +252,23 @@ void TestDialogs::messageBoxButtonsFollowTheStyle()
     QCOMPARE(qtUi.MessageBox("Replace?", MB_YESNOCANCEL), IDYES);
     WhenModal([](QWidget* modal) { qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click(); });
     QCOMPARE(qtUi.MessageBox("Done.", MB_OK), IDOK);
+
+    // A question asked per item can be answered for all of them; it carries the question icon.
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    WhenModal([&icon](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        icon = box->icon();
+        box->button(QMessageBox::YesToAll)->click();
+    });
+    QCOMPARE(qtUi.MessageBox("The file x already exists.", MB_YESALLNOCANCEL), IDYESALL);
+    QCOMPARE(icon, QMessageBox::Question);
+    WhenModal([&icon](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        icon = box->icon();
+        box->button(QMessageBox::Ok)->click();
+    });
+    QCOMPARE(qtUi.MessageBox("It failed.", MB_OK | MB_ICONERROR), IDOK);
+    QCOMPARE(icon, QMessageBox::Critical);
 }
 
 void TestDialogs::hashToolShowsStandardDigests_data()
@@ -252,30 +277,27 @@ void TestDialogs::hashToolShowsStandardDigests_data()
     QTest::addColumn<int>("algorithm");
     QTest::addColumn<QString>("expected");
     const std::string a(10240, 'a');
-    QTest::newRow("empty sha1") << std::string() << 0 << "DA39A3EE-5E6B4B0D-3255BFEF-95601890-AFD80709";
-    QTest::newRow("empty sha512")
-        << std::string() << 1
-        << "CF83E1357EEFB8BD-F1542850D66D8007-D620E4050B5715DC-83F4A921D36CE9CE-47D0D13C5D85F2B0-FF8318D2877EEC2F-"
-           "63B931BD47417A81-A538327AF927DA3E";
-    QTest::newRow("abc sha1") << std::string("abc") << 0 << "A9993E36-4706816A-BA3E2571-7850C26C-9CD0D89D";
-    QTest::newRow("abc sha512")
-        << std::string("abc") << 1
-        << "DDAF35A193617ABA-CC417349AE204131-12E6FA4E89A97EA2-A9EEEE64B55D39A-2192992A274FC1A8-36BA3C23A3FEEBBD-"
-           "454D4423643CE80E-2A9AC94FA54CA49F";
-    // A whole block and the lengths around the chunk size get the standard padding too.
-    QTest::newRow("64 sha1") << std::string(64, 'a') << 0 << "98BA82-4B5C1642-7BD7A112-2A5A442A-25EC644D";
-    QTest::newRow("10240 sha1") << a << 0 << "35F7EA75-845F4EE5-5440B2E9-48970288-2A7CF458";
-    QTest::newRow("10240+55 sha1") << a + std::string(55, 'a') << 0 << "2F79998A-26529304-2A296738-91BD1CE9-E3CE066B";
-    QTest::newRow("10240+64 sha1") << a + std::string(64, 'a') << 0 << "124FE6A6-F3D97BD5-8057BF7E-3F7460B7-A80E480";
-    QTest::newRow("20480 sha1") << a + a << 0 << "65CAC322-932B523D-3C4286C0-63FD951B-D34E07D1";
-    QTest::newRow("10240+111 sha512")
-        << a + std::string(111, 'a') << 1
-        << "3B2D2AD8891212A5-C75BA064B292F569-B47EF1F6F1C0F9C6-8BA31143585BB8BF-2F422C28F42F7A25-41F267F43001CAEF-"
-           "D312F82C164E6192-1A5E739D8BBAB924";
-    QTest::newRow("10240+128 sha512")
-        << a + std::string(128, 'a') << 1
-        << "63D0244FA1DA0DBA-DCB88720E27D43D7-9B04F9CBBFD59AC8-ABA81BB773F1338A-850FCE3A2DC1D4D2-57D979B26714E16C-"
-           "1EC65D6C5AD7D3C5-961520351ACDD8D2";
+    // Lower-case hexadecimal with every leading zero, as sha1sum and sha512sum print it; a whole
+    // block and the lengths around the chunk size get the standard padding too.
+    QTest::newRow("empty sha1") << std::string() << 0 << "da39a3ee5e6b4b0d3255bfef95601890afd80709";
+    QTest::newRow("empty sha512") << std::string() << 1
+                                  << "cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce"
+                                     "47d0d13c5d85f2b0ff8318d2877eec2f63b931bd47417a81a538327af927da3e";
+    QTest::newRow("abc sha1") << std::string("abc") << 0 << "a9993e364706816aba3e25717850c26c9cd0d89d";
+    QTest::newRow("abc sha512") << std::string("abc") << 1
+                                << "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a"
+                                   "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f";
+    QTest::newRow("64 sha1") << std::string(64, 'a') << 0 << "0098ba824b5c16427bd7a1122a5a442a25ec644d";
+    QTest::newRow("10240 sha1") << a << 0 << "35f7ea75845f4ee55440b2e9489702882a7cf458";
+    QTest::newRow("10240+55 sha1") << a + std::string(55, 'a') << 0 << "2f79998a265293042a29673891bd1ce9e3ce066b";
+    QTest::newRow("10240+64 sha1") << a + std::string(64, 'a') << 0 << "124fe6a6f3d97bd58057bf7e3f7460b70a80e480";
+    QTest::newRow("20480 sha1") << a + a << 0 << "65cac322932b523d3c4286c063fd951bd34e07d1";
+    QTest::newRow("10240+111 sha512") << a + std::string(111, 'a') << 1
+                                      << "3b2d2ad8891212a5c75ba064b292f569b47ef1f6f1c0f9c68ba31143585bb8bf"
+                                         "2f422c28f42f7a2541f267f43001caefd312f82c164e61921a5e739d8bbab924";
+    QTest::newRow("10240+128 sha512") << a + std::string(128, 'a') << 1
+                                      << "63d0244fa1da0dbadcb88720e27d43d79b04f9cbbfd59ac8aba81bb773f1338a"
+                                         "850fce3a2dc1d4d257d979b26714e16c1ec65d6c5ad7d3c5961520351acdd8d2";
 }
 
 void TestDialogs::hashToolShowsStandardDigests()
@@ -306,7 +328,7 @@ void TestDialogs::hashToolKeepsStateAcrossRuns()
     QSignalSpy finished(&dlg, &QDialog::finished);
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Hashing"));
     QVERIFY(dlg.Sha1Button()->isChecked());
-    QVERIFY(dlg.FilePathEdit()->isReadOnly() && dlg.HashEdit()->isReadOnly());
+    QVERIFY(!dlg.FilePathEdit()->isReadOnly() && dlg.HashEdit()->isReadOnly());
     dlg.OkButton()->click();  // no file chosen: nothing happens
     QVERIFY(dlg.HashEdit()->text().isEmpty());
 
@@ -314,7 +336,7 @@ void TestDialogs::hashToolKeepsStateAcrossRuns()
     dlg.BrowseButton()->click();
     dlg.OkButton()->click();
     const QString sha1 = dlg.HashEdit()->text();
-    QCOMPARE(sha1, QStringLiteral("A9993E36-4706816A-BA3E2571-7850C26C-9CD0D89D"));
+    QCOMPARE(sha1, QStringLiteral("a9993e364706816aba3e25717850c26c9cd0d89d"));
     dlg.OkButton()->click();
     QCOMPARE(dlg.HashEdit()->text(), sha1);
     QCOMPARE(finished.count(), 0);  // OK computes; it does not close the dialog
@@ -323,7 +345,8 @@ void TestDialogs::hashToolKeepsStateAcrossRuns()
     QCOMPARE(dlg.FilePathEdit()->text(), QString::fromStdString(dir / "abc"));
     QVERIFY(dlg.Sha512Button()->isChecked());
     dlg.OkButton()->click();
-    QVERIFY(dlg.HashEdit()->text().startsWith(QStringLiteral("DDAF35A193617ABA-")));
+    QVERIFY(dlg.HashEdit()->text().startsWith(QStringLiteral("ddaf35a193617aba")));
+    QCOMPARE(dlg.HashEdit()->cursorPosition(), 0);  // the long digest is shown from its start
     dlg.CloseButton()->click();
     QCOMPARE(finished.count(), 1);
 }
@@ -407,6 +430,93 @@ void TestDialogs::hashToolCancelShowsNoDigest()
     QVERIFY(dlg.OkButton()->isEnabled());
     QVERIFY(!AfxIsCancelRequested());
     QCOMPARE(ui.Count("error"), 0);
+}
+
+void TestDialogs::hashToolTakesTypedOrDroppedPathAndComparesDigests()
+{
+    TempDir dir;
+    WriteWholeFile(dir / "abc", "abc");
+    WriteWholeFile(dir / "empty", "");
+    ScriptedUserInterface ui;
+    CHashTest dlg;
+    QTest::keyClicks(dlg.FilePathEdit(), QString::fromStdString(dir / "abc"));
+    dlg.OkButton()->click();
+    const QString digest = QStringLiteral("a9993e364706816aba3e25717850c26c9cd0d89d");
+    QCOMPARE(dlg.HashEdit()->text(), digest);
+    dlg.CopyButton()->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), digest);
+
+    const struct {
+        const char* pasted;
+        bool shown;
+        bool matches;
+    } cases[] = {
+        {"A9993E36 4706816A BA3E2571 7850C26C 9CD0D89D", true, true},  // any case, spaces ignored
+        {"a9993e364706816aba3e25717850c26c9cd0d89e", true, false},
+        {"", false, false},
+    };
+    for (const auto& c : cases) {
+        dlg.CompareEdit()->setText(QString::fromLatin1(c.pasted));
+        QCOMPARE(!dlg.CompareResult()->text().isEmpty(), c.shown);
+        if (c.shown)
+            QCOMPARE(dlg.CompareResult()->text().contains(QStringLiteral("match")), c.matches);
+    }
+    QCOMPARE(CompareDigest(digest, QStringLiteral(" A9993E364706816ABA3E25717850C26C9CD0D89D\n")), DigestMatch::same);
+    QCOMPARE(CompareDigest(QString(), QStringLiteral("a9")), DigestMatch::nothingToCompare);
+
+    // A file dropped on the path box becomes the path; a new result is checked against the box.
+    dlg.CompareEdit()->setText(digest);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir / "empty"))});
+    QDragEnterEvent enter(QPoint(3, 3), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(dlg.FilePathEdit(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(3, 3), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(dlg.FilePathEdit(), &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(drop.dropAction(), Qt::CopyAction);
+    QCOMPARE(dlg.FilePathEdit()->text(), QString::fromStdString(dir / "empty"));
+    dlg.OkButton()->click();
+    QCOMPARE(dlg.HashEdit()->text(), QStringLiteral("da39a3ee5e6b4b0d3255bfef95601890afd80709"));
+    QVERIFY(dlg.CompareResult()->text().contains(QStringLiteral("differ")));
+}
+
+void TestDialogs::fileDialogsOfferTheVaultFilterAndAddItsExtension()
+{
+    CBrellikDoc doc;
+    auto dialog = QtUserInterface::MakeFileDialog(doc.DocumentFileDialog("Save As"), true, nullptr);
+    QCOMPARE(dialog->nameFilters(), (QStringList{"Brellik Files (*.brl)", "All Files (*)"}));
+    QCOMPARE(dialog->defaultSuffix(), QStringLiteral("brl"));
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Save As"));
+    auto add = QtUserInterface::MakeFileDialog(FileDialogOptions{"Add Files", "", ""}, false, nullptr);
+    QCOMPARE(add->nameFilters(), (QStringList{"All Files (*)"}));
+    QVERIFY(add->defaultSuffix().isEmpty());
+
+    // The real dialog: a name typed without an extension comes back with .brl.
+    TempDir dir;
+    QtUserInterface qtUi;
+    WhenModal([&dir](QWidget* modal) {
+        auto* fileDialog = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(fileDialog != nullptr);
+        fileDialog->setDirectory(QString::fromStdString(dir.path().string()));
+        fileDialog->selectFile(QStringLiteral("myvault"));
+        static_cast<QDialog*>(fileDialog)->accept();  // as the Save button does
+    });
+    CString chosen;
+    QVERIFY(qtUi.AskSaveFileName(doc.DocumentFileDialog("Save As"), "Untitled.brl", chosen));
+    QCOMPARE(chosen.str(), dir / "myvault.brl");
+
+    // Whatever the dialog returns, the first save of a vault names it with its extension.
+    WriteWholeFile(dir / "a.txt", "a");
+    ScriptedUserInterface ui;
+    ui.saveNames = {dir / "second"};
+    ui.passwords = {"pw", "pw"};
+    QVERIFY(doc.NewDocumentFile());
+    QVERIFY(doc.AddFile(CString(dir / "a.txt"), -1));
+    QCOMPARE(doc.GetPathName().str(), dir / "second.brl");
+    QVERIFY(std::filesystem::exists(dir / "second.brl"));
+    QVERIFY(!std::filesystem::exists(dir / "second"));
+    QCOMPARE(ui.fileDialogs.back().filterName.str(), std::string("Brellik Files (*.brl)"));
 }
 
 BRELLIK_QTEST_MAIN(TestDialogs)

@@ -13,16 +13,23 @@
 
 #include <QAction>
 #include <QDropEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProcess>
 #include <QSettings>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QUrl>
 
+#include <filesystem>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 CBrellikApp::Options HeadlessOptions()
@@ -81,14 +88,17 @@ class TestMainFrame : public QObject {
 private slots:
     void init();
     void menusAreTrimmedAtStartUp();
-    void toolbarHasNineEntriesAndStatusBarItsPanes();
+    void toolbarHasNineEntriesAndStatusBarTheSummary();
     void startWithoutArgumentsShowsUntitledVault();
     void startWithVaultPathAsksPasswordAndOpens();
     void startWithWrongPasswordEnds();
     void fileDroppedOnFrameOpensAsVault();
     void recentFileListKeepsLastFour();
+    void recentPathsAreCanonical();
     void shellAssociationIsWritten();
     void exceptionsEndAtTheCommandBoundary();
+    void openVaultRefusesAnotherWriterAndReadOnlyShowsInTheTitle();
+    void codePageChoiceIsKeptAndDecodesTheNames();
 };
 
 void TestMainFrame::init()
@@ -109,10 +119,10 @@ void TestMainFrame::menusAreTrimmedAtStartUp()
     QCOMPARE(Items(frame->GetMenu(QStringLiteral("&File"))->actions()),
              (QStringList{"&New|Ctrl+N|57600", "&Open...|Ctrl+O|57601", "&Save|Ctrl+S|57603", "Save &As...||57604", "-",
                           "Add F&ile||32777", "Add F&older||32778", "-", "&Extract All||32776", "Ext&ract||32774",
-                          "&Delete||32775", "-", "Recent File||57616", "-", "E&xit||57665"}));
+                          "&Delete||32775", "-", "Recent File||57616", "-", "E&xit|Ctrl+Q|57665"}));
     QCOMPARE(Items(frame->GetMenu(QStringLiteral("&Tools"))->actions()), (QStringList{"&File Hash||32771"}));
     QCOMPARE(Items(frame->GetMenu(QStringLiteral("&View"))->actions()),
-             (QStringList{"&Toolbar||59392", "&Status Bar||59393"}));
+             (QStringList{"&Toolbar||59392", "&Status Bar||59393", "-", "Windows &Code Page||0"}));
     QCOMPARE(Items(frame->GetMenu(QStringLiteral("&Help"))->actions()), (QStringList{"-", "&About Brellik...||57664"}));
     // Nothing in the window reaches the single-file commands or help topics.
     QVERIFY(frame->GetAction(32772) == nullptr);
@@ -128,7 +138,7 @@ void TestMainFrame::menusAreTrimmedAtStartUp()
     QCOMPARE(ui.Count("hash"), 1);
 }
 
-void TestMainFrame::toolbarHasNineEntriesAndStatusBarItsPanes()
+void TestMainFrame::toolbarHasNineEntriesAndStatusBarTheSummary()
 {
     ScriptedUserInterface ui;
     CBrellikDoc doc;
@@ -137,11 +147,14 @@ void TestMainFrame::toolbarHasNineEntriesAndStatusBarItsPanes()
     for (QAction* a : frame.GetToolBar()->actions())
         entries << (a->isSeparator() ? QStringLiteral("-") : QString::number(a->data().toUInt()));
     QCOMPARE(entries, (QStringList{"57600", "57601", "57603", "-", "32774", "32776", "32775", "-", "57664"}));
+    // Each button draws at toolbar size, from the theme or from our own renditions.
     for (QAction* a : frame.GetToolBar()->actions())
-        QVERIFY(a->isSeparator() || !a->icon().isNull());
-    QCOMPARE(frame.GetIndicator(59137)->text(), QStringLiteral("CAP"));
-    QCOMPARE(frame.GetIndicator(59138)->text(), QStringLiteral("NUM"));
-    QCOMPARE(frame.GetIndicator(59139)->text(), QStringLiteral("SCRL"));
+        QVERIFY(a->isSeparator() || !a->icon().pixmap(16, 16).isNull());
+    // No dead lock-key panes: the bar holds the vault's summary only.
+    const QList<QLabel*> labels = frame.statusBar()->findChildren<QLabel*>();
+    for (QLabel* label : labels)
+        QVERIFY(label->text() != QStringLiteral("CAP") && label->text() != QStringLiteral("NUM"));
+    QCOMPARE(frame.GetSummary()->text(), QStringLiteral("0 files, 0 bytes"));
     frame.GetAction(59392)->setChecked(false);
     QVERIFY(frame.GetToolBar()->isHidden());
 }
@@ -192,12 +205,15 @@ void TestMainFrame::fileDroppedOnFrameOpensAsVault()
     CMainFrame frame(&doc, nullptr);
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QString::fromStdString(vault))});
-    QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::ShiftModifier);
     QCoreApplication::sendEvent(&frame, &enter);
     QVERIFY(enter.isAccepted());
-    QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop(QPointF(2, 2), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::ShiftModifier);
     QCoreApplication::sendEvent(&frame, &drop);
-    QCOMPARE(doc.GetPathName().str(), vault);
+    QCOMPARE(drop.dropAction(), Qt::CopyAction);  // never a move: the vault stays where it is
+    QCOMPARE(ui.Count("password"), 0);            // asked once the drop has been answered
+    QTRY_COMPARE(doc.GetPathName().str(), vault);
+    QVERIFY(std::filesystem::exists(vault));
     QCOMPARE(frame.windowTitle(), QStringLiteral("sample.brl - Brellik"));
     QCOMPARE(ShownNames(*frame.GetView()), (std::vector<std::string>{"inside.txt"}));
 }
@@ -228,6 +244,34 @@ void TestMainFrame::recentFileListKeepsLastFour()
     QVERIFY(!frame.GetAction(57616)->isVisible());
 }
 
+void TestMainFrame::recentPathsAreCanonical()
+{
+    TempDir dir;
+    const std::string vault = MakeVault(dir, "pw");
+    std::filesystem::create_directories(dir.path() / "sub");
+    std::filesystem::create_symlink(vault, dir.path() / "link.brl");
+    const QString canonical = QFileInfo(QString::fromStdString(vault)).canonicalFilePath();
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(QString::fromStdString(dir.path().string())));
+
+    CRecentFileList recent(4);
+    for (const char* typed : {"sample.brl", "sub/../sample.brl", "link.brl", "./sample.brl"})
+        recent.Add(QString::fromLatin1(typed));
+    recent.Add(canonical);
+    QCOMPARE(recent.Paths(), QStringList{canonical});
+
+    // A relative path on the command line opens the vault under its absolute name.
+    {
+        ScriptedUserInterface ui;
+        ui.passwords = {"pw"};
+        CBrellikApp app(HeadlessOptions());
+        QVERIFY(app.InitInstance({QStringLiteral("Brellik"), QStringLiteral("sub/../sample.brl")}));
+        QCOMPARE(QString::fromStdString(app.GetDocument()->GetPathName().str()), canonical);
+        QCOMPARE(ui.Texts("recent"), (std::vector<std::string>{canonical.toStdString()}));
+    }
+    QVERIFY(QDir::setCurrent(before));
+}
+
 void TestMainFrame::shellAssociationIsWritten()
 {
     const QString home = qEnvironmentVariable("XDG_DATA_HOME");
@@ -242,7 +286,21 @@ void TestMainFrame::shellAssociationIsWritten()
     QVERIFY(mime.open(QIODevice::ReadOnly));
     const QByteArray xml = mime.readAll();
     QVERIFY(xml.contains("<glob pattern=\"*.brl\"/>"));
-    QVERIFY(xml.contains("<comment>Brellik.Document</comment>"));
+    QVERIFY(xml.contains("<comment>Brellik vault</comment>"));
+    QVERIFY(QFile::exists(home + QStringLiteral("/icons/hicolor/48x48/apps/brellik.png")));
+
+    // An installed program leaves the association to the files installed beside it.
+    TempDir prefix;
+    std::filesystem::create_directories(prefix.path() / "bin");
+    std::filesystem::create_directories(prefix.path() / "share/applications");
+    WriteWholeFile(prefix / "share/applications/brellik.desktop", "[Desktop Entry]\n");
+    const QString userDesktop = home + QStringLiteral("/applications/brellik.desktop");
+    QVERIFY(QFile::remove(userDesktop));
+    const QString installed = QString::fromStdString(prefix / "bin/Brellik");
+    QVERIFY(IsSystemInstall(installed));
+    QVERIFY(!IsSystemInstall(QStringLiteral("/opt/my apps/Brellik")));
+    QVERIFY(RegisterShellFileTypes(installed, false));
+    QVERIFY(!QFile::exists(userDesktop));
 
     // A data directory that cannot be written is reported, not thrown, and start-up goes on.
     TempDir dir;
@@ -282,5 +340,86 @@ void TestMainFrame::exceptionsEndAtTheCommandBoundary()
     QCOMPARE(ui.Texts("message"), (std::vector<std::string>{"out of range"}));
 }
 
+void TestMainFrame::openVaultRefusesAnotherWriterAndReadOnlyShowsInTheTitle()
+{
+    TempDir dir;
+    const std::string vault = MakeVault(dir, "secret");
+    WriteWholeFile(dir / "pw", "secret\n");
+    WriteWholeFile(dir / "more.txt", "more");
+    const std::string before = ReadWholeFile(vault);
+    {
+        ScriptedUserInterface ui;
+        ui.passwords = {"secret"};
+        CBrellikApp app(HeadlessOptions());
+        QVERIFY(app.InitInstance({QStringLiteral("Brellik"), QString::fromStdString(vault)}));
+        QCOMPARE(app.GetMainFrame()->windowTitle(), QStringLiteral("sample.brl - Brellik"));
+#ifdef BRELLIK_CLI_PATH
+        QProcess cli;
+        cli.start(QStringLiteral(BRELLIK_CLI_PATH),
+                  {QStringLiteral("add"), QString::fromStdString(vault), QString::fromStdString(dir / "more.txt"),
+                   QStringLiteral("--password-file"), QString::fromStdString(dir / "pw")});
+        QVERIFY(cli.waitForFinished(60000));
+        QCOMPARE(cli.exitCode(), 1);
+        const QString err = QString::fromLocal8Bit(cli.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("is in use by process %1").arg(::getpid())), qPrintable(err));
+        QCOMPARE(ReadWholeFile(vault), before);
+#endif
+    }
+    // A vault its permissions keep from being written opens, and says so in the title.
+    QCOMPARE(::chmod(vault.c_str(), 0444), 0);
+    ScriptedUserInterface ui;
+    ui.passwords = {"secret"};
+    CBrellikApp app(HeadlessOptions());
+    QVERIFY(app.InitInstance({QStringLiteral("Brellik"), QString::fromStdString(vault)}));
+    QCOMPARE(app.GetMainFrame()->windowTitle(), QStringLiteral("sample.brl (read-only) - Brellik"));
+    QCOMPARE(ShownNames(*app.GetMainFrame()->GetView()), (std::vector<std::string>{"inside.txt"}));
+}
+
 BRELLIK_QTEST_MAIN(TestMainFrame)
 #include "tst_mainframe.moc"
+
+void TestMainFrame::codePageChoiceIsKeptAndDecodesTheNames()
+{
+    ScriptedUserInterface ui;
+    TempDir dir;
+    {
+        CBrellikApp app(HeadlessOptions());
+        QVERIFY(app.InitInstance({QStringLiteral("Brellik")}));
+        QCOMPARE(app.GetDocument()->GetCodePage(), std::string("CP1252"));
+        auto* menu = app.GetMainFrame()->findChild<QMenu*>(QStringLiteral("CodePageMenu"));
+        QVERIFY(menu != nullptr);
+        QAction* cyrillic = nullptr;
+        for (QAction* a : menu->actions()) {
+            QCOMPARE(a->isChecked(), a->data().toString() == QStringLiteral("CP1252"));
+            if (a->data().toString() == QStringLiteral("CP1251"))
+                cyrillic = a;
+        }
+        QVERIFY(cyrillic != nullptr);
+        cyrillic->trigger();
+        QCOMPARE(app.GetDocument()->GetCodePage(), std::string("CP1251"));
+    }
+    // The next start takes the choice from the settings, and the list shows a vault's narrow
+    // names in it. A host name that is not UTF-8 is stored with its bytes: here CP1251's.
+    const std::string vault = dir / "ru.brl";
+    {
+        ScriptedUserInterface maker;
+        const std::string source = dir / "\xCF\xF0\xE8\xE2\xE5\xF2.txt";
+        WriteWholeFile(source, "privet");
+        maker.saveNames = {vault};
+        maker.passwords = {"pw"};
+        CBrellikDoc doc;
+        doc.NewDocumentFile();
+        QVERIFY(doc.AddFile(CString(source), -1));
+    }
+    CBrellikApp app(HeadlessOptions());
+    ui.passwords = {"pw"};
+    QVERIFY(app.InitInstance({QStringLiteral("Brellik"), QString::fromStdString(vault)}));
+    QCOMPARE(app.GetDocument()->GetCodePage(), std::string("CP1251"));
+    const std::string privet = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.txt";
+    QCOMPARE(ShownNames(*app.GetMainFrame()->GetView()), std::vector<std::string>{privet});
+    for (QAction* a : app.GetMainFrame()->findChild<QMenu*>(QStringLiteral("CodePageMenu"))->actions())
+        if (a->data().toString() == QStringLiteral("CP1252"))
+            a->trigger();
+    QCOMPARE(ShownNames(*app.GetMainFrame()->GetView()),
+             std::vector<std::string>{"\xC3\x8F\xC3\xB0\xC3\xA8\xC3\xA2\xC3\xA5\xC3\xB2.txt"});
+}

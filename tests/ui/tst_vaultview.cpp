@@ -3,6 +3,7 @@
 
 #include <BrellikView.h>
 #include <MainFrm.h>
+#include <PrivateCopies.h>
 #include <SafePath.h>
 #include <ScriptedUserInterface.h>
 #include <TempDir.h>
@@ -10,6 +11,7 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QDropEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QUrl>
 
@@ -17,6 +19,9 @@
 #include <filesystem>
 #include <memory>
 #include <utility>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 // Records what the view asks of the document; a delete completes as a save would, dropping the
@@ -47,6 +52,17 @@ public:
     }
 };
 
+// Counts the saves that reach the vault file.
+class CountingDoc : public CBrellikDoc {
+public:
+    int saves = 0;
+    BOOL OnSaveDocument(const char* path) override
+    {
+        ++saves;
+        return CBrellikDoc::OnSaveDocument(path);
+    }
+};
+
 std::vector<std::string> Names(const CBrellikDoc& doc)
 {
     std::vector<std::string> names;
@@ -74,6 +90,7 @@ struct ViewFixture {
         view->OnInitialUpdate();
     }
     RecordingDoc& recording() { return static_cast<RecordingDoc&>(*doc); }
+    CountingDoc& counting() { return static_cast<CountingDoc&>(*doc); }
 };
 }  // namespace
 
@@ -86,13 +103,15 @@ private slots:
     void folderSortPutsRootFilesFirst();
     void sortSurvivesRefill();
     void extractAfterSortUsesEachRowsRecord();
-    void cancellingSecondSaveStillExtractsFirstAndThird();
+    void multiRowExtractAsksBeforeReplacing();
     void failedExtractShowsTheReason();
     void deleteAsksThenRemovesSelectedHighestFirst();
     void deleteInRealVaultKeepsOnlyUnselected();
     void dropOfTwoFilesAndAFolderAddsThemAtRoot();
     void enablingFollowsRowsAndSelection();
     void folderCommandsAskWithTheirTitles();
+    void openAndDragOutUsePrivateCopiesThatGoWithTheVault();
+    void contextMenuOffersOpenExtractDelete();
 };
 
 void TestVaultView::rowsFollowTableOrderAndShowRecords()
@@ -109,8 +128,11 @@ void TestVaultView::rowsFollowTableOrderAndShowRecords()
     QCOMPARE(Cell(*f.view, 0, 0), QStringLiteral("b.txt"));
     QCOMPARE(Cell(*f.view, 0, 1), QStringLiteral("12"));
     QCOMPARE(Cell(*f.view, 0, 2), QString());
-    QCOMPARE(Cell(*f.view, 1, 1), QStringLiteral("5368709120"));
-    QCOMPARE(Cell(*f.view, 1, 2), QStringLiteral("Docs\\Sub"));
+    // Exact bytes in the locale's grouping, right-aligned; folders with this system's separator.
+    QCOMPARE(Cell(*f.view, 1, 1), QLocale().toString(5368709120ULL));
+    QVERIFY(Cell(*f.view, 1, 1).size() > 10 || QLocale().groupSeparator().isEmpty());
+    QVERIFY(f.view->model()->index(1, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
+    QCOMPARE(Cell(*f.view, 1, 2), QStringLiteral("Docs/Sub"));
     QCOMPARE(f.view->model()->index(1, 0).data(CVaultTableModel::RecordIndexRole).toInt(), 1);
 }
 
@@ -194,33 +216,65 @@ void TestVaultView::sortSurvivesRefill()
 void TestVaultView::extractAfterSortUsesEachRowsRecord()
 {
     ViewFixture f(std::make_unique<RecordingDoc>());
-    AddRecord(*f.doc, "c.txt", 1);
-    AddRecord(*f.doc, "a/b.txt", 2);  // a stored name is outside input: the proposal is made safe
-    AddRecord(*f.doc, "b.txt", 3);
+    // New records (with a source) need no vault file to be read.
+    AddRecord(*f.doc, "c.txt", 1, -1, "/src/c");
+    AddRecord(*f.doc, "a/b.txt", 2, -1, "/src/ab");  // a stored name is outside input: made safe
+    AddRecord(*f.doc, "b.txt", 3, -1, "/src/b");
     f.doc->UpdateAllViews(nullptr);
     f.view->OnHeaderItemClick(0);
     f.view->OnHeaderItemClick(0);  // descending: c.txt (0), b.txt (2), a/b.txt (1)
-    SelectRecords(*f.view, {1, 0});
-    f.ui.saveNames = {"/out/first", "/out/second"};
+    SelectRecords(*f.view, {1});
+    f.ui.saveNames = {"/out/first"};
     f.view->OnFileExtract();
-    QCOMPARE(f.ui.Texts("save"), (std::vector<std::string>{"c.txt", SafeProposedName("a/b.txt").str()}));
-    QVERIFY(f.ui.Texts("save")[1].find('/') == std::string::npos);
-    QCOMPARE(f.recording().extracted,
-             (std::vector<std::pair<int, std::string>>{{0, "/out/first"}, {1, "/out/second"}}));
+    QCOMPARE(f.ui.Texts("save"), (std::vector<std::string>{SafeProposedName("a/b.txt").str()}));
+    QVERIFY(f.ui.Texts("save")[0].find('/') == std::string::npos);
+    QCOMPARE(f.recording().extracted, (std::vector<std::pair<int, std::string>>{{1, "/out/first"}}));
+
+    // Several rows: one folder, each file under its stored name; the unsafe name is left out.
+    f.recording().extracted.clear();
+    SelectRecords(*f.view, {1, 0, 2});
+    f.ui.folders = {"/out"};
+    f.view->OnFileExtract();
+    QCOMPARE(f.ui.Texts("folder"), (std::vector<std::string>{"Extract to"}));
+    QCOMPARE(f.ui.Count("save"), 1);
+    QCOMPARE(f.recording().extracted, (std::vector<std::pair<int, std::string>>{{0, "/out/c.txt"}, {2, "/out/b.txt"}}));
+    QVERIFY(f.ui.Texts("message").back().find("a/b.txt") != std::string::npos);
 }
 
-void TestVaultView::cancellingSecondSaveStillExtractsFirstAndThird()
+void TestVaultView::multiRowExtractAsksBeforeReplacing()
 {
-    ViewFixture f(std::make_unique<RecordingDoc>());
-    AddRecord(*f.doc, "one", 1);
-    AddRecord(*f.doc, "two", 2);
-    AddRecord(*f.doc, "three", 3);
-    f.doc->UpdateAllViews(nullptr);
-    SelectRecords(*f.view, {0, 1, 2});
-    f.ui.saveNames = {"/out/one", "", "/out/three"};
-    f.view->OnFileExtract();
-    QCOMPARE(f.ui.Count("save"), 3);
-    QCOMPARE(f.recording().extracted, (std::vector<std::pair<int, std::string>>{{0, "/out/one"}, {2, "/out/three"}}));
+    // Each row of answers meets four files that all exist in the folder already.
+    const struct {
+        std::vector<int> answers;
+        std::string replaced;  // which of a, b, c, d end with the vault's content
+        int questions;
+    } cases[] = {
+        {{IDYES, IDNO, IDYES, IDNO}, "ac", 4},
+        {{IDNO, IDYESALL}, "bcd", 2},
+        {{IDYES, IDCANCEL}, "a", 2},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        std::filesystem::create_directories(dir.path() / "out");
+        ViewFixture f(std::make_unique<CBrellikDoc>());
+        for (const char* name : {"a", "b", "c", "d"}) {
+            WriteWholeFile(dir / (std::string("src-") + name), std::string("new ") + name);
+            WriteWholeFile(dir / (std::string("out/") + name), "old");
+            AddRecord(*f.doc, name, 5, -1, dir / (std::string("src-") + name));
+        }
+        f.doc->UpdateAllViews(nullptr);
+        SelectRecords(*f.view, {0, 1, 2, 3});
+        f.ui.folders = {dir / "out"};
+        f.ui.messageAnswers = std::deque<int>(c.answers.begin(), c.answers.end());
+        f.view->OnFileExtract();
+        QCOMPARE(f.ui.Count("message"), c.questions);
+        for (const ScriptedUserInterface::Event& e : f.ui.events)
+            QVERIFY(e.kind != "message" || (e.style & MB_TYPEMASK) == MB_YESALLNOCANCEL);
+        for (const char* name : {"a", "b", "c", "d"}) {
+            const bool replaced = c.replaced.find(name) != std::string::npos;
+            QCOMPARE(ReadWholeFile(dir / (std::string("out/") + name)), replaced ? std::string("new ") + name : "old");
+        }
+    }
 }
 
 void TestVaultView::failedExtractShowsTheReason()
@@ -251,13 +305,16 @@ void TestVaultView::deleteAsksThenRemovesSelectedHighestFirst()
 
     f.ui.messageAnswers = {IDNO};
     f.view->OnFileDelete();
-    QCOMPARE(f.ui.Texts("message"), (std::vector<std::string>{"Are You Sure You want to continue?"}));
-    QCOMPARE(f.ui.events.back().style, MB_YESNO);
+    QCOMPARE(f.ui.Texts("message"), (std::vector<std::string>{"3 files will be deleted from the vault.\n"
+                                                              "Are You Sure You want to continue?"}));
+    QCOMPARE(f.ui.events.back().style & MB_TYPEMASK, MB_YESNO);
     QVERIFY(f.recording().deleted.empty());
     QCOMPARE(f.doc->m_files.GetSize(), 5);
 
+    // The Delete key runs the same command on the selection.
     f.ui.messageAnswers = {IDYES};
-    f.view->OnFileDelete();
+    QTest::keyClick(f.view.get(), Qt::Key_Delete);
+    QCOMPARE(f.ui.Count("message"), 2);
     QCOMPARE(f.recording().deleted, (std::vector<int>{3, 1, 0}));
     QCOMPARE(Names(*f.doc), (std::vector<std::string>{"r2", "r4"}));
 }
@@ -272,17 +329,20 @@ void TestVaultView::deleteInRealVaultKeepsOnlyUnselected()
     }
     const std::string vault = dir / "v.brl";
     {
-        ViewFixture f(std::make_unique<CBrellikDoc>());
+        ViewFixture f(std::make_unique<CountingDoc>());
         f.ui.saveNames = {vault};
         f.ui.passwords = {"pw"};
         QVERIFY(f.doc->NewDocumentFile());
-        for (const std::string& s : sources)
-            QVERIFY(f.doc->AddFile(CString(s), -1));
-        f.doc->UpdateAllViews(nullptr);
+        // Add Files takes all four at once, with one save.
+        f.ui.openNameLists = {sources};
+        f.view->OnFileAddFile();
+        QCOMPARE(f.ui.Texts("open-many"), (std::vector<std::string>{"Add Files"}));
+        QCOMPARE(f.counting().saves, 1);
         QCOMPARE(f.view->model()->rowCount(), 4);
         SelectRecords(*f.view, {1, 2, 3});
         f.ui.messageAnswers = {IDYES};
         f.view->OnFileDelete();
+        QCOMPARE(f.counting().saves, 2);  // three rows, one save
         QCOMPARE(Names(*f.doc), (std::vector<std::string>{"keep.txt"}));
         QCOMPARE(f.view->model()->rowCount(), 1);
     }
@@ -301,7 +361,7 @@ void TestVaultView::dropOfTwoFilesAndAFolderAddsThemAtRoot()
     std::filesystem::create_directories(dir.path() / "tree");
     WriteWholeFile(dir / "tree/inner.txt", "333");
 
-    ViewFixture f(std::make_unique<CBrellikDoc>());
+    ViewFixture f(std::make_unique<CountingDoc>());
     f.ui.saveNames = {dir / "drop.brl"};
     f.ui.passwords = {"pw"};
     QVERIFY(f.doc->NewDocumentFile());
@@ -313,12 +373,20 @@ void TestVaultView::dropOfTwoFilesAndAFolderAddsThemAtRoot()
                   QUrl::fromLocalFile(QString::fromStdString(dir / "two.txt")),
                   QUrl::fromLocalFile(QString::fromStdString(dir / "tree"))});
     QVERIFY(data.hasFormat(QStringLiteral("text/uri-list")));
-    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    // The source offers a move and proposes it; the view takes a copy all the same.
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(QPoint(5, 5), offered, &data, Qt::LeftButton, Qt::ShiftModifier);
     QCoreApplication::sendEvent(f.view->viewport(), &enter);
     QVERIFY(enter.isAccepted());
-    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCOMPARE(enter.dropAction(), Qt::CopyAction);
+    QDropEvent drop(QPointF(5, 5), offered, &data, Qt::LeftButton, Qt::ShiftModifier);
     QCoreApplication::sendEvent(f.view->viewport(), &drop);
     QVERIFY(drop.isAccepted());
+    QCOMPARE(drop.dropAction(), Qt::CopyAction);
+    // The add waits until the drop has been answered, then goes in with one save.
+    QVERIFY(f.doc->m_files.GetSize() == 0);
+    QTRY_COMPARE(f.counting().saves, 1);
+    QVERIFY(std::filesystem::exists(dir / "one.txt"));
 
     QCOMPARE(Names(*f.doc), (std::vector<std::string>{"one.txt", "two.txt", "inner.txt"}));
     QCOMPARE(f.doc->m_files[0].m_nFolder, -1);
@@ -388,8 +456,97 @@ void TestVaultView::folderCommandsAskWithTheirTitles()
     f.view->OnFileAddFolder();  // cancelled: the queue is empty
     f.view->OnFileAddFile();    // cancelled
     QCOMPARE(f.ui.Texts("folder"), (std::vector<std::string>{"Extract To Folder", "Extract To Folder", "Add Folder"}));
-    QCOMPARE(f.ui.Count("open"), 1);
+    QCOMPARE(f.ui.Texts("open-many"), (std::vector<std::string>{"Add Files"}));
     QCOMPARE(f.doc->m_files.GetSize(), 1);
+}
+
+void TestVaultView::openAndDragOutUsePrivateCopiesThatGoWithTheVault()
+{
+    TempDir dir;
+    WriteWholeFile(dir / "src.txt", "secret text");
+    ViewFixture f(std::make_unique<CBrellikDoc>());
+    AddRecord(*f.doc, "notes.txt", 11, -1, dir / "src.txt");
+    AddRecord(*f.doc, "notes.txt", 11, -1, dir / "src.txt");  // the same name twice
+    f.doc->UpdateAllViews(nullptr);
+    SelectRecords(*f.view, {0});
+    QTest::keyClick(f.view.get(), Qt::Key_Return);
+    SelectRecords(*f.view, {1});
+    QTest::keyClick(f.view.get(), Qt::Key_Enter, Qt::KeypadModifier);
+    // A double-click opens the row it lands on.
+    f.view->resize(400, 200);
+    f.view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    const QRect second = f.view->visualRect(f.view->model()->index(1, 0));
+    QTest::mouseClick(f.view->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
+    QTest::mouseDClick(f.view->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
+    const std::vector<std::string> opened = f.ui.Texts("open-with");
+    QCOMPARE(opened.size(), std::size_t{3});
+    QVERIFY(opened[0] != opened[1]);
+    QCOMPARE(f.ui.openedContents, (std::vector<std::string>(3, "secret text")));
+
+    const std::filesystem::path copy(opened[0]);
+    const std::filesystem::path runtime(qgetenv("XDG_RUNTIME_DIR").toStdString());
+    QCOMPARE(copy.filename().string(), std::string("notes.txt"));
+    const std::filesystem::path privateFolder = copy.parent_path().parent_path();
+    QCOMPARE(privateFolder.parent_path(), runtime);
+    QVERIFY(privateFolder.filename().string().rfind("brellik-open-", 0) == 0);
+    QCOMPARE(std::filesystem::status(privateFolder).permissions() & std::filesystem::perms::all,
+             std::filesystem::perms::owner_all);
+    QVERIFY(std::filesystem::exists(copy));
+    QCOMPARE(std::filesystem::status(copy).permissions() & std::filesystem::perms::all,
+             std::filesystem::perms::owner_read);
+
+    // Rows dragged out carry private copies as local files.
+    SelectRecords(*f.view, {0, 1});
+    std::unique_ptr<QMimeData> dragged(f.view->CreateDragData());
+    QVERIFY(dragged != nullptr);
+    QCOMPARE(dragged->urls().size(), 2);
+    for (const QUrl& url : dragged->urls()) {
+        QVERIFY(url.isLocalFile());
+        QCOMPARE(ReadWholeFile(url.toLocalFile().toStdString()), std::string("secret text"));
+        QVERIFY(url.toLocalFile().startsWith(QString::fromStdString(privateFolder.string())));
+    }
+
+    // Closing the vault takes its copies with it.
+    QVERIFY(f.doc->NewDocumentFile());
+    QVERIFY(!std::filesystem::exists(privateFolder));
+
+    // At start-up, a private folder of a process that is gone is removed; a live one is not.
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    QVERIFY(child > 0);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    const std::filesystem::path stale = runtime / ("brellik-open-" + std::to_string(child) + "-crash");
+    const std::filesystem::path live = runtime / ("brellik-open-" + std::to_string(::getpid()) + "-live");
+    std::filesystem::create_directories(stale / "1");
+    WriteWholeFile((stale / "1" / "left.txt").string(), "x");
+    std::filesystem::create_directories(live);
+    CPrivateCopies::RemoveStale();
+    QVERIFY(!std::filesystem::exists(stale));
+    QVERIFY(std::filesystem::exists(live));
+    std::filesystem::remove_all(live);
+}
+
+void TestVaultView::contextMenuOffersOpenExtractDelete()
+{
+    ViewFixture f(std::make_unique<RecordingDoc>());
+    AddRecord(*f.doc, "a", 1);
+    AddRecord(*f.doc, "b", 2);
+    f.doc->UpdateAllViews(nullptr);
+    SelectRecords(*f.view, {1});
+    std::unique_ptr<QMenu> menu(f.view->CreateContextMenu(nullptr));
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        texts << a->text();
+    QCOMPARE(texts, (QStringList{"&Open", "Ext&ract...", "", "&Delete"}));
+    f.ui.saveNames = {"/out/b"};
+    menu->actions()[1]->trigger();
+    QCOMPARE(f.recording().extracted, (std::vector<std::pair<int, std::string>>{{1, "/out/b"}}));
+    f.ui.messageAnswers = {IDYES};
+    menu->actions()[3]->trigger();
+    QCOMPARE(f.recording().deleted, (std::vector<int>{1}));
 }
 
 BRELLIK_QTEST_MAIN(TestVaultView)

@@ -8,6 +8,7 @@
 #include "framework/Types.h"
 
 #include <memory>
+#include <string>
 
 class FRAMEWORK_API CArchive {
 public:
@@ -84,6 +85,12 @@ private:
 FRAMEWORK_API void AfxWriteStringLength(CArchive& ar, ULONGLONG length, bool wide = false);
 // Returns the length in characters; sets wide when the characters that follow are UTF-16LE.
 FRAMEWORK_API ULONGLONG AfxReadStringLength(CArchive& ar, bool& wide);
+
+// A string's prefix and its characters as stored: bytes of the narrow form, or the UTF-16LE code
+// units of the wide one. Reading refuses a length that cannot fit in what remains with the
+// archive's end-of-file error.
+FRAMEWORK_API void AfxWriteStringBytes(CArchive& ar, const std::string& bytes, bool wide);
+FRAMEWORK_API void AfxReadStringBytes(CArchive& ar, std::string& bytes, bool& wide);
 
 // A whole string: prefix and characters. Reading converts a wide string to UTF-8 and refuses a
 // length that cannot fit in what remains with the archive's end-of-file error.

@@ -6,6 +6,7 @@
 #include "framework/File.h"
 #include "framework/Object.h"
 #include "framework/String.h"
+#include "framework/UserInterface.h"
 
 #include <memory>
 #include <vector>
@@ -78,6 +79,12 @@ public:
     // The title an untitled document shows, and the extension its file name gets.
     static constexpr const char* kDefaultTitle = "Untitled";
     CString m_strDefaultExtension = ".brl";
+    CString m_strFilterName = "Brellik Files (*.brl)";
+
+    // The dialog options for the document's own files.
+    FileDialogOptions DocumentFileDialog(const CString& title) const;
+    // A name whose last component has no extension gets the document's.
+    CString WithDefaultExtension(const CString& path) const;
 
 protected:
     void ReportSaveLoadException(const CException& e);

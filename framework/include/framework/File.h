@@ -56,6 +56,8 @@ public:
     void SeekToBegin() { Seek(0, begin); }
     bool IsOpen() const { return m_hFile >= 0; }
     int GetHandle() const { return m_hFile; }
+    // Takes over an open descriptor, closed with the file; fileName names it in messages.
+    void Attach(int fd, const char* fileName);
 
     // Starts the disk writing of what has been written so far, without waiting for it, so a
     // final flush of a large durable file has little left to do.

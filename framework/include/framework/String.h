@@ -1,4 +1,4 @@
-// The 8-bit string: bytes in the locale's code page, no character conversion.
+// The 8-bit string: bytes, no character conversion. Text inside the program is UTF-8.
 #pragma once
 
 #include "framework/Export.h"

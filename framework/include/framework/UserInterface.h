@@ -8,11 +8,14 @@
 #include "framework/Types.h"
 
 #include <memory>
+#include <vector>
 
 // Message box styles and answers.
 inline constexpr UINT MB_OK = 0x0000;
 inline constexpr UINT MB_YESNOCANCEL = 0x0003;
 inline constexpr UINT MB_YESNO = 0x0004;
+// Yes, Yes to All, No and Cancel: a question asked once per item of a longer action.
+inline constexpr UINT MB_YESALLNOCANCEL = 0x0007;
 inline constexpr UINT MB_ICONERROR = 0x0010;
 inline constexpr UINT MB_ICONQUESTION = 0x0020;
 inline constexpr UINT MB_ICONWARNING = 0x0030;
@@ -23,6 +26,7 @@ inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
 inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
+inline constexpr int IDYESALL = 12;
 
 // A modeless "Please Wait" window: shown on creation, removed on destruction.
 class FRAMEWORK_API IProgressWindow {
@@ -47,6 +51,14 @@ enum class PasswordPurpose {
                   // typo would lock the person out
 };
 
+// What a file dialog is for: the title it shows and, for the document's own files, the filter it
+// offers beside all files and the extension a name typed without one gets.
+struct FileDialogOptions {
+    CString title;
+    CString filterName;        // e.g. "Brellik Files (*.brl)"; empty offers all files only
+    CString defaultExtension;  // e.g. ".brl"; empty adds none
+};
+
 class FRAMEWORK_API IUserInterface {
 public:
     virtual ~IUserInterface();
@@ -57,8 +69,10 @@ public:
     // False when the person cancels the prompt; password is then left alone.
     virtual bool AskPassword(PasswordPurpose purpose, const CString& vaultName, CString& password) = 0;
     // File dialogs: false when the person cancels.
-    virtual bool AskOpenFileName(CString& path) = 0;
-    virtual bool AskSaveFileName(const CString& proposedName, CString& path) = 0;
+    virtual bool AskOpenFileName(const FileDialogOptions& options, CString& path) = 0;
+    // Several files at once, in the order the person gave them.
+    virtual bool AskOpenFileNames(const FileDialogOptions& options, std::vector<CString>& paths) = 0;
+    virtual bool AskSaveFileName(const FileDialogOptions& options, const CString& proposedName, CString& path) = 0;
     virtual bool BrowseForFolder(const CString& title, const CString& initialFolder, CString& path) = 0;
     virtual std::unique_ptr<IProgressWindow> CreateProgress(const CString& text) = 0;
     virtual void BeginWaitCursor() = 0;
@@ -69,6 +83,9 @@ public:
     virtual void RunHashTool() = 0;
     // A vault path that should join the recent-file list.
     virtual void AddToRecentFileList(const CString& path) = 0;
+    // Hands a file to the desktop's default application for its type; false when there is
+    // none or this front end cannot reach one.
+    virtual bool OpenWithDefaultApplication(const CString& path) = 0;
 };
 
 // Installs the process's implementation; returns the previous one. Not owned.

@@ -83,6 +83,7 @@ TEST(VaultLayout, RecordAreaWithHandOverInsideTheTable)
     EXPECT_EQ(stored.size(), 6480u + 200 * 16 + 64);
 
     CBrellikDoc reopened;
+    reopened.SetOpenForChange(false);  // the first document still holds the writer's lock
     ui.passwords = {kPw};
     ASSERT_TRUE(reopened.OpenDocumentFile((dir / "big.brl").c_str()));
     ASSERT_EQ(reopened.m_files.GetSize(), 200);

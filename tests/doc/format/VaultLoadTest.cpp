@@ -37,6 +37,7 @@ TEST(VaultLoad, OlderVersionsLoadAndV2PathsAreRebuilt)
         // A save rewrites the vault at the current version; it still opens to the same catalogue.
         ASSERT_TRUE(doc.DoFileSave());
         CBrellikDoc again;
+        again.SetOpenForChange(false);  // the first document still holds the writer's lock
         ui.passwords = {kPw};
         ASSERT_TRUE(again.OpenDocumentFile((dir / "v.brl").c_str()));
         ASSERT_EQ(again.m_folders.GetSize(), folders ? 2 : 0);

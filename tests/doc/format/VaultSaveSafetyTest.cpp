@@ -49,6 +49,7 @@ TEST(VaultSaveSafety, MissingSourceFailsTheSaveAndKeepsEverything)
     WriteWholeFile(dir / "b", "bravo and more");
     ASSERT_TRUE(doc.DoFileSave());
     CBrellikDoc reopened;
+    reopened.SetOpenForChange(false);  // the first document still holds the writer's lock
     ui.passwords = {kPw};
     ASSERT_TRUE(reopened.OpenDocumentFile((dir / "v.brl").c_str()));
     ASSERT_EQ(reopened.m_files.GetSize(), 2);
@@ -127,6 +128,7 @@ TEST(VaultSaveSafety, OpeningPasswordIsKeptAndNeverMixed)
     EXPECT_EQ(ReadWholeFile(dir / "a.out"), "alpha");
 
     CBrellikDoc check;
+    check.SetOpenForChange(false);  // the first document still holds the writer's lock
     ui.passwords = {kPw};
     ASSERT_TRUE(check.OpenDocumentFile((dir / "v.brl").c_str()));
     ASSERT_EQ(check.m_files.GetSize(), 2);

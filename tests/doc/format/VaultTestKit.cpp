@@ -28,12 +28,40 @@ std::uint32_t Le32(const std::string& s, std::size_t at)
     return static_cast<std::uint32_t>(Le64(s + std::string(4, '\0'), at) & 0xFFFFFFFFu);
 }
 
-namespace {
-void WriteWide(CArchive& ar, const std::string& ascii)
+std::string TestUtf16(const std::string& utf8)
 {
-    AfxWriteStringLength(ar, ascii.size(), true);
-    for (char c : ascii)
-        ar << BYTE(c) << BYTE(0);
+    std::string out;
+    const auto put = [&](unsigned u) {
+        out += static_cast<char>(u & 0xFF);
+        out += static_cast<char>(u >> 8);
+    };
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        unsigned cp = n == 1 ? c : c & (0xFF >> (n + 1));
+        for (std::size_t k = 1; k < n; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        i += n;
+        if (cp >= 0x10000) {
+            put(0xD800 + ((cp - 0x10000) >> 10));
+            put(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            put(cp);
+        }
+    }
+    return out;
+}
+
+namespace {
+void WriteText(CArchive& ar, const std::string& text, bool wide)
+{
+    if (!wide) {
+        ar << CString(text);
+        return;
+    }
+    const std::string units = TestUtf16(text);
+    AfxWriteStringLength(ar, units.size() / 2, true);
+    ar.Write(units.data(), static_cast<UINT>(units.size()));
 }
 }  // namespace
 
@@ -50,10 +78,7 @@ void WriteVault(const std::string& path, const char* password, DWORD version, co
     ar.Write(header, 64);
     ar.WriteCount(files.size());
     for (const LegacyFile& f : files) {
-        if (f.wideName)
-            WriteWide(ar, f.name);
-        else
-            ar << CString(f.name);
+        WriteText(ar, f.name, f.wideName);
         ar << ULONGLONG(f.content.size());
         if (version > 1)
             ar << LONG(f.folder);
@@ -61,9 +86,10 @@ void WriteVault(const std::string& path, const char* password, DWORD version, co
     if (version > 1) {
         ar.WriteCount(folders.size());
         for (const LegacyFolder& d : folders) {
-            ar << CString(d.name) << LONG(d.parent);
+            WriteText(ar, d.name, d.wide);
+            ar << LONG(d.parent);
             if (version > 2)
-                ar << CString(d.path);
+                WriteText(ar, d.path, d.wide);
         }
     }
     ar.Flush();

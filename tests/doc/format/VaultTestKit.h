@@ -20,13 +20,17 @@ struct LegacyFile {
     std::string name;
     std::string content;
     int folder = -1;
-    bool wideName = false;  // store the name in the wide (UTF-16LE) string form
+    bool wideName = false;  // store the name (UTF-8 here) in the wide (UTF-16LE) string form
 };
 struct LegacyFolder {
     std::string name;
     int parent = -1;
-    std::string path;  // written only from version 3 on
+    std::string path;   // written only from version 3 on
+    bool wide = false;  // store name and path (UTF-8 here) in the wide form
 };
+
+// UTF-8 to UTF-16LE, written here apart from the program's own conversion.
+std::string TestUtf16(const std::string& utf8);
 
 // Writes a complete vault of the given format version through the archive and the stream.
 void WriteVault(const std::string& path, const char* password, DWORD version, const std::vector<LegacyFile>& files,

@@ -3,12 +3,24 @@
 
 #include <framework/Exceptions.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Where two files first differ, or npos when they hold the same bytes; a mismatch prints an
+// offset, not megabytes of ciphertext.
+std::size_t FirstDifference(const std::string& a, const std::string& b)
+{
+    const std::string x = ReadWholeFile(a);
+    const std::string y = ReadWholeFile(b);
+    const auto [i, j] = std::mismatch(x.begin(), x.end(), y.begin(), y.end());
+    return i == x.end() && j == y.end() ? std::string::npos : std::size_t(i - x.begin());
+}
 
 // The content of record index, extracted from the vault as it was opened in doc.
 std::string Extracted(CBrellikDoc& doc, int index, const std::string& to)
@@ -273,4 +285,46 @@ TEST_F(OperationsTest, FolderEmptiedByDeletesStillComesBackOnExtractAll)
     fs::create_directory(Scratch("out"));
     ASSERT_TRUE(reopened.ExtractAll(Scratch("out").c_str(), TRUE));
     EXPECT_EQ(TreeOf(Scratch("out")), (std::set<std::string>{"v/", "v/Box/"}));
+}
+
+TEST_F(OperationsTest, SeveralItemsInOneActionSaveOnceAndWriteWhatSingleStepsWould)
+{
+    const std::string one = Source("one.txt", Pattern(5000, 1));
+    Source("Tree/in.txt", "in");
+    Source("Tree/Sub/deep.txt", "deep");
+    const std::string two = Source("two.bin", Pattern(70000, 2));
+    const std::string empty = Source("empty", "");
+    const std::vector<std::string> batch = {one, Scratch("src/Tree"), two, Scratch("src/missing"), empty};
+
+    // One after another, as the list once did: every add and every delete its own save.
+    CBrellikDoc single;
+    StartVault(single, Scratch("single.brl"));
+    ASSERT_TRUE(single.AddFile(Source("first.txt", "stored before").c_str(), -1));
+    for (const std::string& path : batch)
+        (void)single.AddFile(path.c_str(), -1);
+
+    CBrellikDoc together;
+    StartVault(together, Scratch("together.brl"));
+    ASSERT_TRUE(together.AddFile(Scratch("src/first.txt").c_str(), -1));
+    ui.events.clear();
+    std::vector<CString> paths(batch.begin(), batch.end());
+    EXPECT_FALSE(together.AddFiles(paths)) << "the missing path was not added";
+    EXPECT_EQ(ui.Count("recent"), 1) << "one save";
+    EXPECT_EQ(ui.Count("message"), 1) << "one report of what was left out";
+    EXPECT_FALSE(together.IsModified());
+    EXPECT_EQ(FirstDifference(Scratch("together.brl"), Scratch("single.brl")), std::string::npos);
+
+    // Deleting several: highest index first, one save each, against all marks and one save.
+    for (int index : {4, 3, 1})
+        ASSERT_TRUE(single.DeleteEntry(index));
+    ui.events.clear();
+    ASSERT_TRUE(together.DeleteEntries({1, 4, 3, 4}));
+    EXPECT_EQ(ui.Count("recent"), 1) << "one save";
+    EXPECT_EQ(together.m_files.GetSize(), single.m_files.GetSize());
+    EXPECT_EQ(FirstDifference(Scratch("together.brl"), Scratch("single.brl")), std::string::npos);
+
+    CBrellikDoc reopened;
+    OpenVault(reopened, Scratch("together.brl"));
+    ASSERT_EQ(reopened.m_files.GetSize(), 3);
+    EXPECT_EQ(Extracted(reopened, 0, Scratch("x0")), "stored before");
 }

@@ -100,11 +100,13 @@ protected:
     // A vault at root level with the given files, saved through AddFile, and reopened in doc.
     void VaultOf(CBrellikDoc& doc, const std::string& path, const std::vector<std::string>& contents)
     {
-        CBrellikDoc maker;
-        StartVault(maker, path);
-        for (std::size_t i = 0; i < contents.size(); ++i)
-            ASSERT_TRUE(maker.AddFile(Source(Numbered("f", i), contents[i]).c_str(), -1));
-        OpenVault(doc, path);
+        {
+            CBrellikDoc maker;
+            StartVault(maker, path);
+            for (std::size_t i = 0; i < contents.size(); ++i)
+                ASSERT_TRUE(maker.AddFile(Source(Numbered("f", i), contents[i]).c_str(), -1));
+        }
+        OpenVault(doc, path, true);
     }
 };
 
@@ -306,10 +308,31 @@ TEST_F(ExtractTest, UnsavedRecordsHaveNoBlockAndComeFromTheirSource)
     EXPECT_EQ(ReadWholeFile(Scratch("all/c.txt")), Pattern(777, 3));
 }
 
+// The open vault is one snapshot: what happens to its path afterwards changes nothing it reads.
+TEST_F(ExtractTest, VaultRemovedOrReplacedAfterOpeningStillExtractsFromTheFileOpened)
+{
+    CBrellikDoc doc;
+    VaultOf(doc, Scratch("v.brl"), {"first", Pattern(9000, 1)});
+    {
+        CBrellikDoc other;
+        StartVault(other, Scratch("other.brl"));
+        ASSERT_TRUE(other.AddFile(Source("x", Pattern(9000, 2)).c_str(), -1));
+        ASSERT_TRUE(other.AddFile(Source("y", "other").c_str(), -1));
+    }
+    fs::rename(Scratch("other.brl"), Scratch("v.brl"));
+    ASSERT_TRUE(doc.ExtractFile(1, Scratch("b").c_str())) << doc.GetLastError().str();
+    EXPECT_EQ(ReadWholeFile(Scratch("b")), Pattern(9000, 1));
+    fs::remove(Scratch("v.brl"));
+    fs::create_directory(Scratch("all"));
+    ASSERT_TRUE(doc.ExtractAll(Scratch("all").c_str(), FALSE));
+    EXPECT_EQ(ReadWholeFile(Scratch("all/f0")), "first");
+    EXPECT_EQ(ReadWholeFile(Scratch("all/f1")), Pattern(9000, 1));
+}
+
 TEST_F(ExtractTest, UnreadableVaultFailsWithAReasonAndCreatesNothing)
 {
+    // Each damage is done in place, to the very file the document has open.
     const std::vector<std::pair<const char*, void (*)(const std::string&)>> damages = {
-        {"removed", [](const std::string& v) { fs::remove(v); }},
         {"emptied", [](const std::string& v) { WriteWholeFile(v, ""); }},
         {"truncated", [](const std::string& v) { fs::resize_file(v, 100); }},
         {"trailer overwritten",

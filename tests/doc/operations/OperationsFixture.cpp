@@ -49,8 +49,10 @@ void OperationsTest::StartVault(CBrellikDoc& doc, const std::string& path)
     ui.passwords = {kPassword};
 }
 
-void OperationsTest::OpenVault(CBrellikDoc& doc, const std::string& path)
+void OperationsTest::OpenVault(CBrellikDoc& doc, const std::string& path, bool forChange)
 {
+    // Most open beside the document that made the vault, which still holds the writer's lock.
+    doc.SetOpenForChange(forChange);
     ui.passwords = {kPassword};
     ASSERT_TRUE(doc.OpenDocumentFile(path.c_str()));
     ASSERT_TRUE(ui.passwords.empty());

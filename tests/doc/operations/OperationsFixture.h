@@ -45,7 +45,8 @@ protected:
     // A new document that saves to path on its first add, asking for kPassword once.
     void StartVault(CBrellikDoc& doc, const std::string& path);
     // Opens path in doc with kPassword; the document keeps that password.
-    void OpenVault(CBrellikDoc& doc, const std::string& path);
+    // Opens for reading unless told: the maker of the vault may still hold it.
+    void OpenVault(CBrellikDoc& doc, const std::string& path, bool forChange = false);
 
     ScriptedUserInterface ui;
     TempDir dir;
