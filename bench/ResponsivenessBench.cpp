@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QItemSelectionModel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
@@ -36,7 +37,7 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr int kProbeEveryMs = 5;
-constexpr int kCancelAfterMs = 400;
+constexpr int kCancelAtPercent = 20;
 
 // The file dialogs answered from a queue and messages printed; everything else is the real seam.
 class BenchUserInterface : public QtUserInterface {
@@ -151,17 +152,19 @@ struct Run {
     std::size_t samples = 0;
 };
 
-// Times command with the probe running; with cancel, presses Cancel after a while and returns
-// the time from the press to the end of the work in cancelMs.
+// Times command with the probe running; with cancel, presses Cancel once the shown progress
+// (percent()) reaches kCancelAtPercent, and returns the time from the press to the end of the
+// work in cancelMs.
 Run Measure(LatencyProbe& probe, const std::function<void()>& command, const std::function<void()>& cancel,
-            double* cancelMs)
+            double* cancelMs, const std::function<int()>& percent = {})
 {
     QElapsedTimer clock;
     qint64 pressed = -1;
     QTimer press;
-    press.setSingleShot(true);
     if (cancel) {
         QObject::connect(&press, &QTimer::timeout, [&] {
+            if (pressed >= 0 || percent() < kCancelAtPercent)
+                return;
             pressed = clock.nsecsElapsed();
             cancel();
         });
@@ -169,7 +172,7 @@ Run Measure(LatencyProbe& probe, const std::function<void()>& command, const std
     probe.Start();
     clock.start();
     if (cancel)
-        press.start(kCancelAfterMs);
+        press.start(1);
     command();
     const qint64 ended = clock.nsecsElapsed();
     probe.Stop();
@@ -216,11 +219,10 @@ int main(int argc, char** argv)
         ui.SetMainWindow(&frame);
         frame.show();
         LatencyProbe probe;
-        const auto pressCancel = [&frame] {
-            if (CProgressDlg* p = frame.GetBackgroundWork()->GetProgressWindow())
-                p->CancelButton()->click();
-            else
-                AfxRequestCancel();  // no report yet: the same request the button makes
+        const auto pressCancel = [&frame] { frame.GetBackgroundWork()->GetProgressWindow()->CancelButton()->click(); };
+        const auto shownPercent = [&frame] {
+            CProgressDlg* p = frame.GetBackgroundWork()->GetProgressWindow();
+            return p != nullptr && p->isVisible() ? p->ProgressBar()->value() : 0;
         };
         const auto add = [&] {
             ui.names = {source, vault};
@@ -256,19 +258,20 @@ int main(int argc, char** argv)
         double cancelAdd = 0;
         double cancelExtract = 0;
         double cancelHash = 0;
-        Print("add (cancelled)", Measure(probe, add, pressCancel, &cancelAdd), 0);
+        Print("add (cancelled)", Measure(probe, add, pressCancel, &cancelAdd, shownPercent), 0);
         const bool rolledBack = doc.m_files.GetSize() == 0 && !fs::exists(vault);
         Print("add and save", Measure(probe, add, nullptr, nullptr), mib);
         if (doc.m_files.GetSize() != 1 || !doc.m_files[0].m_strSourcePath.IsEmpty()) {
             std::fprintf(stderr, "the add did not complete\n");
             status = 1;
         }
-        Print("extract (cancelled)", Measure(probe, extract, pressCancel, &cancelExtract), 0);
+        Print("extract (cancelled)", Measure(probe, extract, pressCancel, &cancelExtract, shownPercent), 0);
         const bool extractRemoved = !fs::exists(dir / "extracted.bin");
         Print("extract", Measure(probe, extract, nullptr, nullptr), mib);
         Print("hash (cancelled)",
               Measure(
-                  probe, runHash, [&hash] { hash.CloseButton()->click(); }, &cancelHash),
+                  probe, runHash, [&hash] { hash.CloseButton()->click(); }, &cancelHash,
+                  [&hash] { return hash.ProgressBar()->value(); }),
               0);
         const bool noDigest = hash.m_strHash.IsEmpty();
         Print("hash SHA-1", Measure(probe, runHash, nullptr, nullptr), mib);
