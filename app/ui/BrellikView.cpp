@@ -340,17 +340,23 @@ void CBrellikView::contextMenuEvent(QContextMenuEvent* event)
 
 QMimeData* CBrellikView::CreateDragData()
 {
-    // Rows dragged to a file manager arrive there as files: private copies made for the drag.
+    // Rows dragged to a file manager arrive there as files: private copies made for the drag,
+    // written on the worker like any extraction.
+    const std::vector<int> records = SelectedRecords();
     QList<QUrl> urls;
-    for (int record : SelectedRecords()) {
-        const CString path = m_pDoc->MakePrivateCopy(record, false);  // the file manager copies it on
-        if (path.IsEmpty()) {
-            AfxMessageBox(m_pDoc->GetLastError(), MB_OK | MB_ICONERROR);
-            return nullptr;
+    bool failed = false;
+    RunLong([this, &records, &urls, &failed] {
+        for (int record : records) {
+            const CString path = m_pDoc->MakePrivateCopy(record, false);  // the file manager copies it on
+            if (path.IsEmpty()) {
+                AfxMessageBox(m_pDoc->GetLastError(), MB_OK | MB_ICONERROR);
+                failed = true;
+                return;
+            }
+            urls.push_back(QUrl::fromLocalFile(Text(path)));
         }
-        urls.push_back(QUrl::fromLocalFile(Text(path)));
-    }
-    if (urls.isEmpty())
+    });
+    if (failed || urls.isEmpty())
         return nullptr;
     auto* mime = new QMimeData;
     mime->setUrls(urls);
