@@ -30,7 +30,8 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 cmake -S "$top" -B "$top/build/test-thread" -G Ninja -DBRELLIK_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DBRELLIK_SANITIZE=thread -DBRELLIK_BUILD_BENCH=OFF >/dev/null
 cmake --build "$top/build/test-thread" -j "$jobs"
-QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1 suppressions=$top/tests/tsan.supp" \
+# A test that starts a second program forks a threaded one; the checker then carries on.
+QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 suppressions=$top/tests/tsan.supp" \
   ctest --test-dir "$top/build/test-thread" -j "$jobs" -LE 'scale|crash' --output-on-failure --timeout 600
 
 # Fuzzing: each fuzz target runs over its seed corpus for a bounded time, in a clang build under
