@@ -69,7 +69,7 @@ QByteArray CVaultTableModel::CellText(int record, int column) const
     case columnSize: return QByteArray::number(static_cast<qlonglong>(file.m_nSize));
     case columnFolder:
         if (file.m_nFolder >= 0 && file.m_nFolder < m_folders.GetSize()) {
-            const CString& path = m_folders[file.m_nFolder].m_strPath;
+            const CString path = CBrellikDoc::FolderPathIn(m_folders, m_nDerivedFolderPaths, file.m_nFolder);
             return QByteArray(path.GetString(), path.GetLength());
         }
         return QByteArray();
@@ -119,6 +119,7 @@ void CVaultTableModel::Refill(int sortColumn, bool ascending)
     beginResetModel();
     m_files = m_pDoc->m_files;
     m_folders = m_pDoc->m_folders;
+    m_nDerivedFolderPaths = m_pDoc->GetDerivedFolderPathCount();
     m_rows.resize(static_cast<std::size_t>(m_files.GetSize()));
     std::iota(m_rows.begin(), m_rows.end(), 0);
     if (sortColumn >= 0)

@@ -48,6 +48,7 @@ private:
     CBrellikDoc* m_pDoc;
     CFileTable m_files;
     CFolderTable m_folders;
+    int m_nDerivedFolderPaths = 0;
     std::vector<int> m_rows;  // record index of each row
 };
 
