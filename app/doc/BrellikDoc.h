@@ -77,6 +77,9 @@ public:
     // Whether the next open takes the vault for changing (the default: the window, add and
     // delete) or only reads it (list, extract, verify), needing no lock.
     void SetOpenForChange(bool forChange) { m_bOpenForChange = forChange; }
+    // For a command that exists only to change the vault (the CLI's add and delete): a vault
+    // that can only be read is refused at the open, before the password is asked.
+    void SetChangeRequired(bool required) { m_bChangeRequired = required; }
     // A vault open read-only refuses every change, saying why.
     bool IsReadOnly() const { return m_snapshot.IsOpen() && m_snapshot.IsReadOnly(); }
     const CString& GetReadOnlyReason() const { return m_snapshot.ReadOnlyReason(); }
@@ -135,6 +138,7 @@ private:
 
     bool m_bOpening = false;  // the open's own clearing keeps the encoder and the snapshot
     bool m_bOpenForChange = true;
+    bool m_bChangeRequired = false;
     CVaultSnapshot m_snapshot;
     // The save under way: what its commit may replace, where the kept attributes come from.
     FileIdentity m_saveExpected;
