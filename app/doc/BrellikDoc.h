@@ -82,6 +82,9 @@ public:
     void SetChangeRequired(bool required) { m_bChangeRequired = required; }
     // A vault open read-only refuses every change, saying why.
     bool IsReadOnly() const { return m_snapshot.IsOpen() && m_snapshot.IsReadOnly(); }
+    // Shows why the vault cannot be changed and returns true when it is read-only; a command
+    // calls it before its own questions, so none is asked in vain.
+    bool RefuseChange();
     const CString& GetReadOnlyReason() const { return m_snapshot.ReadOnlyReason(); }
     // The Windows code page of vaults' narrow text that is not UTF-8 and of passwords typed for
     // them (an iconv name such as CP1252). Changing it decodes the names read from the vault
@@ -130,8 +133,6 @@ private:
     // Version 2 stores no folder paths: the loaded ones were built from the names.
     bool m_bFolderPathsBuilt = false;
 
-    // Shows why the vault cannot be changed and returns true when it is read-only.
-    bool RefuseChange();
     // Decides what a save to path may replace; false (the person told) when it must not run.
     bool PrepareCommit(const char* path);
     void ReleaseSaveTarget();
