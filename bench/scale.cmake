@@ -2,3 +2,8 @@
 add_executable(brellik_bench_scale scale.cpp)
 target_link_libraries(brellik_bench_scale PRIVATE brellik_doc)
 brellik_warnings(brellik_bench_scale)
+
+# Hostile catalogues and trees: deep folder chains and a link bomb, with time and peak memory.
+add_executable(brellik_bench_catalogue catalogue.cpp)
+target_link_libraries(brellik_bench_catalogue PRIVATE brellik_doc)
+brellik_warnings(brellik_bench_catalogue)

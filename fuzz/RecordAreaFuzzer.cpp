@@ -35,9 +35,12 @@ void CheckCatalogue(const CBrellikDoc& doc)
         const CFolderData& folder = doc.m_folders[i];
         if (folder.m_nParent < -1 || folder.m_nParent >= i)
             FuzzFail("a folder's parent is not before it", folder.m_strName.str());
-        if (IsSafeFolderPath(folder.m_strPath)) {
+        const CString path = doc.GetFolderPath(i);
+        if (path.GetLength() > CBrellikDoc::kLongestFolderPath * 4)
+            FuzzFail("a folder path longer than any the Windows program makes", folder.m_strName.str());
+        if (IsSafeFolderPath(path)) {
             // Its host form must be plain relative components, each one a safe name.
-            const std::string host = FolderPathToHost(folder.m_strPath).str();
+            const std::string host = FolderPathToHost(path).str();
             std::size_t start = 0;
             while (!host.empty() && start <= host.size()) {
                 const std::size_t cut = std::min(host.find('/', start), host.size());

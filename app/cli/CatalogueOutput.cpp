@@ -1,34 +1,13 @@
 // Listing the catalogue.
 #include "CatalogueOutput.h"
 
+#include <PrintableName.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 namespace {
-
-// Control characters would steer the terminal: C0 and DEL are shown as \xNN, and the C1
-// controls (which names from Windows-1252's unassigned bytes decode to) as \uNNNN.
-std::string Printable(const std::string& bytes)
-{
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        const auto next = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
-        char esc[8];
-        if (c < 0x20 || c == 0x7F) {
-            std::snprintf(esc, sizeof esc, "\\x%02X", c);
-            out += esc;
-        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
-            std::snprintf(esc, sizeof esc, "\\u%04X", next);
-            out += esc;
-            ++i;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
 
 // Length of the valid UTF-8 sequence at s[i], or 0 when none starts there.
 std::size_t Utf8Sequence(const std::string& s, std::size_t i)
@@ -63,6 +42,17 @@ std::size_t Utf8Sequence(const std::string& s, std::size_t i)
         if (at(i + k) < 0x80 || at(i + k) > 0xBF)
             return 0;
     return n;
+}
+
+// Stored folder paths keep the vault's backslashes; the terminal shows them with '/', as the
+// host writes paths. The JSON form keeps the stored separators.
+std::string ShownFolder(const CBrellikDoc& doc, int folder)
+{
+    if (folder < 0)
+        return "/";
+    std::string path = doc.GetFolderPath(folder).str();
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
 }
 
 }  // namespace
@@ -114,9 +104,8 @@ std::string CatalogueText(const CBrellikDoc& doc)
     std::size_t wIndex = 0, wSize = 0, wFolder = 0;
     for (int i = 0; i < doc.m_files.GetSize(); ++i) {
         const CFileData& f = doc.m_files[i];
-        Row r{std::to_string(i), std::to_string(f.m_nSize),
-              Printable(f.m_nFolder < 0 ? std::string("\\") : doc.m_folders[f.m_nFolder].m_strPath.str()),
-              Printable(f.m_strName.str())};
+        Row r{std::to_string(i), std::to_string(f.m_nSize), PrintableText(ShownFolder(doc, f.m_nFolder)),
+              PrintableText(f.m_strName.str())};
         wIndex = std::max(wIndex, r.index.size());
         wSize = std::max(wSize, r.size.size());
         wFolder = std::max(wFolder, r.folder.size());
@@ -139,7 +128,8 @@ std::string CatalogueJson(const CBrellikDoc& doc, unsigned version)
         const CFolderData& d = doc.m_folders[i];
         out += i == 0 ? "\n  " : ",\n  ";
         out += "{\"index\": " + std::to_string(i) + ", \"name\": " + JsonString(d.m_strName.str()) +
-               ", \"path\": " + JsonString(d.m_strPath.str()) + ", \"parent\": " + std::to_string(d.m_nParent) + "}";
+               ", \"path\": " + JsonString(doc.GetFolderPath(i).str()) +
+               ", \"parent\": " + std::to_string(d.m_nParent) + "}";
     }
     out += doc.m_folders.GetSize() == 0 ? "], \"files\": [" : "\n], \"files\": [";
     for (int i = 0; i < doc.m_files.GetSize(); ++i) {

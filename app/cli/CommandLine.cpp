@@ -27,9 +27,9 @@ const std::array<OptionInfo, 15> kOptions{{
     {"password-file", 0, true, kPasswordCommands},
     {"password-stdin", 0, false, kPasswordCommands},
     {"json", 0, false, "list"},
-    {"output", 'o', true, "extract"},
+    {"output", 'o', true, "extract encrypt decrypt"},
     {"no-vault-folder", 0, false, "extract-all"},
-    {"overwrite", 0, false, "extract-all"},
+    {"overwrite", 0, false, "extract-all encrypt decrypt"},
     {"skip-existing", 0, false, "extract-all"},
     {"sha1", 0, false, "hash"},
     {"sha512", 0, false, "hash"},
@@ -203,7 +203,8 @@ std::string HelpText(const std::string& command)
         return "Usage: brellik-cli extract VAULT ENTRY -o DEST\n"
                "Extracts one file. ENTRY is the index that list shows or the stored path,\n"
                "such as Docs\\Sub\\a.txt ('/' is accepted for '\\'; a leading separator makes a\n"
-               "name of digits a path). DEST is a file name or an existing folder.\n"
+               "name of digits a path). DEST is a file name or an existing folder; '-' writes\n"
+               "the content to standard output.\n"
                "  -o, --output DEST   where to write the file\n" +
                password;
     if (command == "extract-all")
@@ -231,15 +232,22 @@ std::string HelpText(const std::string& command)
                "  --sha512            SHA-512\n"
                "  --text-form         the hash tool's text form instead of hexadecimal\n";
     if (command == "encrypt")
-        return "Usage: brellik-cli encrypt FILE [--password-encoding utf-8|codepage]\n"
+        return "Usage: brellik-cli encrypt FILE [-o OUT] [--overwrite] [--password-encoding utf-8|codepage]\n"
                "Writes FILE.Enc, FILE encrypted under the password (asked twice on a terminal).\n"
+               "The .Enc format holds no check value: decrypting with a wrong password cannot be\n"
+               "told from decrypting with the right one.\n"
+               "  -o, --output OUT    write OUT instead of FILE.Enc\n"
+               "  --overwrite         replace an existing output (kept by default)\n"
                "  --password-encoding utf-8|codepage\n"
                "                      the bytes of a non-ASCII password (by default the code\n"
                "                      page's when it holds every character, else UTF-8)\n" +
                password;
     if (command == "decrypt")
-        return "Usage: brellik-cli decrypt FILE [--password-encoding utf-8|codepage]\n"
-               "Writes FILE.Dec, the decryption of FILE, zero padding included.\n"
+        return "Usage: brellik-cli decrypt FILE [-o OUT] [--overwrite] [--password-encoding utf-8|codepage]\n"
+               "Writes FILE.Dec, the decryption of FILE, zero padding included. The .Enc format\n"
+               "cannot tell a wrong password: the output is then noise, and no error is given.\n"
+               "  -o, --output OUT    write OUT instead of FILE.Dec\n"
+               "  --overwrite         replace an existing output (kept by default)\n"
                "  --password-encoding utf-8|codepage\n"
                "                      as for encrypt: the form the .Enc file was made with\n" +
                password;
@@ -254,8 +262,8 @@ std::string HelpText(const std::string& command)
            "  delete VAULT ENTRY...                   delete files\n"
            "  verify VAULT                            check a vault end to end\n"
            "  hash [--sha1 | --sha512] [--text-form] FILE...\n"
-           "  encrypt FILE                            write FILE.Enc\n"
-           "  decrypt FILE                            write FILE.Dec\n"
+           "  encrypt FILE [-o OUT] [--overwrite]     write FILE.Enc\n"
+           "  decrypt FILE [-o OUT] [--overwrite]     write FILE.Dec\n"
            "\n"
            "Options may stand anywhere; '--' ends them. 'brellik-cli COMMAND --help' tells more.\n"
            "  -h, --help          show help\n"

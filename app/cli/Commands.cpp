@@ -6,9 +6,12 @@
 #include <VaultInspection.h>
 
 #include <BrellikDoc.h>
+#include <PrintableName.h>
 #include <SafePath.h>
 #include <VaultRecords.h>
 #include <framework/Cancel.h>
+#include <framework/DirectoryHandle.h>
+#include <framework/FileIdentity.h>
 #include <framework/FileSystem.h>
 #include <hash/ShaStream.h>
 
@@ -22,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -175,6 +179,8 @@ int RunAdd(const Invocation& inv, CTerminalUserInterface& ui)
     return Finish(ui, allAdded && added);
 }
 
+int ExtractToStandardOutput(CBrellikDoc& doc, CTerminalUserInterface& ui, const std::string& vault, int index);
+
 int RunExtract(const Invocation& inv, CTerminalUserInterface& ui)
 {
     if (inv.operands.size() != 2)
@@ -191,6 +197,8 @@ int RunExtract(const Invocation& inv, CTerminalUserInterface& ui)
         return Finish(ui, false);
 
     std::string destination = inv.Value("output");
+    if (destination == "-")
+        return ExtractToStandardOutput(doc, ui, vault, index);
     if (AfxGetFileStatus(destination.c_str()).isDirectory) {
         const CString& name = doc.m_files[index].m_strName;
         if (!IsSafeEntryName(name)) {
@@ -209,9 +217,41 @@ int RunExtract(const Invocation& inv, CTerminalUserInterface& ui)
     const bool extracted = Guarded(ui, [&] { return doc.ExtractFile(index, CString(destination)) != FALSE; });
     if (!extracted && ui.Status() == kExitOk && !AfxIsCancelRequested()) {
         const bool vaultUnreadable = !doc.GetVaultReaderError().IsEmpty() || doc.GetLastError().Find("damaged") >= 0;
-        ui.ReportError(CString(vaultUnreadable ? vault : destination), doc.GetLastError(),
+        // "DEST is a folder; ..." reads "brellik-cli: DEST: is a folder; ..." on the error line.
+        std::string message = doc.GetLastError().str();
+        const std::string lead = PrintableText(destination) + " ";
+        if (!vaultUnreadable && message.compare(0, lead.size(), lead) == 0)
+            message.erase(0, lead.size());
+        ui.ReportError(CString(vaultUnreadable ? vault : destination), CString(message),
                        vaultUnreadable ? kExitNotOpened : kExitFailed);
     }
+    return Finish(ui, extracted);
+}
+
+int ExtractToStandardOutput(CBrellikDoc& doc, CTerminalUserInterface& ui, const std::string& vault, int index)
+{
+    // "-o - > v.brl" would have the shell empty the vault before anything is read; the same
+    // file through another name must not be written while it is read either.
+    if (AfxGetFileIdentity(STDOUT_FILENO).SameFile(AfxGetPathIdentity(vault.c_str()))) {
+        ui.ReportError(CString(vault), "standard output is the vault itself");
+        return Finish(ui, false);
+    }
+    CFile stream;
+    const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        ui.ReportError(CString("standard output"), std::strerror(errno));
+        return Finish(ui, false);
+    }
+    stream.Attach(fd, "standard output");
+    ui.SetSubject(CString("standard output"));
+    const bool extracted = Guarded(ui, [&] {
+        if (doc.ExtractFileTo(index, stream, StoredPathOf(doc, index)) == FALSE)
+            return false;
+        stream.Close();
+        return true;
+    });
+    if (!extracted && ui.Status() == kExitOk)
+        ui.ReportError(CString(vault), doc.GetLastError(), kExitNotOpened);
     return Finish(ui, extracted);
 }
 
@@ -286,7 +326,8 @@ int RunVerify(const Invocation& inv, CTerminalUserInterface& ui)
         ui.ReportError(CString(vault), check.problem, kExitNotOpened);
         return Finish(ui, false);
     }
-    std::printf("%s: OK (%d files, %d folders)\n", vault.c_str(), doc.m_files.GetSize(), doc.m_folders.GetSize());
+    std::printf("%s: OK (%d files, %d folders)\n", PrintableText(vault).c_str(), doc.m_files.GetSize(),
+                doc.m_folders.GetSize());
     return Finish(ui, true);
 }
 
@@ -386,9 +427,21 @@ int RunSingleFile(const Invocation& inv, CTerminalUserInterface& ui, bool encryp
         ui.ReportError(CString(file), status.exists ? "not a regular file" : std::strerror(ENOENT));
         return Finish(ui, false);
     }
+    const std::string output = inv.Has("output") ? inv.Value("output") : file + (encrypt ? ".Enc" : ".Dec");
+    if (output.empty())
+        return Usage(inv.command, "missing OUT after -o");
+    struct stat there {};
+    if (!inv.Has("overwrite") && ::lstat(output.c_str(), &there) == 0 &&
+        (S_ISREG(there.st_mode) || S_ISLNK(there.st_mode))) {
+        ui.ReportError(CString(output), "already exists; give --overwrite to replace it");
+        return Finish(ui, false);
+    }
     CBrellikDoc doc;
     ApplyTextOptions(doc, inv);
     doc.OnNewDocument();
+    doc.m_strToolOutput = CString(output);
+    doc.m_existingFilePolicy =
+        inv.Has("overwrite") ? CBrellikDoc::ExistingFilePolicy::overwrite : CBrellikDoc::ExistingFilePolicy::skip;
     ui.SetOpenFileName(CString(file));
     // A typo in the password that encrypts makes the copy unreadable; decrypting shows it.
     ui.SetConfirmNewPassword(encrypt);

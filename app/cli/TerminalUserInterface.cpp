@@ -1,6 +1,7 @@
 // The terminal's side of the user-interface seam.
 #include "TerminalUserInterface.h"
 
+#include <PrintableName.h>
 #include <VaultFormat.h>
 #include <framework/Cancel.h>
 
@@ -123,7 +124,7 @@ CString WithoutFileName(const CString& message, const CString& file)
 
 class CTerminalProgress : public IProgressWindow {
 public:
-    explicit CTerminalProgress(const CString& text) : m_text(text) {}
+    explicit CTerminalProgress(const CString& text) : m_text(PrintableName(text)) {}
     ~CTerminalProgress() override
     {
         // Cancelled, the line stays where it stopped, ended, so the shell's prompt starts afresh.
@@ -153,10 +154,13 @@ public:
 
 void PrintError(const CString& file, const CString& message)
 {
+    // Names in either part may come from a vault: nothing in them may start a line or steer
+    // the terminal.
+    const std::string text = PrintableText(message.str());
     if (file.IsEmpty())
-        std::fprintf(stderr, "%s: %s\n", kProgram, message.GetString());
+        std::fprintf(stderr, "%s: %s\n", kProgram, text.c_str());
     else
-        std::fprintf(stderr, "%s: %s: %s\n", kProgram, file.GetString(), message.GetString());
+        std::fprintf(stderr, "%s: %s: %s\n", kProgram, PrintableText(file.str()).c_str(), text.c_str());
 }
 
 bool HaveTerminal()
@@ -265,7 +269,7 @@ CString CTerminalUserInterface::AskPassword(PasswordPurpose purpose)
         AfxThrowUserException();
     }
     const bool confirm = purpose == PasswordPurpose::createVault && m_bConfirmNew;
-    const CString name = m_strSubject.IsEmpty() ? CString("the file") : m_strSubject;
+    const CString name = m_strSubject.IsEmpty() ? CString("the file") : PrintableName(m_strSubject);
     const CString prompt = (confirm ? "New password for " : "Password for ") + name + ": ";
     bool ok = false;
     CString first = ReadTerminalPassword(prompt, ok);
@@ -342,7 +346,10 @@ int CTerminalUserInterface::AskQuestion(const CString& text, UINT type)
         return type == MB_YESNOCANCEL ? IDCANCEL : IDNO;
     }
     std::string line;
-    WriteAll(fd, text.str() + (type == MB_YESNOCANCEL ? " [y/n/C] " : " [y/N] "));
+    std::string shown;
+    for (const std::string& part : SplitLines(text.str()))
+        shown += (shown.empty() ? "" : "\n") + PrintableText(part);
+    WriteAll(fd, shown + (type == MB_YESNOCANCEL ? " [y/n/C] " : " [y/N] "));
     const bool read = ReadLine(fd, line);
     ::close(fd);
     if (read && (line == "y" || line == "Y" || line == "yes"))

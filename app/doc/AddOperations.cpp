@@ -1,12 +1,15 @@
 // Adding files and folder trees: records only what is on disk now; the save stores content.
 #include "BrellikDoc.h"
 
+#include "PrintableName.h"
+
 #include <framework/Cancel.h>
 #include <framework/FileSystem.h>
 #include <framework/UserInterface.h>
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
@@ -73,7 +76,7 @@ BOOL CBrellikDoc::AddFile(const CString& path, int folder)
     else if (!Readable(path))
         problem = "it cannot be read";
     if (!problem.IsEmpty()) {
-        m_skippedAdds.push_back(path + ": " + problem);
+        m_skippedAdds.push_back(PrintableName(path) + ": " + problem);
         if (scope.TopLevel())
             ReportSkippedAdds();
         return FALSE;
@@ -116,8 +119,8 @@ BOOL CBrellikDoc::AddFolder(const CString& path, int parent)
                       MB_OK | MB_ICONERROR);
         return FALSE;
     }
-    std::vector<std::pair<ULONGLONG, ULONGLONG>> ancestors;
-    const bool added = AddFolderTree(folder, parent, ancestors);
+    std::set<std::pair<ULONGLONG, ULONGLONG>> visited;
+    const bool added = AddFolderTree(folder, parent, visited);
     if (added && parent < 0 && m_nSaveHold == 0) {
         SetModifiedFlag(TRUE);
         OnFileSave();
@@ -127,47 +130,48 @@ BOOL CBrellikDoc::AddFolder(const CString& path, int parent)
     return added ? TRUE : FALSE;
 }
 
-bool CBrellikDoc::AddFolderTree(const CString& path, int parent,
-                                std::vector<std::pair<ULONGLONG, ULONGLONG>>& ancestors)
+bool CBrellikDoc::AddFolderTree(const CString& path, int parent, std::set<std::pair<ULONGLONG, ULONGLONG>>& visited)
 {
     const FileStatus status = AfxGetFileStatus(path);
     const CString name = AfxHostBaseName(path);
     if (!status.exists || !status.isDirectory) {
-        m_skippedAdds.push_back(path + ": it is no longer a folder");
+        m_skippedAdds.push_back(PrintableName(path) + ": it is no longer a folder");
         return false;
     }
     if (name.Find('\\') >= 0) {
-        m_skippedAdds.push_back(path + ": its name holds a backslash, which a vault cannot store");
+        m_skippedAdds.push_back(PrintableName(path) + ": its name holds a backslash, which a vault cannot store");
         return false;
     }
-    // A folder already being walked (through a link) would make the tree endless.
+    // Each folder is entered once per add, however many ways lead to it.
     const std::pair<ULONGLONG, ULONGLONG> id{status.device, status.inode};
-    if (std::find(ancestors.begin(), ancestors.end(), id) != ancestors.end()) {
-        m_skippedAdds.push_back(path + ": it leads back into a folder that is being added");
+    if (!visited.insert(id).second) {
+        m_skippedAdds.push_back(PrintableName(path) + ": this folder is already part of the add");
         return false;
     }
     AfxCheckCancel();  // a large tree takes a while to walk before anything is saved
     std::vector<DirectoryEntry> entries;
     if (!AfxListDirectory(path, entries)) {
-        m_skippedAdds.push_back(path + ": it cannot be read");
+        m_skippedAdds.push_back(PrintableName(path) + ": it cannot be read");
         return false;
     }
 
     CFolderData record;
     record.m_strName = name;
-    record.m_strPath = parent < 0 ? name : m_folders[parent].m_strPath + "\\" + name;
+    record.m_strPath = parent < 0 ? name : GetFolderPath(parent) + "\\" + name;
     record.m_nParent = parent;
     const int index = m_folders.Add(record);
 
-    ancestors.push_back(id);
     for (const DirectoryEntry& entry : entries) {
         const CString child = JoinChild(path, entry.name);
-        if (entry.isDirectory)
-            (void)AddFolderTree(child, index, ancestors);  // a failure is reported at the end
+        // A link to a folder inside a tree is not entered, as a copy that does not dereference
+        // would leave it; a link to a file stores the file it leads to.
+        if (entry.isLink && entry.isDirectory)
+            m_skippedAdds.push_back(PrintableName(child) + ": it is a symbolic link to a folder; not followed");
+        else if (entry.isDirectory)
+            (void)AddFolderTree(child, index, visited);  // a failure is reported at the end
         else
             (void)AddFile(child, index);
     }
-    ancestors.pop_back();
     return true;
 }
 

@@ -31,6 +31,15 @@ bool FileExists(const CString& path) { return !path.IsEmpty() && AfxGetFileStatu
 
 [[noreturn]] void RefuseDamaged(const CString& path) { AfxThrowArchiveException(CArchiveException::badIndex, path); }
 
+// Length in the UTF-16 units the Windows program counts: UTF-8 continuation bytes add nothing.
+long long WindowsLength(const CString& text)
+{
+    long long n = 0;
+    for (const unsigned char c : text.str())
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
 void ShowInUse(const CString& path, long holder)
 {
     const CString who = holder > 0 ? AfxDescribeProcess(holder) : CString("another program");
@@ -60,7 +69,7 @@ void CBrellikDoc::DeleteContents()
     m_folders.RemoveAll();
     m_pendingFiles.RemoveAll();
     m_nRecordsEnd = 0;
-    m_bFolderPathsBuilt = false;
+    m_nDerivedFolderPaths = 0;
     CloseVaultReader();
     if (!m_bOpening) {
         // The vault closes: copies opened from it go with it.
@@ -83,6 +92,12 @@ void CBrellikDoc::AskPasswordFor(const CString& vaultPath)
     const bool exists = (m_snapshot.IsOpen() && m_snapshot.Path() == vaultPath) || FileExists(vaultPath);
     const PasswordPurpose purpose = exists ? PasswordPurpose::openVault : PasswordPurpose::createVault;
     CString text = AfxGetUserInterface().AskPassword(purpose);
+    // The key derivation reads the password up to its first NUL: "a\0b" would open as "a".
+    if (text.str().find('\0') != std::string::npos) {
+        text.SecureEmpty();
+        AfxMessageBox("The password holds a NUL byte, which cannot be part of a password.", MB_OK | MB_ICONERROR);
+        AfxThrowUserException();
+    }
     std::unique_ptr<CBrellikAESEncoder> encoder;
     try {
         encoder =
@@ -119,6 +134,12 @@ std::unique_ptr<CBrellikAESEncoder> EncoderOf(const CPasswordForm& form)
 
 std::unique_ptr<CBrellikAESEncoder> CBrellikDoc::EncoderForNewPassword(const CString& typed)
 {
+    // A vault or .Enc file made elsewhere with an empty password still opens; a new one is never
+    // made with it.
+    if (typed.IsEmpty() && !m_bPasswordOnlyReads) {
+        AfxMessageBox("The password is empty: an empty password protects nothing.", MB_OK | MB_ICONERROR);
+        AfxThrowUserException();
+    }
     const std::optional<CPasswordForm> form = NewPasswordForm(typed.str(), m_strCodePage, m_passwordEncoding);
     if (!form) {
         AfxMessageBox(
@@ -192,9 +213,11 @@ void CBrellikDoc::SetCodePage(const std::string& codePage)
         CFolderData& folder = m_folders[i];
         redecode(folder.m_strName, folder.m_storedName);
         redecode(folder.m_strPath, folder.m_storedPath);
-        if (m_bFolderPathsBuilt)
-            folder.m_strPath = folder.m_nParent < 0 ? folder.m_strName
-                                                    : m_folders[folder.m_nParent].m_strPath + "\\" + folder.m_strName;
+        // Paths built from the names follow them: those of version 2 are put together when asked
+        // for; a folder added since holds its parent's path and its name.
+        if (m_nDerivedFolderPaths > 0 && i >= m_nDerivedFolderPaths)
+            folder.m_strPath =
+                folder.m_nParent < 0 ? folder.m_strName : GetFolderPath(folder.m_nParent) + "\\" + folder.m_strName;
     }
     UpdateAllViews(nullptr);
 }
@@ -302,24 +325,39 @@ void CBrellikDoc::LoadVault(CArchive& ar)
     }
     g_nFormatVersion = version;
     g_strVaultCodePage = m_strCodePage;
-    SerializeFileTable(m_files, ar);
-    if (version > 1)
-        SerializeFolderTable(m_folders, ar);
+    try {
+        SerializeFileTable(m_files, ar);
+        if (version > 1)
+            SerializeFolderTable(m_folders, ar);
+    } catch (const CInvalidArgException&) {
+        RefuseDamaged(path);  // a count of 2^31 or more: no writer makes such a table
+    }
 
-    // Folders come in pre-order: a parent always has a lower index than its children.
-    m_bFolderPathsBuilt = version < 3;
+    // Folders come in pre-order: a parent always has a lower index than its children. Version 2
+    // stores no paths: GetFolderPath puts them together from the parent chain, and only their
+    // lengths are worked out here.
+    std::vector<int> pathLength(static_cast<std::size_t>(m_folders.GetSize()));
     for (int i = 0; i < m_folders.GetSize(); ++i) {
-        CFolderData& folder = m_folders[i];
+        const CFolderData& folder = m_folders[i];
         if (folder.m_nParent < -1 || folder.m_nParent >= i)
             RefuseDamaged(path);
-        // Version 2 stores no paths: they are rebuilt from the names along the parent chain.
-        if (version < 3)
-            folder.m_strPath = folder.m_nParent < 0 ? folder.m_strName
-                                                    : m_folders[folder.m_nParent].m_strPath + "\\" + folder.m_strName;
+        const long long length =
+            version < 3 ? (folder.m_nParent < 0 ? 0 : pathLength[static_cast<std::size_t>(folder.m_nParent)] + 1LL) +
+                              WindowsLength(folder.m_strName)
+                        : WindowsLength(folder.m_strPath);
+        if (length > kLongestFolderPath)
+            RefuseDamaged(path);
+        pathLength[static_cast<std::size_t>(i)] = static_cast<int>(length);
     }
-    for (const CFileData& file : m_files)
+    if (version < 3)
+        m_nDerivedFolderPaths = m_folders.GetSize();
+    for (const CFileData& file : m_files) {
         if (file.m_nFolder < -1 || file.m_nFolder >= m_folders.GetSize())
             RefuseDamaged(path);
+        // Its block would be the size rounded up to 16, which wraps to nothing.
+        if (file.m_nSize > ~ULONGLONG(0) - 15)
+            RefuseDamaged(path);
+    }
     const ULONGLONG length = ar.GetFile()->GetLength();
     const ULONGLONG unread = ar.GetRemainingBound();
     m_nRecordsEnd = length > unread ? (length - unread + 15) & ~ULONGLONG(15) : 0;
@@ -470,8 +508,7 @@ BOOL CBrellikDoc::OnSaveDocument(const char* path)
         // stored.
         m_files.Copy(m_pendingFiles);
         g_nFormatVersion = VAULT_VERSION;
-        m_bFolderPathsBuilt = false;  // the paths are stored now
-        m_nRecordsEnd = 0;            // the file just written is the one the tables describe
+        m_nRecordsEnd = 0;  // the file just written is the one the tables describe
     }
     m_pendingFiles.RemoveAll();
     return saved;
@@ -512,6 +549,7 @@ void CBrellikDoc::StoreVault(CArchive& ar)
         m_pendingFiles.Add(stored);
     }
     SerializeFileTable(m_pendingFiles, ar);
+    MaterialiseFolderPaths();  // the current format stores every folder's path
     SerializeFolderTable(m_folders, ar);
     ar.Flush();
 
@@ -537,6 +575,41 @@ void CBrellikDoc::StoreVault(CArchive& ar)
     for (int i = 0; i < 8; ++i)
         trailer[i] = BYTE(recordArea >> (8 * i));
     ar.Write(trailer, kVaultTrailerSize);
+}
+
+// ---- folder paths -------------------------------------------------------------------------
+
+CString CBrellikDoc::GetFolderPath(int index) const
+{
+    const CFolderData& folder = m_folders[index];
+    if (index >= m_nDerivedFolderPaths)
+        return folder.m_strPath;
+    // The chain up to the top, then the names from the top down: linear in the path's length.
+    std::vector<const CString*> names;
+    std::size_t length = 0;
+    for (int i = index; i >= 0; i = m_folders[i].m_nParent) {
+        names.push_back(&m_folders[i].m_strName);
+        length += m_folders[i].m_strName.str().size() + 1;
+    }
+    std::string path;
+    path.reserve(length);
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        if (!path.empty() || it != names.rbegin())
+            path += '\\';
+        path += (*it)->str();
+    }
+    return CString(std::move(path));
+}
+
+void CBrellikDoc::MaterialiseFolderPaths()
+{
+    // Parents first: each path is its parent's, already set, and one more name.
+    for (int i = 0; i < m_nDerivedFolderPaths; ++i) {
+        CFolderData& folder = m_folders[i];
+        folder.m_strPath =
+            folder.m_nParent < 0 ? folder.m_strName : m_folders[folder.m_nParent].m_strPath + "\\" + folder.m_strName;
+    }
+    m_nDerivedFolderPaths = 0;
 }
 
 // ---- vault reader -------------------------------------------------------------------------

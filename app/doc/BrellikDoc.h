@@ -12,8 +12,13 @@
 #include <framework/Document.h>
 
 #include <memory>
-
+#include <set>
 #include <vector>
+
+class CDirectoryHandle;
+class COutputFile;
+class IProgressWindow;
+struct FileIdentity;
 
 class CBrellikDoc : public CDocument {
 public:
@@ -65,10 +70,22 @@ public:
     void OnToolsEncryptFile();
     void OnToolsDecryptFile();
 
-    // For a front end that offers the choice: whether Extract All asks before replacing an
-    // existing file, replaces it, or skips it.
+    // For a front end that offers the choice: whether Extract All and the tool commands ask
+    // before replacing an existing file, replace it, or keep it.
     enum class ExistingFilePolicy { ask, overwrite, skip };
     ExistingFilePolicy m_existingFilePolicy = ExistingFilePolicy::ask;
+
+    // Where Encrypt File and Decrypt File write; empty for the source's ".Enc" or ".Dec" sibling.
+    CString m_strToolOutput;
+
+    // Extracts one record into an open file (standard output, say) instead of a named one.
+    BOOL ExtractFileTo(int index, CFile& out, const CString& label);
+
+    // A folder's path inside the vault. Version-2 vaults store none: theirs are put together from
+    // the parent chain when asked for, so a deep chain costs no more than its own length.
+    CString GetFolderPath(int index) const;
+    // The longest folder path the Windows program can make; a longer one is damage.
+    static constexpr int kLongestFolderPath = 32767;
 
     // Where each record's content block starts in the current vault file, or -1 when the
     // record has none there (new since the last save, or outside the file's content area).
@@ -117,21 +134,28 @@ private:
     std::unique_ptr<CBrellikAESEncoder> EncoderOpeningVault(const CString& typed, const CString& vaultPath);
     void LoadVault(CArchive& ar);
     void StoreVault(CArchive& ar);
-    bool ExtractStoredRecord(int index, const CString& destination, LONGLONG offset);
-    bool ExtractNewRecord(int index, const CString& destination);
+    // Extraction below a folder handle; false with m_strLastError set when refused or failed.
+    bool ExtractInto(int index, const CDirectoryHandle& dir, const CString& name, const CString& shownPath,
+                     bool replace);
+    bool CopyRecordTo(int index, CFile& out, const CString& label);
+    bool CopyStoredRecord(int index, CFile& out, LONGLONG offset, IProgressWindow& progress);
+    bool CopyNewRecord(int index, CFile& out, IProgressWindow& progress);
+    LONGLONG BlockOffsetOf(int index);
+    // The files an extraction reads: an output must be none of them.
+    std::vector<FileIdentity> ExtractionInputs(int index) const;
+    void MaterialiseFolderPaths();
+    // Opens the tool command's output below its folder; false (told) when it is kept or refused.
+    bool CreateToolOutput(COutputFile& out, const CString& path, const CString& source);
     void WriteNewContent(int index, CFile& source, CBrellikFile& stream, CArchive& ar);
     void CopyStoredContent(ULONGLONG padded, CBrellikFile& stream);
     [[noreturn]] void FailChangedFile(const CString& path);
     void ReportSkippedAdds();
     static CString JoinChild(const CString& folder, const CString& name);
-    static void CreateDirectories(const CString& base, const CString& relative);
-    bool AddFolderTree(const CString& path, int parent, std::vector<std::pair<ULONGLONG, ULONGLONG>>& ancestors);
+    bool AddFolderTree(const CString& path, int parent, std::set<std::pair<ULONGLONG, ULONGLONG>>& visited);
 
     std::string m_strCodePage = kDefaultCodePage;
     std::string m_strPasswordEncoding;
     CString m_strPasswordEncodingVault;  // the vault whose password took that form
-    // Version 2 stores no folder paths: the loaded ones were built from the names.
-    bool m_bFolderPathsBuilt = false;
 
     // Decides what a save to path may replace; false (the person told) when it must not run.
     bool PrepareCommit(const char* path);
@@ -163,6 +187,10 @@ private:
     // Items an add left out, reported in one message at the end of the top-level add.
     std::vector<CString> m_skippedAdds;
     int m_nAddDepth = 0;
+    // Folders 0 .. n-1 came from a version-2 vault: their m_strPath is empty and derived.
+    int m_nDerivedFolderPaths = 0;
+    // Set while Decrypt File asks: its password only reads, so an empty one may be right.
+    bool m_bPasswordOnlyReads = false;
     // While above zero, adds and deletes change the tables only; the action saves at its end.
     int m_nSaveHold = 0;
     CPrivateCopies m_privateCopies;

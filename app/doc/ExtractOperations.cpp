@@ -1,10 +1,15 @@
-// Extracting one record or the whole vault. Output goes to a temporary file beside its final
-// name and is renamed into place only when complete.
+// Extracting one record or the whole vault. Every output is made below a folder handle and
+// appears under its name only when complete; nothing below the chosen folder is reached
+// through a link.
 #include "BrellikDoc.h"
 
+#include "ExtractFolders.h"
+#include "PrintableName.h"
 #include "SafePath.h"
 
+#include <framework/DirectoryHandle.h>
 #include <framework/FileSystem.h>
+#include <framework/OutputFile.h>
 #include <framework/UserInterface.h>
 
 #include <memory>
@@ -28,49 +33,139 @@ public:
 private:
     CBrellikDoc& m_doc;
 };
+
+void SplitHostPath(const CString& path, CString& folder, CString& name)
+{
+    const int slash = path.ReverseFind('/');
+    folder = slash < 0 ? CString(".") : slash == 0 ? CString("/") : path.Left(slash);
+    name = slash < 0 ? path : path.Mid(slash + 1);
+}
+
+CString RefusalText(COutputFile::Refusal refusal, const CString& shown, const CFileException& error)
+{
+    const CString p = PrintableName(shown);
+    switch (refusal) {
+    case COutputFile::Refusal::folder: return AfxFormat("%s is a folder; nothing was written there.", p.GetString());
+    case COutputFile::Refusal::special:
+        return AfxFormat("%s is not a regular file (a FIFO, device or socket); it was not opened.", p.GetString());
+    case COutputFile::Refusal::input:
+        return AfxFormat("%s is a file this extraction reads; it cannot also be its output.", p.GetString());
+    case COutputFile::Refusal::exists: return AfxFormat("%s already exists.", p.GetString());
+    default: return PrintableName(error.GetErrorMessage());
+    }
+}
 }  // namespace
 
 BOOL CBrellikDoc::ExtractFile(int index, const CString& destination)
 {
     m_strLastError.Empty();
-    const CFileData& record = m_files[index];
-    if (!record.m_strSourcePath.IsEmpty())
-        return ExtractNewRecord(index, destination) ? TRUE : FALSE;
-
-    if (m_bReaderHeld)
-        return ExtractStoredRecord(index, destination, m_heldOffsets[static_cast<std::size_t>(index)]) ? TRUE : FALSE;
-
-    ReaderScope scope(*this);
-    if (!OpenVaultReader()) {
-        m_strLastError =
-            AfxFormat("The vault %s cannot be read: %s", m_strPathName.GetString(), m_strReaderError.GetString());
+    (void)m_files[index];  // an index outside the table is the caller's error
+    CString folder, name;
+    SplitHostPath(destination, folder, name);
+    if (name.IsEmpty() || name == "." || name == "..") {
+        m_strLastError = AfxFormat("%s names no file.", PrintableName(destination).GetString());
         return FALSE;
     }
-    const std::vector<LONGLONG> offsets = ComputeBlockOffsets();
-    return ExtractStoredRecord(index, destination, offsets[static_cast<std::size_t>(index)]) ? TRUE : FALSE;
+    CDirectoryHandle dir;
+    if (dir.OpenChosen(folder) != CDirectoryHandle::Result::opened) {
+        m_strLastError =
+            PrintableName(CFileException(CFileException::CauseFromErrno(dir.GetError()), dir.GetError(), destination)
+                              .GetErrorMessage());
+        return FALSE;
+    }
+    // What a killed run left there; a batch into one folder (the reader held) is not made to
+    // list that folder once per file.
+    if (!m_bReaderHeld)
+        (void)COutputFile::RemoveStalePartials(dir);
+    return ExtractInto(index, dir, name, destination, true) ? TRUE : FALSE;
 }
 
-bool CBrellikDoc::ExtractStoredRecord(int index, const CString& destination, LONGLONG offset)
+BOOL CBrellikDoc::ExtractFileTo(int index, CFile& out, const CString& label)
 {
-    const CFileData& record = m_files[index];
-    if (offset < 0) {
-        m_strLastError = AfxFormat("The content of %s lies outside the vault file: the vault is damaged.",
-                                   record.m_strName.GetString());
+    m_strLastError.Empty();
+    const bool stored = m_files[index].m_strSourcePath.IsEmpty();
+    ReaderScope scope(*this);
+    if (stored && !OpenVaultReader()) {
+        m_strLastError = AfxFormat("The vault %s cannot be read: %s", PrintableName(m_strPathName).GetString(),
+                                   m_strReaderError.GetString());
+        return FALSE;
+    }
+    return CopyRecordTo(index, out, label) ? TRUE : FALSE;
+}
+
+bool CBrellikDoc::ExtractInto(int index, const CDirectoryHandle& dir, const CString& name, const CString& shownPath,
+                              bool replace)
+{
+    m_strLastError.Empty();
+    const bool stored = m_files[index].m_strSourcePath.IsEmpty();
+    std::unique_ptr<ReaderScope> scope;
+    if (stored && !m_bReaderHeld) {
+        scope = std::make_unique<ReaderScope>(*this);
+        if (!OpenVaultReader()) {
+            m_strLastError = AfxFormat("The vault %s cannot be read: %s", PrintableName(m_strPathName).GetString(),
+                                       m_strReaderError.GetString());
+            return false;
+        }
+    }
+    COutputFile out;
+    CFileException error;
+    const COutputFile::Refusal refusal =
+        out.Create(dir, name, replace ? COutputFile::Existing::replace : COutputFile::Existing::refuse,
+                   ExtractionInputs(index), &error);
+    if (refusal != COutputFile::Refusal::none) {
+        m_strLastError = RefusalText(refusal, shownPath, error);
         return false;
     }
+    if (!CopyRecordTo(index, out, shownPath))
+        return false;  // the unfinished output goes with out
+    out.Close();
+    return true;
+}
+
+std::vector<FileIdentity> CBrellikDoc::ExtractionInputs(int index) const
+{
+    std::vector<FileIdentity> inputs;
+    if (m_pVaultReader != nullptr)
+        inputs.push_back(AfxGetFileIdentity(m_pVaultReader->GetHandle()));
+    inputs.push_back(AfxGetPathIdentity(m_strPathName));
+    const CString& source = m_files[index].m_strSourcePath;
+    if (!source.IsEmpty())
+        inputs.push_back(AfxGetPathIdentity(source));
+    return inputs;  // an absent one matches nothing
+}
+
+LONGLONG CBrellikDoc::BlockOffsetOf(int index)
+{
+    if (m_bReaderHeld)
+        return m_heldOffsets[static_cast<std::size_t>(index)];
+    return ComputeBlockOffsets()[static_cast<std::size_t>(index)];
+}
+
+bool CBrellikDoc::CopyRecordTo(int index, CFile& out, const CString& label)
+{
+    const CFileData& record = m_files[index];
+    if (!record.m_strSourcePath.IsEmpty()) {
+        auto progress = AfxGetUserInterface().CreateProgress(PrintableName(label));
+        return CopyNewRecord(index, out, *progress);
+    }
+    const LONGLONG offset = BlockOffsetOf(index);
+    if (offset < 0) {
+        m_strLastError = AfxFormat("The content of %s lies outside the vault file: the vault is damaged.",
+                                   PrintableName(record.m_strName).GetString());
+        return false;
+    }
+    auto progress = AfxGetUserInterface().CreateProgress(PrintableName(label));
+    return CopyStoredRecord(index, out, offset, *progress);
+}
+
+bool CBrellikDoc::CopyStoredRecord(int index, CFile& out, LONGLONG offset, IProgressWindow& progress)
+{
+    const CFileData& record = m_files[index];
     CBrellikFile& reader = *m_pVaultReader;
     reader.Seek(offset, CFile::begin);
     reader.Reset();
     reader.EnableEncoder(true);
 
-    CMirrorFile out;
-    out.SetDurable(false);
-    CFileException error;
-    if (!out.Open(destination, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary, &error)) {
-        m_strLastError = error.GetErrorMessage();
-        return false;
-    }
-    auto progress = AfxGetUserInterface().CreateProgress(destination);
     const ULONGLONG size = record.m_nSize;
     if (size >= kPiece)
         out.Preallocate(size);  // small files are not worth the extra call
@@ -88,31 +183,23 @@ bool CBrellikDoc::ExtractStoredRecord(int index, const CString& destination, LON
         const UINT keep = static_cast<UINT>(std::min<ULONGLONG>(got, size - done));
         out.Write(buffer.get(), keep);
         done += keep;
-        progress->SetProgress(Percent(done, size));
+        progress.SetProgress(Percent(done, size));
     }
     if (size == 0)
-        progress->SetProgress(0);
-    out.Close();
+        progress.SetProgress(0);
     return true;
 }
 
-bool CBrellikDoc::ExtractNewRecord(int index, const CString& destination)
+bool CBrellikDoc::CopyNewRecord(int index, CFile& out, IProgressWindow& progress)
 {
     // Not yet in the vault file: its content is still the source file's.
     const CFileData& record = m_files[index];
     CFile source;
     CFileException error;
     if (!source.Open(record.m_strSourcePath, CFile::modeRead | CFile::typeBinary, &error)) {
-        m_strLastError = error.GetErrorMessage();
+        m_strLastError = PrintableName(error.GetErrorMessage());
         return false;
     }
-    CMirrorFile out;
-    out.SetDurable(false);
-    if (!out.Open(destination, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary, &error)) {
-        m_strLastError = error.GetErrorMessage();
-        return false;
-    }
-    auto progress = AfxGetUserInterface().CreateProgress(destination);
     const ULONGLONG total = source.GetLength();
     const UINT capacity = static_cast<UINT>(std::min<ULONGLONG>(kPiece, total + 1));
     std::unique_ptr<BYTE[]> buffer(new BYTE[capacity]);
@@ -120,42 +207,67 @@ bool CBrellikDoc::ExtractNewRecord(int index, const CString& destination)
     for (UINT got; (got = source.Read(buffer.get(), capacity)) != 0;) {
         out.Write(buffer.get(), got);
         done += got;
-        progress->SetProgress(Percent(done, total));
+        progress.SetProgress(Percent(done, total));
     }
-    out.Close();
+    if (total == 0)
+        progress.SetProgress(0);
     return true;
 }
 
 BOOL CBrellikDoc::ExtractAll(const CString& targetFolder, BOOL createVaultFolder)
 {
-    CString base = targetFolder;
+    CDirectoryHandle chosen;
+    if (chosen.OpenChosen(targetFolder) != CDirectoryHandle::Result::opened)
+        return FALSE;
+    CString basePath = targetFolder;
+    CDirectoryHandle base;
     if (createVaultFolder) {
         const int cut = m_strTitle.Find(".brl");
         CString stem = cut < 0 ? CString() : m_strTitle.Left(cut);
         // A title such as "...brl" would make the stem "..", a folder outside the target.
         if (!IsSafeEntryName(stem))
             stem.Empty();
-        base = JoinHostPath(targetFolder, stem);
-        if (AfxCreateDirectory(base) == CreateDirectoryResult::failed)
+        basePath = JoinHostPath(targetFolder, stem);
+        const CDirectoryHandle::Result made =
+            stem.IsEmpty() ? base.OpenBeneath(chosen, {}, false) : base.MakeChild(chosen, stem);
+        if (made == CDirectoryHandle::Result::symbolicLink) {
+            AfxMessageBox(AfxFormat("%s is a symbolic link; not followed", PrintableName(basePath).GetString()),
+                          MB_OK | MB_ICONERROR);
             return FALSE;
+        }
+        if (made != CDirectoryHandle::Result::opened)
+            return FALSE;
+    } else {
+        base = std::move(chosen);
     }
+    // What a killed run left: here now, in each folder below as it is reached.
+    (void)COutputFile::RemoveStalePartials(base);
 
     std::vector<CString> leftOut;
+    std::vector<CString> notFollowed;
     std::vector<CString> failed;
     std::vector<CString> renamed;  // names too long for the file system, extracted shorter
-    std::vector<bool> folderSafe(static_cast<std::size_t>(m_folders.GetSize()));
+    const auto hostPathOf = [&](int folder) { return JoinHostPath(basePath, FolderPathToHost(GetFolderPath(folder))); };
+
+    CExtractFolders folders(m_folders, m_nDerivedFolderPaths, base);
     for (int i = 0; i < m_folders.GetSize(); ++i) {
-        const CFolderData& folder = m_folders[i];
-        folderSafe[static_cast<std::size_t>(i)] = IsSafeFolderPath(folder.m_strPath);
-        if (!folderSafe[static_cast<std::size_t>(i)]) {
-            leftOut.push_back("folder " + folder.m_strPath);
-            continue;
+        switch (folders.Make(i)) {
+        case CExtractFolders::Place::unsafe: leftOut.push_back("folder " + PrintableName(GetFolderPath(i))); break;
+        case CExtractFolders::Place::link:
+            notFollowed.push_back(PrintableName(hostPathOf(i)) + " is a symbolic link; not followed");
+            break;
+        case CExtractFolders::Place::failed:
+            failed.push_back(PrintableName(hostPathOf(i)) + ": " +
+                             PrintableName(CFileException(CFileException::CauseFromErrno(folders.Error(i)),
+                                                          folders.Error(i), hostPathOf(i))
+                                               .GetErrorMessage()));
+            break;
+        default: break;  // made, or below a folder already reported
         }
-        bool shortened = false;
-        const CString hostPath = FolderPathToHost(folder.m_strPath, &shortened);
-        if (shortened)
-            renamed.push_back("folder " + folder.m_strPath + " as " + hostPath);
-        CreateDirectories(base, hostPath);
+        // Parents tell of their own names: only the folder's own name is looked at here.
+        const CFolderData& f = m_folders[i];
+        if (folders.State(i) == CExtractFolders::Place::made && FitHostName(f.m_strName) != f.m_strName)
+            renamed.push_back("folder " + PrintableName(GetFolderPath(i)) + " as " + PrintableName(hostPathOf(i)));
     }
 
     bool hasStored = false;
@@ -164,9 +276,9 @@ BOOL CBrellikDoc::ExtractAll(const CString& targetFolder, BOOL createVaultFolder
     ReaderScope scope(*this);
     if (hasStored) {
         if (!OpenVaultReader()) {
-            AfxMessageBox(
-                AfxFormat("The vault %s cannot be read: %s", m_strPathName.GetString(), m_strReaderError.GetString()),
-                MB_OK | MB_ICONERROR);
+            AfxMessageBox(AfxFormat("The vault %s cannot be read: %s", PrintableName(m_strPathName).GetString(),
+                                    m_strReaderError.GetString()),
+                          MB_OK | MB_ICONERROR);
             return FALSE;
         }
         m_heldOffsets = ComputeBlockOffsets();
@@ -179,52 +291,65 @@ BOOL CBrellikDoc::ExtractAll(const CString& targetFolder, BOOL createVaultFolder
 
     for (int i = 0; i < m_files.GetSize(); ++i) {
         const CFileData& record = m_files[i];
-        const bool inFolder = record.m_nFolder >= 0;
-        const CString folderPath = inFolder ? m_folders[record.m_nFolder].m_strPath : CString();
-        if (!IsSafeEntryName(record.m_strName) ||
-            (inFolder && !folderSafe[static_cast<std::size_t>(record.m_nFolder)])) {
-            leftOut.push_back(folderPath.IsEmpty() ? record.m_strName : folderPath + "\\" + record.m_strName);
+        const int folder = record.m_nFolder;
+        const CExtractFolders::Place place = folder < 0 ? CExtractFolders::Place::made : folders.State(folder);
+        if (!IsSafeEntryName(record.m_strName) || place == CExtractFolders::Place::unsafe) {
+            const CString stored = folder < 0 ? record.m_strName : GetFolderPath(folder) + "\\" + record.m_strName;
+            leftOut.push_back(PrintableName(stored));
             continue;
         }
+        if (place != CExtractFolders::Place::made)
+            continue;  // its folder is a link, or could not be made: reported above
         const CString hostName = FitHostName(record.m_strName);
-        if (hostName.GetLength() != record.m_strName.GetLength())
-            renamed.push_back((folderPath.IsEmpty() ? record.m_strName : folderPath + "\\" + record.m_strName) +
-                              " as " + hostName);
-        const CString path = JoinHostPath(JoinHostPath(base, FolderPathToHost(folderPath)), hostName);
-        // Replacing without a question needs no look first: the copy replaces a file only once
-        // it is complete.
-        if (m_existingFilePolicy != ExistingFilePolicy::overwrite && AfxGetFileStatus(path).exists) {
-            if (m_existingFilePolicy == ExistingFilePolicy::skip)
-                continue;
-            if (m_existingFilePolicy == ExistingFilePolicy::ask &&
-                AfxMessageBox(AfxFormat("The file %s already exists.\nDo you want to replace it?", path.GetString()),
-                              MB_YESNO) == IDNO)
-                continue;
+        if (hostName != record.m_strName)
+            renamed.push_back(
+                PrintableName(folder < 0 ? record.m_strName : GetFolderPath(folder) + "\\" + record.m_strName) +
+                " as " + PrintableName(hostName));
+        const CString path = JoinHostPath(folder < 0 ? basePath : hostPathOf(folder), hostName);
+        const CDirectoryHandle* dir = folder < 0 ? &base : folders.Get(folder);
+        if (dir == nullptr) {
+            failed.push_back(PrintableName(path) + ": its folder can no longer be opened");
+            continue;
         }
-        // One file that cannot be written (a directory in its place, a full disk) must not
-        // end the extraction of the others; the report at the end names it.
+        // Replacing without a question needs no look first: the output replaces a file only once
+        // it is complete, and never anything but a file or a link.
+        bool replace = m_existingFilePolicy == ExistingFilePolicy::overwrite;
+        if (!replace) {
+            const OutputTarget there = AfxProbeOutput(*dir, hostName);
+            if (there == OutputTarget::regular || there == OutputTarget::symbolicLink) {
+                if (m_existingFilePolicy == ExistingFilePolicy::skip)
+                    continue;
+                if (AfxMessageBox(AfxFormat("The file %s already exists.\nDo you want to replace it?",
+                                            PrintableName(path).GetString()),
+                                  MB_YESNO) == IDNO)
+                    continue;
+                replace = true;
+            }
+        }
+        // One file that cannot be written (a folder in its place, a full disk) must not end the
+        // extraction of the others; the report at the end names it.
         try {
-            if (!ExtractFile(i, path))
-                failed.push_back(path + ": " + m_strLastError);
+            if (!ExtractInto(i, *dir, hostName, path, replace))
+                failed.push_back(PrintableName(path) + ": " + m_strLastError);
         } catch (const CFileException& e) {
-            failed.push_back(path + ": " + e.GetErrorMessage());
+            failed.push_back(PrintableName(path) + ": " + PrintableName(e.GetErrorMessage()));
         }
     }
 
-    if (!leftOut.empty() || !failed.empty()) {
+    if (!leftOut.empty() || !notFollowed.empty() || !failed.empty()) {
         CString text;
-        if (!leftOut.empty()) {
-            text = "These entries were left out because their names are not safe to write here:";
-            for (const CString& s : leftOut)
-                text += "\n" + s;
-        }
-        if (!failed.empty()) {
+        const auto section = [&](const char* heading, const std::vector<CString>& lines) {
+            if (lines.empty())
+                return;
             if (!text.IsEmpty())
                 text += "\n\n";
-            text += "These files could not be extracted:";
-            for (const CString& s : failed)
+            text += heading;
+            for (const CString& s : lines)
                 text += "\n" + s;
-        }
+        };
+        section("These entries were left out because their names are not safe to write here:", leftOut);
+        section("These folders were left out:", notFollowed);
+        section("These files could not be extracted:", failed);
         AfxMessageBox(text, MB_OK | MB_ICONWARNING);
     }
     if (!renamed.empty()) {
@@ -234,19 +359,4 @@ BOOL CBrellikDoc::ExtractAll(const CString& targetFolder, BOOL createVaultFolder
         AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
     }
     return TRUE;
-}
-
-void CBrellikDoc::CreateDirectories(const CString& base, const CString& relative)
-{
-    // Each component in turn, so a folder whose parent record is missing still gets made.
-    CString path = base;
-    int start = 0;
-    while (start <= relative.GetLength() && !relative.IsEmpty()) {
-        int cut = relative.Find('/', start);
-        if (cut < 0)
-            cut = relative.GetLength();
-        path = JoinHostPath(path, relative.Mid(start, cut - start));
-        (void)AfxCreateDirectory(path);  // an existing directory is fine; a failure shows in its files
-        start = cut + 1;
-    }
 }

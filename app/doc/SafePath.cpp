@@ -42,8 +42,6 @@ bool IsSafeFolderPath(const CString& vaultPath)
         return true;
     if (p[0] == '\\' || p[0] == '/')
         return false;
-    if (p.size() >= 2 && p[1] == ':')
-        return false;  // a drive letter
     for (std::string_view c : Components(vaultPath))
         if (!IsSafeComponent(c))
             return false;
@@ -67,6 +65,14 @@ CString FitHostName(const CString& name)
     while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80)
         --cut;  // never inside a UTF-8 sequence
     return CString(s.substr(0, cut) + mark + extension);
+}
+
+std::vector<std::string> FolderComponents(const CString& vaultPath)
+{
+    std::vector<std::string> parts;
+    for (std::string_view c : Components(vaultPath))
+        parts.push_back(FitHostName(CString(c)).str());
+    return parts;
 }
 
 CString FolderPathToHost(const CString& vaultPath, bool* shortened)

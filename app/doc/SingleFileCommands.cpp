@@ -1,10 +1,17 @@
-// The tool commands: File Hash, and encrypt or decrypt one file to a ".Enc" or ".Dec" sibling.
+// The tool commands: File Hash, and encrypt or decrypt one file to a ".Enc" or ".Dec" sibling
+// (or a chosen name). An output appears only when complete, never replaces anything but a
+// regular file or a link, and is never the file being read.
 #include "BrellikDoc.h"
 
 #include "EncryptPieces.h"
+#include "PrintableName.h"
 
+#include <framework/DirectoryHandle.h>
+#include <framework/OutputFile.h>
 #include <framework/UserInterface.h>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <memory>
 
 namespace {
@@ -21,9 +28,68 @@ void OpenOrThrow(CFile& file, const CString& path, UINT flags)
     if (!file.Open(path, flags, &error))
         throw error;
 }
+
+// Clears a flag on every way out of a scope.
+struct FlagScope {
+    bool& flag;
+    explicit FlagScope(bool& f) : flag(f) { flag = true; }
+    ~FlagScope() { flag = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+};
 }  // namespace
 
 void CBrellikDoc::OnToolsFileHash() { AfxGetUserInterface().RunHashTool(); }
+
+bool CBrellikDoc::CreateToolOutput(COutputFile& out, const CString& path, const CString& source)
+{
+    const int slash = path.ReverseFind('/');
+    const CString folder = slash < 0 ? CString(".") : slash == 0 ? CString("/") : path.Left(slash);
+    const CString name = slash < 0 ? path : path.Mid(slash + 1);
+    CDirectoryHandle dir;
+    if (name.IsEmpty() || dir.OpenChosen(folder) != CDirectoryHandle::Result::opened)
+        AfxThrowFileException(CFileException::badPath, name.IsEmpty() ? EISDIR : dir.GetError(), path);
+
+    (void)COutputFile::RemoveStalePartials(dir);  // what a killed run left there
+    const CString shown = PrintableName(path);
+    const OutputTarget there = AfxProbeOutput(dir, name);
+    bool replace = m_existingFilePolicy == ExistingFilePolicy::overwrite;
+    if (!replace && (there == OutputTarget::regular || there == OutputTarget::symbolicLink)) {
+        if (m_existingFilePolicy == ExistingFilePolicy::skip ||
+            AfxMessageBox(AfxFormat("The file %s already exists.\nDo you want to replace it?", shown.GetString()),
+                          MB_YESNO) != IDYES) {
+            if (m_existingFilePolicy == ExistingFilePolicy::skip)
+                AfxMessageBox(AfxFormat("The file %s already exists; it was kept as it is.", shown.GetString()),
+                              MB_OK | MB_ICONWARNING);
+            return false;
+        }
+        replace = true;
+    }
+    const std::vector<FileIdentity> inputs{AfxGetPathIdentity(source)};
+    CFileException error;
+    switch (out.Create(dir, name, replace ? COutputFile::Existing::replace : COutputFile::Existing::refuse, inputs,
+                       &error)) {
+    case COutputFile::Refusal::none: return true;
+    case COutputFile::Refusal::system: throw error;
+    case COutputFile::Refusal::folder:
+        AfxMessageBox(AfxFormat("%s is a folder; nothing was written there.", shown.GetString()), MB_OK | MB_ICONERROR);
+        return false;
+    case COutputFile::Refusal::special:
+        AfxMessageBox(
+            AfxFormat("%s is not a regular file (a FIFO, device or socket); it was not opened.", shown.GetString()),
+            MB_OK | MB_ICONERROR);
+        return false;
+    case COutputFile::Refusal::input:
+        AfxMessageBox(AfxFormat("%s is the file being read; it cannot also be the output.", shown.GetString()),
+                      MB_OK | MB_ICONERROR);
+        return false;
+    case COutputFile::Refusal::exists:
+        AfxMessageBox(AfxFormat("The file %s already exists; it was kept as it is.", shown.GetString()),
+                      MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    return false;
+}
 
 void CBrellikDoc::OnToolsEncryptFile()
 {
@@ -31,12 +97,20 @@ void CBrellikDoc::OnToolsEncryptFile()
     if (!AfxGetUserInterface().AskOpenFileName(FileDialogOptions{"Encrypt File", "", ""}, source))
         return;
     CWaitCursor wait;
-    CBrellikFile out(CreateEncoder());
-    auto progress = AfxGetUserInterface().CreateProgress(source);
-    // The output replaces an existing file of its name only once it is complete.
-    OpenOrThrow(out, source + ".Enc", CFile::modeCreate | CFile::modeWrite);
     CFile in;
     OpenOrThrow(in, source, CFile::modeRead | CFile::typeBinary);
+    const CString outputPath = m_strToolOutput.IsEmpty() ? source + ".Enc" : m_strToolOutput;
+    COutputFile target;
+    if (!CreateToolOutput(target, outputPath, source))
+        return;
+    CBrellikFile out(CreateEncoder());
+    auto progress = AfxGetUserInterface().CreateProgress(PrintableName(source));
+    // The stream writes through its own descriptor of the unnamed output, which the output's
+    // Close then links in under its name.
+    const int fd = ::fcntl(target.GetHandle(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        AfxThrowFileException(CFileException::CauseFromErrno(errno), errno, outputPath);
+    out.Attach(fd, outputPath);
     const ULONGLONG total = in.GetLength();
     out.Preallocate(out.GetPadedFileLength(total));
     (void)EncryptPieces(
@@ -44,6 +118,7 @@ void CBrellikDoc::OnToolsEncryptFile()
         [&](const BYTE* tail, UINT n) { out.Write(tail, n); });  // the stream pads the tail
     in.Close();
     out.Close();
+    target.Close();
 }
 
 void CBrellikDoc::OnToolsDecryptFile()
@@ -52,17 +127,23 @@ void CBrellikDoc::OnToolsDecryptFile()
     if (!AfxGetUserInterface().AskOpenFileName(FileDialogOptions{"Decrypt File", "", ""}, source))
         return;
     CWaitCursor wait;
-    CMirrorFile out;
-    out.SetDurable(false);
-    auto progress = AfxGetUserInterface().CreateProgress(source);
-    OpenOrThrow(out, source + ".Dec", CFile::modeCreate | CFile::modeWrite);
-    CBrellikFile in(CreateEncoder());
-    OpenOrThrow(in, source, CFile::modeRead);
-    const ULONGLONG total = in.GetLength();
+    const CString outputPath = m_strToolOutput.IsEmpty() ? source + ".Dec" : m_strToolOutput;
+    COutputFile out;
+    if (!CreateToolOutput(out, outputPath, source))
+        return;
+    auto progress = AfxGetUserInterface().CreateProgress(PrintableName(source));
+    std::unique_ptr<CBrellikFile> in;
+    {
+        // Decrypting only reads: a file made elsewhere with an empty password must still open.
+        FlagScope onlyReads(m_bPasswordOnlyReads);
+        in = std::make_unique<CBrellikFile>(CreateEncoder());
+    }
+    OpenOrThrow(*in, source, CFile::modeRead);
+    const ULONGLONG total = in->GetLength();
     std::unique_ptr<BYTE[]> buffer(new BYTE[kPiece]);
     ULONGLONG done = 0;
     for (;;) {
-        const UINT got = in.Read(buffer.get(), kPiece);
+        const UINT got = in->Read(buffer.get(), kPiece);
         if (got != 0)
             out.Write(buffer.get(), got);
         done += got;
@@ -70,6 +151,6 @@ void CBrellikDoc::OnToolsDecryptFile()
         if (got != kPiece)
             break;
     }
-    in.Close();
+    in->Close();
     out.Close();
 }

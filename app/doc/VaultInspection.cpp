@@ -44,16 +44,23 @@ CString StoredPathOf(const CBrellikDoc& doc, int index)
     const CFileData& f = doc.m_files[index];
     if (f.m_nFolder < 0)
         return f.m_strName;
-    return doc.m_folders[f.m_nFolder].m_strPath + "\\" + f.m_strName;
+    return doc.GetFolderPath(f.m_nFolder) + "\\" + f.m_strName;
 }
 
 std::vector<int> FindFileRecords(const CBrellikDoc& doc, const CString& path)
 {
     const CString wanted = Normalise(path);
+    const std::string& w = wanted.str();
     std::vector<int> found;
-    for (int i = 0; i < doc.m_files.GetSize(); ++i)
+    // The name first: only records whose name ends the path have their folder path put
+    // together, so a deep catalogue is not walked for every record.
+    for (int i = 0; i < doc.m_files.GetSize(); ++i) {
+        const std::string name = Normalise(doc.m_files[i].m_strName).str();
+        if (name.size() > w.size() || w.compare(w.size() - name.size(), name.size(), name) != 0)
+            continue;
         if (Normalise(StoredPathOf(doc, i)) == wanted)
             found.push_back(i);
+    }
     return found;
 }
 

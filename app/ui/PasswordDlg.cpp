@@ -66,6 +66,13 @@ CPasswordDlg::~CPasswordDlg() { m_strPassword.SecureEmpty(); }
 
 void CPasswordDlg::accept()
 {
+    // The confirming prompt makes a new password: an empty one would lock nothing.
+    if (m_pConfirm != nullptr && m_pEdit->text().isEmpty()) {
+        m_pMismatch->setText(QStringLiteral("An empty password protects nothing."));
+        m_pMismatch->show();
+        m_pEdit->setFocus();
+        return;
+    }
     if (m_pConfirm != nullptr && m_pConfirm->text() != m_pEdit->text()) {
         m_pMismatch->setText(QStringLiteral("The two passwords differ. Type them again."));
         m_pMismatch->show();

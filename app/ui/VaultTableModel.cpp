@@ -74,7 +74,7 @@ QByteArray CVaultTableModel::CellText(int record, int column) const
     case columnSize: return QByteArray::number(static_cast<qlonglong>(file.m_nSize));
     case columnFolder:
         if (file.m_nFolder >= 0 && file.m_nFolder < m_pDoc->m_folders.GetSize()) {
-            const CString& path = m_pDoc->m_folders[file.m_nFolder].m_strPath;
+            const CString path = m_pDoc->GetFolderPath(file.m_nFolder);
             return QByteArray(path.GetString(), path.GetLength());
         }
         return QByteArray();

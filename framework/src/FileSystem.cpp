@@ -37,9 +37,9 @@ bool AfxListDirectory(const char* path, std::vector<DirectoryEntry>& entries)
         if (e->d_type == DT_DIR) {
             entry.isDirectory = true;
         } else if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
-            // Links count as what they point to, as the directory listing of the add expects.
             struct stat st {};
             const std::string full = base + "/" + std::string(name);
+            entry.isLink = e->d_type == DT_LNK || (::lstat(full.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
             entry.isDirectory = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
         }
         entries.push_back(std::move(entry));

@@ -14,6 +14,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <tuple>
 #include <unistd.h>
@@ -166,7 +167,7 @@ TEST_F(CliTest, AddThenListShowsEveryRecordInAlignedColumns)
         nameColumns.insert(static_cast<std::size_t>(m.position(4)));
     }
     EXPECT_EQ(rows, (std::set<std::tuple<std::string, std::string, std::string>>{
-                        {"5", "Docs", "a.txt"}, {"5000", "Docs\\Sub", "b.bin"}, {"4", "\\", "top.txt"}}));
+                        {"5", "Docs", "a.txt"}, {"5000", "Docs/Sub", "b.bin"}, {"4", "/", "top.txt"}}));
     EXPECT_EQ(nameColumns.size(), 1u) << r.out;
     // Each PATH is its own add at the root, in order: top.txt comes after the whole tree.
     EXPECT_NE(lines.back().find("top.txt"), std::string::npos);
@@ -473,22 +474,29 @@ TEST_F(CliTest, EncryptRoundsUpAndDecryptGivesContentWithZeroFill)
         SCOPED_TRACE(n);
         const std::string content = Bytes(n, static_cast<unsigned>(n) + 5);
         Write("plain", content);
-        ASSERT_EQ(WithPassword({"encrypt", "plain"}).status, 0);
+        ASSERT_EQ(WithPassword({"encrypt", "plain", "--overwrite"}).status, 0);
         const std::string enc = Read("plain.Enc");
         EXPECT_EQ(enc.size(), (n + 15) / 16 * 16);
         if (n >= 16) {
             EXPECT_NE(enc.substr(0, 16), content.substr(0, 16));
         }
-        ASSERT_EQ(WithPassword({"encrypt", "plain"}).status, 0);
+        ASSERT_EQ(WithPassword({"encrypt", "plain", "--overwrite"}).status, 0);
         EXPECT_EQ(Read("plain.Enc"), enc) << "the chain always starts at the password's vector";
 
-        ASSERT_EQ(WithPassword({"decrypt", "plain.Enc"}).status, 0);
+        ASSERT_EQ(WithPassword({"decrypt", "plain.Enc", "--overwrite"}).status, 0);
         EXPECT_EQ(Read("plain.Enc.Dec"), RoundUp16(content));
     }
-    // There is nothing to check a single file's password against: the output is just noise.
-    ASSERT_EQ(Cli({"decrypt", "plain.Enc", "--password-file", "wrong"}).status, 0);
-    EXPECT_EQ(Read("plain.Enc.Dec").size(), 10016u);
-    EXPECT_NE(Read("plain.Enc.Dec"), RoundUp16(Read("plain")));
+    // There is nothing to check a single file's password against: the output is just noise,
+    // so a good existing output is kept unless --overwrite says otherwise.
+    const std::string good = Read("plain.Enc.Dec");
+    const Result kept = Cli({"decrypt", "plain.Enc", "--password-file", "wrong"});
+    EXPECT_EQ(kept.status, 1);
+    EXPECT_NE(kept.err.find("plain.Enc.Dec: already exists; give --overwrite to replace it"), std::string::npos)
+        << kept.err;
+    EXPECT_EQ(Read("plain.Enc.Dec"), good);
+    ASSERT_EQ(Cli({"decrypt", "plain.Enc", "-o", "noise", "--password-file", "wrong"}).status, 0);
+    EXPECT_EQ(Read("noise").size(), 10016u);
+    EXPECT_NE(Read("noise"), RoundUp16(Read("plain")));
 
     const Result missing = WithPassword({"encrypt", "absent"});
     EXPECT_EQ(missing.status, 1);
@@ -557,6 +565,111 @@ TEST_F(CliTest, PasswordsComeFromAFileOrStdinAndNeverFromNowhere)
     }
 }
 
+TEST_F(CliTest, PasswordsThatWouldBeCutOrProtectNothingAreRefused)
+{
+    Write("f", "data");
+    Write("nul", std::string("secret\0one\n", 11));
+    Write("empty", "");
+    Write("newline", "\n");
+    struct Case {
+        std::vector<std::string> source;
+        std::string stdinText;
+        const char* said;
+    };
+    const Case cases[] = {
+        {{"--password-file", "nul"}, "", "The password holds a NUL byte"},
+        {{"--password-stdin"}, std::string("secret\0one\n", 11), "The password holds a NUL byte"},
+        {{"--password-file", "empty"}, "", "an empty password protects nothing"},
+        {{"--password-file", "/dev/null"}, "", "an empty password protects nothing"},
+        {{"--password-file", "newline"}, "", "an empty password protects nothing"},
+        {{"--password-stdin"}, "\n", "an empty password protects nothing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source.back() + " " + c.said);
+        for (std::vector<std::string> args :
+             {std::vector<std::string>{"add", "v.brl", "f"}, std::vector<std::string>{"encrypt", "f"}}) {
+            args.insert(args.end(), c.source.begin(), c.source.end());
+            const Result r = Cli(args, c.stdinText);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+            ExpectErrorLines(r);
+        }
+        EXPECT_FALSE(fs::exists(dir / "v.brl"));
+        EXPECT_FALSE(fs::exists(dir / "f.Enc"));
+    }
+}
+
+TEST_F(CliTest, ExtractToStandardOutput)
+{
+    MakeSampleVault();
+    const Result r = WithPassword({"extract", "v.brl", "Docs/Sub/b.bin", "-o", "-"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, Bytes(5000, 1));
+}
+
+TEST_F(CliTest, NamesWithControlCharactersNeverReachTheTerminalRaw)
+{
+    // A name that would paint the screen red and forge a line of its own.
+    const std::string evil = "a\x1b[31m\nbrellik-cli: forged";
+    Write(evil, "x");
+    ASSERT_EQ(WithPassword({"add", "v.brl", evil}).status, 0);
+    fs::create_directories(dir / "out");
+    WriteWholeFile(dir / ("out/" + evil), "old");
+    fs::create_directories(dir / "fifo");
+    ASSERT_EQ(::mkfifo((dir / ("fifo/" + evil)).c_str(), 0600), 0);
+
+    const Result results[] = {
+        WithPassword({"list", "v.brl"}),
+        WithPassword({"extract-all", "v.brl", "out", "--no-vault-folder"}),  // the question, without a terminal
+        WithPassword({"extract", "v.brl", "0", "-o", "fifo"}),               // refused: a FIFO
+        WithPassword({"extract", "v.brl", "0", "-o", "fifo/" + evil}),
+        WithPassword({"add", "v.brl", evil + "-absent"}),
+        WithPassword({"verify", evil}),
+    };
+    for (const Result& r : results) {
+        EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+        EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("\nbrellik-cli: forged"), std::string::npos) << r.out;
+        EXPECT_EQ(r.err.find("\nbrellik-cli: forged"), std::string::npos) << r.err;
+    }
+    EXPECT_NE(results[0].out.find("a\\x1B[31m\\x0Abrellik-cli: forged"), std::string::npos) << results[0].out;
+    for (std::size_t i = 1; i < std::size(results); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NE(results[i].status, 0);
+        ExpectErrorLines(results[i]);
+        EXPECT_NE(results[i].err.find("a\\x1B[31m\\x0Abrellik-cli: forged"), std::string::npos) << results[i].err;
+    }
+    EXPECT_EQ(ReadWholeFile(dir / ("out/" + evil)), "old");
+}
+
+TEST_F(CliTest, EncryptAndDecryptWriteWhereToldAndKeepWhatExists)
+{
+    Write("plain", "some plain text");
+    ASSERT_EQ(WithPassword({"encrypt", "plain", "-o", "sealed"}).status, 0);
+    EXPECT_FALSE(fs::exists(dir / "plain.Enc"));
+    ASSERT_EQ(WithPassword({"decrypt", "sealed", "-o", "opened"}).status, 0);
+    EXPECT_EQ(Read("opened"), RoundUp16("some plain text"));
+
+    // Kept unless --overwrite; never onto the input or a FIFO.
+    Write("sealed", "keep me");
+    Result r = WithPassword({"encrypt", "plain", "-o", "sealed"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Read("sealed"), "keep me");
+    ASSERT_EQ(WithPassword({"encrypt", "plain", "-o", "sealed", "--overwrite"}).status, 0);
+    EXPECT_EQ(Read("sealed").size(), 16u);
+    r = WithPassword({"encrypt", "plain", "-o", "plain", "--overwrite"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("is the file being read"), std::string::npos) << r.err;
+    EXPECT_EQ(Read("plain"), "some plain text");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    r = WithPassword({"decrypt", "sealed", "-o", "pipe", "--overwrite"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("is not a regular file"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+    EXPECT_NE(WithPassword({"encrypt", "--help"}).out.find("wrong password"), std::string::npos);
+    EXPECT_NE(WithPassword({"decrypt", "--help"}).out.find("wrong password"), std::string::npos);
+}
+
 TEST_F(CliTest, UsageErrorsGiveStatusTwo)
 {
     MakeSampleVault();
@@ -607,7 +720,7 @@ TEST_F(CliTest, DoubleDashEndsTheOptions)
     ASSERT_EQ(Cli({"add", "--password-file", "pw", "v.brl", "--", "--json"}).status, 0);
     const Result r = Cli({"--password-file", "pw", "list", "--", "v.brl"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("20  \\  --json"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("20  /  --json"), std::string::npos) << r.out;
     EXPECT_EQ(Cli({"extract", "v.brl", "-o", "copy", "--password-file", "pw", "--", "--json"}).status, 0);
     EXPECT_EQ(Read("copy"), "looks like an option");
 }
@@ -671,7 +784,8 @@ TEST_F(CliTest, PasswordEncodingChoosesTheBytesOfAnEncFilesKey)
     Write("f.txt", "sixteen bytes...");
     WriteWholeFile(dir / "de-pw", "M\xC3\xBCller\n");
     const auto run = [&](const char* command, const char* encoding, const char* file) {
-        std::vector<std::string> args{command, file, "--password-file", "de-pw"};
+        // Each run makes its output again: an existing one is kept without --overwrite.
+        std::vector<std::string> args{command, file, "--password-file", "de-pw", "--overwrite"};
         if (encoding != nullptr)
             args.insert(args.end(), {"--password-encoding", encoding});
         return Cli(args);

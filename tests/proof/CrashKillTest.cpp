@@ -4,6 +4,8 @@
 // the rename can leave a marked temporary file, which the next save removes.
 #include "ProofKit.h"
 
+#include <framework/OutputFile.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +13,8 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <fstream>
+#include <functional>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -135,6 +139,127 @@ TEST(CrashKillTest, KilledSaveLeavesTheOldOrTheNewVault)
     ASSERT_EQ(RunCli(addSecond), 0);
     EXPECT_EQ(ReadWholeFile(vault), after);
     EXPECT_EQ(Entries(vaultDir), std::vector<std::string>{"v.brl"});
+}
+
+// Bytes the process has written so far (its wchar), or -1 once it is gone.
+long long Written(pid_t pid)
+{
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "wchar:")
+            return value;
+    return -1;
+}
+
+// Starts args and kills it once it has written at least bytes; true when it finished first.
+bool KillAfterWriting(const std::vector<std::string>& args, long long bytes)
+{
+    const pid_t pid = Spawn(args);
+    int status = 0;
+    for (;;) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        const long long written = Written(pid);
+        if (written < 0 || written >= bytes)
+            break;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ::kill(pid, SIGKILL);
+    status = WaitFor(pid);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool AllZero(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> piece(1 << 20);
+    while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0)
+        if (std::any_of(piece.begin(), piece.begin() + in.gcount(), [](char c) { return c != 0; }))
+            return false;
+    return true;
+}
+
+TEST(CrashKillTest, KilledExtractionLeavesWholeFilesOrNone)
+{
+    TempDir dir;
+    const std::string password = dir / "password";
+    WriteWholeFile(password, "killed in mid-extract\n");
+    const std::string vault = dir / "v.brl";
+    // One entry of 1 GiB (read from a sparse file, so making it costs little).
+    const std::string big = dir / "big";
+    {
+        const int fd = ::open(big.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t(1) << 30), 0);
+        ::close(fd);
+    }
+    ASSERT_EQ(RunCli({"add", vault, big, "--password-file", password, "-q"}), 0);
+    fs::remove(big);
+
+    const fs::path out = dir.path() / "out";
+    const std::vector<std::string> extract = {"extract",         vault,    "big", "-o", (out / "big").string(),
+                                              "--password-file", password, "-q"};
+    const auto resetOut = [&] {
+        fs::remove_all(out);
+        fs::create_directories(out);
+    };
+    constexpr long long kGiB = 1ll << 30;
+    int absent = 0, complete = 0;
+    for (const long long at : {1ll, kGiB / 8, kGiB / 3, kGiB / 2, kGiB * 7 / 8, kGiB}) {
+        SCOPED_TRACE("kill after " + std::to_string(at) + " bytes written");
+        resetOut();
+        (void)KillAfterWriting(extract, at);
+        // A kill between linking the finished file under a marked hidden name and renaming it
+        // over an existing one may leave that name: never a part, and never the final one.
+        std::vector<std::string> names;
+        for (const std::string& name : Entries(out))
+            if (name.rfind(COutputFile::kPartialMarker, 0) != 0)
+                names.push_back(name);
+        ASSERT_LE(names.size(), 1u);
+        if (names.empty()) {
+            ++absent;
+            continue;
+        }
+        ASSERT_EQ(names[0], "big");
+        ASSERT_EQ(fs::file_size(out / "big"), std::uintmax_t(1) << 30) << "a part under the final name";
+        EXPECT_TRUE(AllZero((out / "big").string()));
+        ++complete;
+    }
+    std::printf("1 GiB extract killed 6 times: absent %d, complete %d\n", absent, complete);
+    EXPECT_GT(absent, 0) << "no kill landed before the file was complete";
+
+    // Extract All of many files: after any kill, every file present is whole, so a later
+    // --skip-existing run may keep them and complete the rest.
+    const std::string many = dir / "many.brl";
+    std::vector<std::string> adds = {"add", many};
+    for (int i = 0; i < 48; ++i) {
+        const std::string name = dir / ("f" + std::to_string(i));
+        WriteWholeFile(name, Pattern(std::size_t(3) << 20, static_cast<unsigned>(i) + 1));
+        adds.push_back(name);
+    }
+    adds.insert(adds.end(), {"--password-file", password, "-q"});
+    ASSERT_EQ(RunCli(adds), 0);
+    const std::vector<std::string> all = {
+        "extract-all", many, out.string(), "--no-vault-folder", "--skip-existing", "--password-file", password, "-q"};
+    for (int k = 1; k <= 6; ++k) {
+        const long long at = (48ll * (3 << 20)) * k / 7;
+        SCOPED_TRACE("kill Extract All after " + std::to_string(at) + " bytes written");
+        resetOut();
+        (void)KillAfterWriting(all, at);
+        for (const std::string& name : Entries(out)) {
+            ASSERT_EQ(name[0], 'f') << "not an entry: " << name;
+            const unsigned seed = static_cast<unsigned>(std::stoi(name.substr(1))) + 1;
+            ASSERT_EQ(ReadWholeFile((out / name).string()), Pattern(std::size_t(3) << 20, seed)) << name;
+        }
+        ASSERT_EQ(RunCli(all), 0);
+        ASSERT_EQ(Entries(out).size(), 48u);
+        for (int i = 0; i < 48; i += 7)
+            ASSERT_EQ(ReadWholeFile((out / ("f" + std::to_string(i))).string()),
+                      Pattern(std::size_t(3) << 20, static_cast<unsigned>(i) + 1));
+    }
 }
 
 }  // namespace

@@ -100,8 +100,12 @@ const std::vector<NameCase> kNameCases = {
     {"climbing inside folder", {{"f.txt", 0}}, {{"a\\..\\..\\escaped", -1}}, {}},
     {"absolute folder, backslash", {{"f.txt", 0}}, {{"\\abs", -1}}, {}},
     {"absolute folder, slash", {{"f.txt", 0}}, {{"/abs", -1}}, {}},
-    {"drive letter folder", {{"f.txt", 0}}, {{"C:\\win", -1}}, {}},
-    {"drive-relative folder", {{"f.txt", 0}}, {{"C:rel", -1}}, {}},
+    // On this system "C:" is a folder name like any other.
+    {"drive letter folder",
+     {{"f.txt", 0}},
+     {{"C:\\win", -1}},
+     {{"C:", "/"}, {"C:/win", "/"}, {"C:/win/f.txt", "content 0"}}},
+    {"drive-relative folder", {{"f.txt", 0}}, {{"C:rel", -1}}, {{"C:rel", "/"}, {"C:rel/f.txt", "content 0"}}},
     {"slash inside a folder component", {{"f.txt", 0}}, {{"a/../../escaped", -1}}, {}},
     {"dot folder", {{"f.txt", 0}}, {{"ok\\.\\x", -1}}, {}},
     // Doubled separators only make empty components, which are dropped.
@@ -154,7 +158,8 @@ TEST_F(HostileVaultTest, VersionTwoPathsRebuiltFromHostileNamesStayInside)
     area.Count(3).Folder("..", -1, "").Folder("x", 0, "").Folder("C:", -1, "");
     const Result r = OpenAndExtract(SealVault(area, {"up", "dp", "kept"}));
     ASSERT_TRUE(r.opened);
-    EXPECT_EQ(r.extracted, (std::map<std::string, std::string>{{"keep.txt", "kept"}}));
+    EXPECT_EQ(r.extracted,
+              (std::map<std::string, std::string>{{"keep.txt", "kept"}, {"C:", "/"}, {"C:/deep.txt", "dp"}}));
     EXPECT_TRUE(Says(r, "left out"));
 }
 
@@ -193,6 +198,15 @@ std::vector<DamageCase> DamageCases()
     cases.push_back({"parent is itself", RecordArea(3).Count(0).Count(1).Folder("d", 0, "d")});
     cases.push_back({"parent after it", RecordArea(3).Count(0).Count(2).Folder("d", 1, "d").Folder("e", -1, "e")});
     cases.push_back({"tables cut short", RecordArea(3).Count(2).File("a", 0)});
+    // Folder paths longer than the Windows program can make: stored, or built from a chain.
+    const std::string longName(CBrellikDoc::kLongestFolderPath + 1, 'n');
+    cases.push_back({"stored folder path too long", RecordArea(3).Count(0).Count(1).Folder(longName, -1, longName)});
+    const std::string half(CBrellikDoc::kLongestFolderPath / 2 + 1, 'h');
+    cases.push_back(
+        {"chained folder path too long", RecordArea(2).Count(0).Count(2).Folder(half, -1, "").Folder(half, 0, "")});
+    // Rounded up to whole blocks, these sizes wrap to a block of nothing.
+    for (std::uint64_t size : {~0ull, ~0ull - 14})
+        cases.push_back({"size whose rounding wraps", RecordArea(3).Count(1).File("a", size).Count(0)});
     return cases;
 }
 
@@ -204,6 +218,7 @@ TEST_F(HostileVaultTest, ImpossibleCatalogueIsRefusedAsDamageNotAsWrongPassword)
         EXPECT_FALSE(r.opened);
         EXPECT_FALSE(r.said.empty()) << "a refusal must say something";
         EXPECT_FALSE(Says(r, kInvalidSignatureMessage)) << "damage must not pass for a wrong password";
+        EXPECT_TRUE(Says(r, "damaged")) << "every impossible catalogue is told as damage";
         EXPECT_TRUE(r.extracted.empty());
     }
 }

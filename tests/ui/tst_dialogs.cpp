@@ -101,7 +101,12 @@ void TestDialogs::newVaultPasswordMustBeTypedTwice()
     QCOMPARE(dlg.ConfirmEdit()->echoMode(), QLineEdit::Password);
     bool openAfterMismatch = false;
     bool toldWhy = false;
+    bool openAfterEmpty = false;
+    QString emptyWhy;
     WhenModal([&](QWidget*) {
+        dlg.OkButton()->click();  // nothing typed: a new password may not be empty
+        openAfterEmpty = dlg.isVisible();
+        emptyWhy = dlg.MismatchLabel()->isHidden() ? QString() : dlg.MismatchLabel()->text();
         dlg.PasswordEdit()->setText(QStringLiteral("abc"));
         dlg.ConfirmEdit()->setText(QStringLiteral("abd"));
         dlg.OkButton()->click();
@@ -112,6 +117,8 @@ void TestDialogs::newVaultPasswordMustBeTypedTwice()
         dlg.OkButton()->click();
     });
     dlg.exec();
+    QVERIFY(openAfterEmpty);
+    QCOMPARE(emptyWhy, QStringLiteral("An empty password protects nothing."));
     QVERIFY(openAfterMismatch);
     QVERIFY(toldWhy);
     QCOMPARE(dlg.m_strPassword.str(), std::string("abc"));

@@ -22,7 +22,8 @@ FRAMEWORK_API FileStatus AfxGetFileStatus(const char* path);
 
 struct DirectoryEntry {
     CString name;
-    bool isDirectory = false;
+    bool isDirectory = false;  // a link to a folder counts as a folder here
+    bool isLink = false;       // a symbolic link, whatever it leads to
 };
 
 // Lists a directory's entries (without "." and ".."), in the order the file system gives them.

@@ -28,7 +28,7 @@ TEST(VaultLoad, OlderVersionsLoadAndV2PathsAreRebuilt)
         EXPECT_EQ(doc.m_files[1].m_nFolder, folders ? 1 : -1);
         ASSERT_EQ(doc.m_folders.GetSize(), folders ? 2 : 0);
         if (folders) {
-            EXPECT_EQ(doc.m_folders[1].m_strPath, "Docs\\Sub") << version;
+            EXPECT_EQ(doc.GetFolderPath(1), "Docs\\Sub") << version;
         }
 
         ASSERT_TRUE(doc.ExtractFile(1, (dir / "out.txt").c_str())) << doc.GetLastError().GetString();

@@ -165,19 +165,58 @@ TEST_F(OperationsTest, SymlinkLoopIsNotEnteredAgain)
     EXPECT_NE(text.find("Tree/self"), std::string::npos) << text;
 }
 
-TEST_F(OperationsTest, LinkToAFolderOutsideTheWalkIsFollowed)
+TEST_F(OperationsTest, LinksInsideATreeStoreFilesButEnterNoFolder)
 {
     Source("Elsewhere/e.txt", "e");
     Source("Tree/a.txt", "a");
     fs::create_directory_symlink(dir.path() / "src/Elsewhere", dir.path() / "src/Tree/link");
+    fs::create_symlink(dir.path() / "src/Elsewhere/e.txt", dir.path() / "src/Tree/file-link");
     CBrellikDoc doc;
     ASSERT_TRUE(doc.OnNewDocument());
     ui.saveNames = {""};
     ASSERT_TRUE(doc.AddFolder(Scratch("src/Tree").c_str(), -1));
-    ASSERT_EQ(doc.m_folders.GetSize(), 2);
-    EXPECT_EQ(doc.m_folders[1].m_strPath.str(), "Tree\\link");
-    EXPECT_EQ(doc.m_files.GetSize(), 2);
-    EXPECT_EQ(ui.Count("message"), 0);
+    ASSERT_EQ(doc.m_folders.GetSize(), 1) << "the link to a folder is not entered";
+    std::set<std::string> names;
+    for (const CFileData& f : doc.m_files)
+        names.insert(f.m_strName.str() + "=" + std::to_string(f.m_nSize));
+    EXPECT_EQ(names, (std::set<std::string>{"a.txt=1", "file-link=1"})) << "a link to a file stores the file";
+    ASSERT_EQ(ui.Count("message"), 1);
+    EXPECT_NE(ui.Texts("message")[0].find("Tree/link: it is a symbolic link to a folder; not followed"),
+              std::string::npos)
+        << ui.Texts("message")[0];
+
+    // Named directly, a link to a folder is what the person chose: it is followed.
+    CBrellikDoc direct;
+    ASSERT_TRUE(direct.OnNewDocument());
+    ui.saveNames = {""};
+    ui.events.clear();
+    ASSERT_TRUE(direct.AddFile(Scratch("src/Tree/link").c_str(), -1));
+    ASSERT_EQ(direct.m_folders.GetSize(), 1);
+    EXPECT_EQ(direct.m_folders[0].m_strName, "link");
+    ASSERT_EQ(direct.m_files.GetSize(), 1);
+    EXPECT_EQ(direct.m_files[0].m_strName, "e.txt");
+}
+
+TEST_F(OperationsTest, FoldersLinkingToEachOtherAreEachEnteredOnce)
+{
+    // Eight folders, each holding links to all the others: followed, they would make an
+    // endless (or, with a loop check, an exponential) tree.
+    constexpr int kFolders = 8;
+    for (int i = 0; i < kFolders; ++i)
+        Source("Bomb/d" + std::to_string(i) + "/f.txt", "x");
+    for (int i = 0; i < kFolders; ++i)
+        for (int j = 0; j < kFolders; ++j)
+            if (i != j)
+                fs::create_directory_symlink(dir.path() / ("src/Bomb/d" + std::to_string(j)),
+                                             dir.path() /
+                                                 ("src/Bomb/d" + std::to_string(i) + "/to" + std::to_string(j)));
+    CBrellikDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    ui.saveNames = {""};
+    ASSERT_TRUE(doc.AddFolder(Scratch("src/Bomb").c_str(), -1));
+    EXPECT_EQ(doc.m_folders.GetSize(), 1 + kFolders);
+    EXPECT_EQ(doc.m_files.GetSize(), kFolders);
+    EXPECT_EQ(ui.Count("message"), 1) << "the links are reported once, together";
 }
 
 TEST_F(OperationsTest, UnstorableItemsAreLeftOutAndReportedOnceAtTheEnd)

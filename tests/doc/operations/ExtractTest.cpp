@@ -226,10 +226,17 @@ TEST_F(ExtractTest, HostileNamesNeverReachTheFileSystem)
         ui.events.clear();
         ASSERT_TRUE(doc.ExtractAll((box / "out").c_str(), vaultFolder));
         const std::string p = vaultFolder ? "out/h/" : "out/";
-        std::set<std::string> expected = {"out/",           p + "ok.txt",
-                                          p + "Docs/",      p + "Docs/in-docs.txt",
-                                          p + "Docs/Sub/",  p + "Docs/Sub/in-sub.txt",
-                                          p + "at-root.txt"};
+        // A ':' is an ordinary character here: "C:\\win" is the folder C: and its child win.
+        std::set<std::string> expected = {"out/",
+                                          p + "ok.txt",
+                                          p + "Docs/",
+                                          p + "Docs/in-docs.txt",
+                                          p + "Docs/Sub/",
+                                          p + "Docs/Sub/in-sub.txt",
+                                          p + "at-root.txt",
+                                          p + "C:/",
+                                          p + "C:/win/",
+                                          p + "C:/win/x.txt"};
         if (vaultFolder)
             expected.insert(p);
         EXPECT_EQ(TreeOf(box.path()), expected);
@@ -237,10 +244,10 @@ TEST_F(ExtractTest, HostileNamesNeverReachTheFileSystem)
 
         ASSERT_EQ(ui.Count("message"), 1) << "one report at the end";
         const std::string text = ui.Texts("message")[0];
-        for (const char* named :
-             {"\\abs", "C:\\win", "..\\up", "Docs\\..\\..\\esc", ".\\dot", "a/b", "a\\b", "../evil", "/etc"})
+        for (const char* named : {"\\abs", "..\\up", "Docs\\..\\..\\esc", ".\\dot", "a/b", "a\\b", "../evil", "/etc"})
             EXPECT_NE(text.find(named), std::string::npos) << named << " in:\n" << text;
         EXPECT_EQ(text.find("ok.txt"), std::string::npos);
+        EXPECT_EQ(text.find("C:"), std::string::npos);
         EXPECT_EQ(ui.events.back().kind, "message");
     }
 }
@@ -270,6 +277,34 @@ TEST_F(ExtractTest, Version2FolderPathsAreRebuiltFromTheParentChain)
               (std::set<std::string>{"old/", "old/Top/", "old/Top/Mid/", "old/Top/Mid/Leaf/",
                                      "old/Top/Mid/Leaf/deep.txt", "old/top.txt", "old/Other/", "old/Other/o.txt"}));
     EXPECT_EQ(ReadWholeFile(Scratch("out/old/Top/Mid/Leaf/deep.txt")), "deep");
+}
+
+TEST_F(ExtractTest, DeepChainWithFilesInReverseOrderComesOutWhole)
+{
+    // More folders than handles are kept open, and files reaching back up the chain: each
+    // folder is made once below its parent and found again from its nearest open ancestor.
+    constexpr int kLevels = 100;
+    std::vector<Folder> folders;
+    std::vector<Entry> files;
+    for (int i = 0; i < kLevels; ++i) {
+        folders.push_back({"d" + std::to_string(i), "", i - 1});
+        files.push_back(
+            {"f" + std::to_string(kLevels - 1 - i), "c" + std::to_string(kLevels - 1 - i), kLevels - 1 - i});
+    }
+    WriteVersion2Vault(Scratch("chain.brl"), files, folders);
+    CBrellikDoc doc;
+    OpenVault(doc, Scratch("chain.brl"));
+    EXPECT_EQ(doc.GetFolderPath(2), "d0\\d1\\d2");
+    fs::create_directory(Scratch("out"));
+    ui.events.clear();
+    ASSERT_TRUE(doc.ExtractAll(Scratch("out").c_str(), FALSE));
+    EXPECT_EQ(ui.Count("message"), 0);
+    fs::path at = dir.path() / "out";
+    for (int i = 0; i < kLevels; ++i) {
+        at /= "d" + std::to_string(i);
+        ASSERT_EQ(ReadWholeFile((at / ("f" + std::to_string(i))).string()), "c" + std::to_string(i)) << i;
+    }
+    EXPECT_EQ(TreeOf(Scratch("out")).size(), 2u * kLevels);
 }
 
 TEST_F(ExtractTest, UnsavedRecordsHaveNoBlockAndComeFromTheirSource)
@@ -407,8 +442,9 @@ TEST_F(ExtractTest, ExtractAllCarriesOnPastAFileThatCannotBeWritten)
     ASSERT_TRUE(doc.ExtractAll(Scratch("out").c_str(), FALSE));
     EXPECT_EQ(ReadWholeFile(Scratch("out/Docs/in.txt")), "inside");
     EXPECT_EQ(ReadWholeFile(Scratch("out/after.txt")), "after");
-    ASSERT_EQ(ui.Count("message"), 2) << "the question, then the report";
-    EXPECT_NE(ui.Texts("message")[1].find(Scratch("out/Docs")), std::string::npos) << ui.Texts("message")[1];
+    ASSERT_EQ(ui.Count("message"), 1) << "a folder in its place is refused without a question";
+    EXPECT_NE(ui.Texts("message")[0].find(Scratch("out/Docs") + " is a folder"), std::string::npos)
+        << ui.Texts("message")[0];
     EXPECT_FALSE(HasPartialFiles(Scratch("out")));
 }
 

@@ -5,6 +5,8 @@
 #include <brellik/BrellikEncoder.h>
 #include <framework/Exceptions.h>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -109,17 +111,76 @@ TEST_F(SingleFileTest, OneByteGivesSixteenAndEncryptionIsDeterministic)
     EXPECT_NE(garbled, std::string("Z") + std::string(15, '\0'));
 }
 
-TEST_F(SingleFileTest, ExistingOutputIsReplacedWithoutAQuestion)
+TEST_F(SingleFileTest, ExistingOutputIsReplacedOnlyWhenAllowed)
 {
+    // A wrong password gives noise without a word: an existing output must not fall to it
+    // unasked.
+    struct Case {
+        CBrellikDoc::ExistingFilePolicy policy;
+        int answer;
+        bool replaced;
+        int messages;
+    };
+    const Case cases[] = {
+        {CBrellikDoc::ExistingFilePolicy::ask, IDNO, false, 2},
+        {CBrellikDoc::ExistingFilePolicy::ask, IDYES, true, 2},
+        {CBrellikDoc::ExistingFilePolicy::skip, IDOK, false, 2},
+        {CBrellikDoc::ExistingFilePolicy::overwrite, IDOK, true, 0},
+    };
     const std::string src = Source("a", "fresh content");
-    WriteWholeFile(src + ".Enc", std::string(1000, 'x'));
-    WriteWholeFile(src + ".Enc.Dec", std::string(1000, 'y'));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.policy) * 10 + c.answer);
+        WriteWholeFile(src + ".Enc", std::string(1000, 'x'));
+        WriteWholeFile(src + ".Enc.Dec", std::string(1000, 'y'));
+        CBrellikDoc tool;
+        ASSERT_TRUE(tool.OnNewDocument());
+        tool.m_existingFilePolicy = c.policy;
+        ui.events.clear();
+        ui.passwords = {kPassword};
+        ui.messageAnswers = {c.answer, c.answer};
+        ui.openNames = {src, src + ".Enc"};
+        tool.OnToolsEncryptFile();
+        tool.OnToolsDecryptFile();
+        EXPECT_EQ(ReadWholeFile(src + ".Enc"),
+                  c.replaced ? EncryptedWhole("fresh content", kPassword) : std::string(1000, 'x'));
+        EXPECT_EQ(ReadWholeFile(src + ".Enc.Dec"), c.replaced ? PaddedTo16("fresh content") : std::string(1000, 'y'));
+        EXPECT_EQ(ui.Count("message"), c.messages);
+        EXPECT_EQ(ui.Count("password"), c.replaced ? 1 : 0) << "a kept output asks for no password";
+        EXPECT_FALSE(HasPartialFiles(dir.path()));
+    }
+}
+
+TEST_F(SingleFileTest, OutputThatCannotBeWrittenIsRefusedUntouched)
+{
+    const std::string src = Source("a", "plain");
+    WriteWholeFile(Scratch("victim"), "victim");
+    fs::create_directory(Scratch("folder"));
+    fs::create_symlink(Scratch("victim"), Scratch("link"));
+    fs::create_symlink(src, Scratch("link-to-input"));
+    ASSERT_EQ(::mkfifo(Scratch("fifo").c_str(), 0600), 0);
+    doc.m_existingFilePolicy = CBrellikDoc::ExistingFilePolicy::overwrite;
     ui.passwords = {kPassword};
-    Encrypt(src);
-    EXPECT_EQ(ReadWholeFile(src + ".Enc"), EncryptedWhole("fresh content", kPassword));
-    Decrypt(src + ".Enc");
-    EXPECT_EQ(ReadWholeFile(src + ".Enc.Dec"), PaddedTo16("fresh content"));
-    EXPECT_EQ(ui.Count("message"), 0);
+    // An output name that is the input itself (by its own name, a hard link or a symbolic
+    // link) is refused; a link elsewhere is replaced by the file, never written through.
+    fs::create_hard_link(src, Scratch("hard"));
+    const std::pair<std::string, bool> cases[] = {
+        {Scratch("folder"), false}, {Scratch("fifo"), false},          {src, false},
+        {Scratch("hard"), false},   {Scratch("link-to-input"), false}, {Scratch("link"), true},
+    };
+    for (const auto& [output, written] : cases) {
+        SCOPED_TRACE(output);
+        ui.events.clear();
+        doc.m_strToolOutput = CString(output);
+        Encrypt(src);
+        EXPECT_EQ(ui.Count("message"), written ? 0 : 1);
+        EXPECT_EQ(fs::is_regular_file(fs::symlink_status(output)),
+                  written || output == src || output == Scratch("hard"));
+    }
+    EXPECT_EQ(ReadWholeFile(src), "plain");
+    EXPECT_EQ(ReadWholeFile(Scratch("victim")), "victim");
+    EXPECT_EQ(ReadWholeFile(Scratch("link")), EncryptedWhole("plain", kPassword));
+    EXPECT_TRUE(fs::is_fifo(Scratch("fifo")));
+    EXPECT_TRUE(fs::is_symlink(Scratch("link-to-input")));
 }
 
 TEST_F(SingleFileTest, CancelledDialogDoesNothing)
@@ -151,12 +212,13 @@ TEST_F(SingleFileTest, EncryptionAsksBeforeTheProgressWindowAndDecryptionWhileIt
     EXPECT_EQ(Kinds(ui), (std::vector<std::string>{"open", "progress", "password"}));
     EXPECT_EQ(ReadWholeFile(src + ".Enc.Dec"), PaddedTo16("abc"));
 
-    // Both documents now hold the password: neither asks again.
+    // Both documents now hold the password: neither asks again, only whether to replace.
     ui.events.clear();
+    ui.messageAnswers = {IDYES, IDYES};
     Decrypt(src + ".Enc");
     ui.openNames = {src};
     fresh.OnToolsEncryptFile();
-    EXPECT_EQ(Kinds(ui), (std::vector<std::string>{"open", "progress", "open", "progress"}));
+    EXPECT_EQ(Kinds(ui), (std::vector<std::string>{"open", "message", "progress", "open", "message", "progress"}));
     EXPECT_EQ(ui.Texts("progress"), (std::vector<std::string>{src + ".Enc", src}));
     EXPECT_EQ(ui.Count("wait-begin"), 2);
     EXPECT_EQ(ui.Count("wait-end"), 2);

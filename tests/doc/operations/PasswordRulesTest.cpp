@@ -1,0 +1,82 @@
+// Passwords that would be cut or would protect nothing are refused; a vault made elsewhere
+// with an empty password still opens.
+#include "OperationsFixture.h"
+
+#include <brellik/BrellikEncoder.h>
+
+namespace fs = std::filesystem;
+
+TEST_F(OperationsTest, PasswordsThatProtectNothingOrWouldBeCutAreRefused)
+{
+    struct Case {
+        std::string password;
+        const char* said;
+    };
+    const Case cases[] = {
+        {std::string("secret\0one", 10), "The password holds a NUL byte, which cannot be part of a password."},
+        {"", "The password is empty: an empty password protects nothing."},
+    };
+    const std::string src = Source("a.txt", "a");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        // A new vault.
+        CBrellikDoc doc;
+        StartVault(doc, Scratch("new.brl"));
+        ui.events.clear();
+        ui.passwords = {c.password};
+        EXPECT_FALSE(doc.AddFile(src.c_str(), -1) && !doc.IsModified());
+        EXPECT_FALSE(fs::exists(Scratch("new.brl")));
+        EXPECT_EQ(ui.Texts("message"), std::vector<std::string>{c.said});
+        // A new .Enc file.
+        CBrellikDoc tool;
+        ASSERT_TRUE(tool.OnNewDocument());
+        ui.events.clear();
+        ui.passwords = {c.password};
+        ui.openNames = {src};
+        EXPECT_THROW(tool.OnToolsEncryptFile(), CUserException);
+        EXPECT_FALSE(fs::exists(src + ".Enc"));
+        EXPECT_EQ(ui.Texts("message"), std::vector<std::string>{c.said});
+    }
+
+    // "secret" must not open a vault made with "secret\0one" either: the NUL never gets in.
+    CBrellikDoc maker;
+    StartVault(maker, Scratch("v.brl"));
+    ui.passwords = {"secret"};
+    ASSERT_TRUE(maker.AddFile(src.c_str(), -1));
+    CBrellikDoc opener;
+    ui.events.clear();
+    ui.passwords = {std::string("secret\0one", 10)};
+    EXPECT_FALSE(opener.OpenDocumentFile(Scratch("v.brl").c_str()));
+    EXPECT_EQ(ui.Count("message"), 1);
+}
+
+TEST_F(OperationsTest, VaultAndEncFileMadeElsewhereWithAnEmptyPasswordStillOpen)
+{
+    const std::string src = Source("a.txt", "made elsewhere");
+    {
+        CBrellikDoc maker;
+        ASSERT_TRUE(maker.OnNewDocument());
+        maker.m_pEncoder = new CBrellikAESEncoder;  // as another program would have keyed it
+        ASSERT_TRUE(maker.m_pEncoder->Init(""));
+        maker.SetPathName(Scratch("empty.brl").c_str(), false);
+        ASSERT_TRUE(maker.AddFile(src.c_str(), -1));
+        ui.openNames = {src};
+        maker.OnToolsEncryptFile();
+        ASSERT_TRUE(fs::exists(src + ".Enc"));
+    }
+
+    CBrellikDoc doc;
+    ui.events.clear();
+    ui.passwords = {""};
+    ASSERT_TRUE(doc.OpenDocumentFile(Scratch("empty.brl").c_str()));
+    ASSERT_TRUE(doc.ExtractFile(0, Scratch("out.txt").c_str()));
+    EXPECT_EQ(ReadWholeFile(Scratch("out.txt")), "made elsewhere");
+
+    CBrellikDoc tool;
+    ASSERT_TRUE(tool.OnNewDocument());
+    ui.passwords = {""};
+    ui.openNames = {src + ".Enc"};
+    tool.OnToolsDecryptFile();
+    EXPECT_EQ(ReadWholeFile(src + ".Enc.Dec").substr(0, 14), "made elsewhere");
+    EXPECT_EQ(ui.Count("message"), 0);
+}
