@@ -196,7 +196,7 @@ std::string HelpText(const std::string& command)
                password;
     if (command == "add")
         return "Usage: brellik-cli add VAULT PATH...\n"
-               "Adds files and folder trees at the vault's root, saving after each PATH.\n"
+               "Adds files and folder trees at the vault's root, in order, with one save.\n"
                "Creates VAULT when it does not exist (the new password is asked twice).\n" +
                password;
     if (command == "extract")
@@ -218,7 +218,7 @@ std::string HelpText(const std::string& command)
                password;
     if (command == "delete")
         return "Usage: brellik-cli delete VAULT ENTRY...\n"
-               "Deletes the files named by index or stored path, saving after each.\n" +
+               "Deletes the files named by index or stored path, with one save.\n" +
                password;
     if (command == "verify")
         return "Usage: brellik-cli verify VAULT\n"

@@ -28,8 +28,12 @@ volatile sig_atomic_t g_echoOff = 0;
 
 extern "C" void RestoreTerminalAndDie(int sig)
 {
-    if (g_echoOff != 0)
+    if (g_echoOff != 0) {
         (void)tcsetattr(g_ttyFd, TCSAFLUSH, &g_savedTermios);
+        // The typed line never got its Enter: end it, so the shell's prompt starts a line.
+        const ssize_t written = ::write(g_ttyFd, "\n", 1);
+        (void)written;  // nothing more can be done about a failure here
+    }
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }

@@ -406,6 +406,11 @@ BOOL CBrellikDoc::OnOpenDocument(const char* path)
         DeleteContents();
         return FALSE;
     }
+    if (result == CVaultSnapshot::OpenResult::readOnly && m_bChangeRequired) {
+        (void)RefuseChange();
+        DeleteContents();
+        return FALSE;
+    }
     if (result == CVaultSnapshot::OpenResult::writable)
         (void)CMirrorFile::RemoveStaleMirrors(path);  // leftovers of a save that was killed
     try {

@@ -106,8 +106,14 @@ public:
     // Whether the next open takes the vault for changing (the default: the window, add and
     // delete) or only reads it (list, extract, verify), needing no lock.
     void SetOpenForChange(bool forChange) { m_bOpenForChange = forChange; }
+    // For a command that exists only to change the vault (the CLI's add and delete): a vault
+    // that can only be read is refused at the open, before the password is asked.
+    void SetChangeRequired(bool required) { m_bChangeRequired = required; }
     // A vault open read-only refuses every change, saying why.
     bool IsReadOnly() const { return m_snapshot.IsOpen() && m_snapshot.IsReadOnly(); }
+    // Shows why the vault cannot be changed and returns true when it is read-only; a command
+    // calls it before its own questions, so none is asked in vain.
+    bool RefuseChange();
     const CString& GetReadOnlyReason() const { return m_snapshot.ReadOnlyReason(); }
     // The Windows code page of vaults' narrow text that is not UTF-8 and of passwords typed for
     // them (an iconv name such as CP1252). Changing it decodes the names read from the vault
@@ -165,14 +171,13 @@ private:
     std::string m_strPasswordEncoding;
     CString m_strPasswordEncodingVault;  // the vault whose password took that form
 
-    // Shows why the vault cannot be changed and returns true when it is read-only.
-    bool RefuseChange();
     // Decides what a save to path may replace; false (the person told) when it must not run.
     bool PrepareCommit(const char* path);
     void ReleaseSaveTarget();
 
     bool m_bOpening = false;  // the open's own clearing keeps the encoder and the snapshot
     bool m_bOpenForChange = true;
+    bool m_bChangeRequired = false;
     CVaultSnapshot m_snapshot;
     // The save under way: what its commit may replace, where the kept attributes come from.
     FileIdentity m_saveExpected;

@@ -160,7 +160,7 @@ void CBrellikView::OnFileExtract()
 void CBrellikView::OnFileDelete()
 {
     std::vector<int> records = SelectedRecords();
-    if (records.empty())
+    if (records.empty() || m_pDoc->RefuseChange())
         return;
     const int count = static_cast<int>(records.size());
     const CString question =
@@ -189,6 +189,8 @@ void CBrellikView::OnFileExtractAll()
 
 void CBrellikView::OnFileAddFile()
 {
+    if (m_pDoc->RefuseChange())
+        return;
     std::vector<CString> paths;
     if (!AfxGetUserInterface().AskOpenFileNames(FileDialogOptions{IDS_ADD_FILES, "", ""}, paths))
         return;
@@ -203,6 +205,8 @@ void CBrellikView::OnFileAddFile()
 
 void CBrellikView::OnFileAddFolder()
 {
+    if (m_pDoc->RefuseChange())
+        return;
     CString folder;
     if (!AfxGetUserInterface().BrowseForFolder(IDS_ADD_FOLDER, "", folder))
         return;
