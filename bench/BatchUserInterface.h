@@ -17,7 +17,11 @@ public:
         std::fprintf(stderr, "message: %s\n", text.GetString());
         return IDYES;
     }
-    CString AskPassword(PasswordPurpose) override { return CString(m_password); }
+    bool AskPassword(PasswordPurpose, const CString&, CString& password) override
+    {
+        password = CString(m_password);
+        return true;
+    }
     bool AskOpenFileName(const FileDialogOptions&, CString&) override { return false; }
     bool AskOpenFileNames(const FileDialogOptions&, std::vector<CString>&) override { return false; }
     bool AskSaveFileName(const FileDialogOptions&, const CString&, CString&) override { return false; }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite twice: an optimised build, and a build under
-# AddressSanitizer and UndefinedBehaviorSanitizer. Installs what it needs when missing.
+# AddressSanitizer and UndefinedBehaviorSanitizer; then once more under ThreadSanitizer, and the
+# fuzz targets. Installs what it needs when missing.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh" test
@@ -22,6 +23,16 @@ lintian --fail-on error "$top"/build/test-release/brellik_*.deb
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite "$top/build/test-sanitize" -DCMAKE_BUILD_TYPE=Debug -DBRELLIK_SANITIZE=address,undefined \
   -DBRELLIK_BUILD_BENCH=OFF
+
+# Threads: the window's worker, the write-behind and the pipelined encryption under
+# ThreadSanitizer. The long scale and crash tests are left to the stages above. Qt is not built
+# with the checker; tests/tsan.supp says what that hides.
+cmake -S "$top" -B "$top/build/test-thread" -G Ninja -DBRELLIK_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DBRELLIK_SANITIZE=thread -DBRELLIK_BUILD_BENCH=OFF >/dev/null
+cmake --build "$top/build/test-thread" -j "$jobs"
+# A test that starts a second program forks a threaded one; the checker then carries on.
+QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 suppressions=$top/tests/tsan.supp" \
+  ctest --test-dir "$top/build/test-thread" -j "$jobs" -LE 'scale|crash' --output-on-failure --timeout 600
 
 # Fuzzing: each fuzz target runs over its seed corpus for a bounded time, in a clang build under
 # AddressSanitizer and UndefinedBehaviorSanitizer of its own.

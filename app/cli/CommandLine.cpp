@@ -198,7 +198,7 @@ std::string HelpText(const std::string& command)
                password;
     if (command == "add")
         return "Usage: brellik-cli add VAULT PATH... [--strong]\n"
-               "Adds files and folder trees at the vault's root in one save.\n"
+               "Adds files and folder trees at the vault's root, in order, with one save.\n"
                "Creates VAULT when it does not exist (the new password is asked twice).\n"
                "  --strong            create VAULT in the strong format (Argon2id and\n"
                "                      authenticated encryption; not readable by the Windows\n"
@@ -223,7 +223,7 @@ std::string HelpText(const std::string& command)
                password;
     if (command == "delete")
         return "Usage: brellik-cli delete VAULT ENTRY...\n"
-               "Deletes the files named by index or stored path, saving after each.\n" +
+               "Deletes the files named by index or stored path, with one save.\n" +
                password;
     if (command == "verify")
         return "Usage: brellik-cli verify VAULT\n"

@@ -78,6 +78,7 @@ void ApplyTextOptions(CBrellikDoc& doc, const Invocation& inv)
 bool OpenVault(CBrellikDoc& doc, CTerminalUserInterface& ui, const std::string& path, bool forChange = false)
 {
     doc.SetOpenForChange(forChange);
+    doc.SetChangeRequired(forChange);
     ui.SetSubject(CString(path));
     const FileStatus status = AfxGetFileStatus(path.c_str());
     if (!status.exists) {

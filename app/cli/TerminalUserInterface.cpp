@@ -28,8 +28,12 @@ volatile sig_atomic_t g_echoOff = 0;
 
 extern "C" void RestoreTerminalAndDie(int sig)
 {
-    if (g_echoOff != 0)
+    if (g_echoOff != 0) {
         (void)tcsetattr(g_ttyFd, TCSAFLUSH, &g_savedTermios);
+        // The typed line never got its Enter: end it, so the shell's prompt starts a line.
+        const ssize_t written = ::write(g_ttyFd, "\n", 1);
+        (void)written;  // nothing more can be done about a failure here
+    }
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
@@ -299,17 +303,21 @@ CString CTerminalUserInterface::ReadTerminalPassword(const char* prompt, bool& o
     return result;
 }
 
-CString CTerminalUserInterface::AskPassword(PasswordPurpose purpose)
+bool CTerminalUserInterface::AskPassword(PasswordPurpose purpose, const CString& vaultName, CString& password)
 {
-    if (m_bHavePassword)
-        return m_strPassword;
+    if (m_bHavePassword) {
+        password = m_strPassword;
+        return true;
+    }
     if (m_source != PasswordSource::terminal) {
         // Prepared sources are read before the command runs; this is a second, unexpected ask.
         ReportError(m_strSubject, "no password available");
         AfxThrowUserException();
     }
     const bool confirm = purpose == PasswordPurpose::createVault && m_bConfirmNew;
-    const CString name = m_strSubject.IsEmpty() ? CString("the file") : PrintableName(m_strSubject);
+    const CString name = !m_strSubject.IsEmpty()
+                             ? PrintableName(m_strSubject)
+                             : (vaultName.IsEmpty() ? CString("the file") : PrintableName(vaultName));
     const CString prompt = (confirm ? "New password for " : "Password for ") + name + ": ";
     bool ok = false;
     CString first = ReadTerminalPassword(prompt, ok);
@@ -330,7 +338,8 @@ CString CTerminalUserInterface::AskPassword(PasswordPurpose purpose)
     m_strPassword = first;
     first.SecureEmpty();
     m_bHavePassword = true;
-    return m_strPassword;
+    password = m_strPassword;
+    return true;
 }
 
 void CTerminalUserInterface::ReportError(const CString& file, const CString& message, int status)

@@ -49,7 +49,7 @@ public:
     void ReportNotice(const CString& file, const std::string& message);
 
     int MessageBox(const CString& text, UINT style) override;
-    CString AskPassword(PasswordPurpose purpose) override;
+    bool AskPassword(PasswordPurpose purpose, const CString& vaultName, CString& password) override;
     bool AskOpenFileName(const FileDialogOptions& options, CString& path) override;
     bool AskOpenFileNames(const FileDialogOptions& options, std::vector<CString>& paths) override;
     bool AskSaveFileName(const FileDialogOptions& options, const CString& proposedName, CString& path) override;

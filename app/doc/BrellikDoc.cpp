@@ -5,6 +5,7 @@
 #include "VaultFormat.h"
 
 #include <Resource.h>
+#include <framework/Cancel.h>
 #include <framework/FileLock.h>
 #include <framework/FileSystem.h>
 #include <framework/MirrorFile.h>
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
@@ -74,7 +76,8 @@ void CBrellikDoc::DeleteContents()
     CloseVaultReader();
     if (!m_bOpening) {
         // The vault closes: copies opened from it go with it.
-        m_privateCopies.RemoveAll();
+        if (!m_bContentsDetached)
+            m_privateCopies.RemoveAll();
         delete m_pEncoder;
         m_pEncoder = nullptr;
         m_snapshot.Close();  // the lock goes with the vault
@@ -86,24 +89,138 @@ void CBrellikDoc::DeleteContents()
 
 BOOL CBrellikDoc::OnNewDocument() { return CDocument::OnNewDocument(); }
 
+// ---- contents kept across a failed open ----------------------------------------------------
+
+namespace {
+struct CVaultContents : CDocument::CContents {
+    ~CVaultContents() override
+    {
+        if (dropped)
+            dropped();
+    }
+    CFileTable files;
+    CFolderTable folders;
+    std::unique_ptr<CBrellikAESEncoder> encoder;
+    CVaultSnapshot snapshot;  // with the writer's lock, which moves along with the open file
+    ULONGLONG recordsEnd = 0;
+    UINT formatVersion = 0;
+    int derivedFolderPaths = 0;
+    std::string passwordEncoding;
+    CString passwordEncodingVault;
+    std::unique_ptr<CStrongVaultState> strong;
+    // Runs when the contents are not put back: the vault they belong to is closed for good.
+    std::function<void()> dropped;
+};
+}  // namespace
+
+std::unique_ptr<CDocument::CContents> CBrellikDoc::DetachContents()
+{
+    auto contents = std::make_unique<CVaultContents>();
+    contents->files = m_files;
+    contents->folders = m_folders;
+    contents->encoder.reset(m_pEncoder);
+    m_pEncoder = nullptr;
+    contents->snapshot.Swap(m_snapshot);
+    contents->recordsEnd = m_nRecordsEnd;
+    contents->formatVersion = g_nFormatVersion;
+    contents->derivedFolderPaths = m_nDerivedFolderPaths;
+    contents->passwordEncoding = m_strPasswordEncoding;
+    contents->passwordEncodingVault = m_strPasswordEncodingVault;
+    contents->strong = std::move(m_pStrong);
+    // The copies opened from the vault stay while the open that may replace it runs.
+    m_bContentsDetached = true;
+    m_pDetachedSnapshot = &contents->snapshot;
+    contents->dropped = [this] {
+        if (!m_bContentsDetached)
+            return;
+        m_bContentsDetached = false;
+        m_pDetachedSnapshot = nullptr;
+        m_privateCopies.RemoveAll();
+    };
+    DeleteContents();
+    return contents;
+}
+
+void CBrellikDoc::AttachContents(std::unique_ptr<CContents> contents)
+{
+    auto* vault = dynamic_cast<CVaultContents*>(contents.get());
+    if (vault == nullptr)
+        return;
+    DeleteContents();
+    m_bContentsDetached = false;
+    m_pDetachedSnapshot = nullptr;
+    m_files = vault->files;
+    m_folders = vault->folders;
+    m_pEncoder = vault->encoder.release();
+    m_snapshot.Swap(vault->snapshot);
+    m_nRecordsEnd = vault->recordsEnd;
+    g_nFormatVersion = vault->formatVersion;
+    m_nDerivedFolderPaths = vault->derivedFolderPaths;
+    m_strPasswordEncoding = vault->passwordEncoding;
+    m_strPasswordEncodingVault = vault->passwordEncodingVault;
+    m_pStrong = std::move(vault->strong);
+}
+
+// ---- cancellable commands ------------------------------------------------------------------
+
+void CBrellikDoc::TakeCheckpoint()
+{
+    m_checkpointFiles = m_files;
+    m_checkpointFolders = m_folders;
+    m_bCheckpointModified = m_bModified;
+}
+
+void CBrellikDoc::BeginCancellableCommand()
+{
+    TakeCheckpoint();
+    m_bCheckpointHeld = true;
+}
+
+bool CBrellikDoc::EndCancellableCommand() noexcept
+{
+    if (!m_bCheckpointHeld)
+        return false;
+    m_bCheckpointHeld = false;
+    const bool restore = AfxIsCancelRequested();
+    if (restore) {
+        m_files = m_checkpointFiles;
+        m_folders = m_checkpointFolders;
+        m_bModified = m_bCheckpointModified;
+    }
+    m_checkpointFiles.RemoveAll();
+    m_checkpointFolders.RemoveAll();
+    if (restore) {
+        try {
+            UpdateAllViews(nullptr);
+        } catch (...) {
+            // a view that cannot refill now does at the next change
+        }
+    }
+    return restore;
+}
+
 // ---- password -----------------------------------------------------------------------------
 
-void CBrellikDoc::AskPassword() { AskPasswordFor(m_strPathName); }
+void CBrellikDoc::AskPassword() { AskPasswordFor(m_strPathName, m_strPathName); }
 
-void CBrellikDoc::AskPasswordFor(const CString& vaultPath)
+void CBrellikDoc::AskPasswordFor(const CString& vaultPath, const CString& shownPath)
 {
     const bool exists = (m_snapshot.IsOpen() && m_snapshot.Path() == vaultPath) || FileExists(vaultPath);
     const PasswordPurpose purpose = exists ? PasswordPurpose::openVault : PasswordPurpose::createVault;
+    const CString name = shownPath.IsEmpty() ? m_strTitle : AfxHostBaseName(shownPath);
     // The prompt of a vault's first save may offer the strong format, unless it was chosen.
     bool strong = m_bNewVaultStrong;
     CString text;
     if (purpose == PasswordPurpose::createVault && m_bAskingForVaultFile && !strong && !m_pStrong) {
-        NewVaultPassword answer = AfxGetUserInterface().AskNewVaultPassword();
+        NewVaultPassword answer;
+        const bool given = AfxGetUserInterface().AskNewVaultPassword(name, answer);
         text = answer.password;
         answer.password.SecureEmpty();
+        if (!given)
+            AfxThrowUserException();  // cancelled: the command ends, nothing changed
         strong = answer.strong;
-    } else {
-        text = AfxGetUserInterface().AskPassword(purpose);
+    } else if (!AfxGetUserInterface().AskPassword(purpose, name, text)) {
+        AfxThrowUserException();  // cancelled: the command ends, nothing changed
     }
     // The key derivation reads the password up to its first NUL: "a\0b" would open as "a".
     if (text.str().find('\0') != std::string::npos) {
@@ -257,15 +374,19 @@ CFile* CBrellikDoc::GetFile(const char* path, UINT flags, CFileException* error)
     const bool creating = (flags & CFile::modeCreate) != 0;
     if (creating)
         (void)CMirrorFile::RemoveStaleMirrors(path);  // leftovers of a save that was killed
-    m_bAskingForVaultFile = creating;
-    std::unique_ptr<CBrellikFile> stream;
-    try {
-        stream = std::make_unique<CBrellikFile>(CreateEncoder());
-    } catch (...) {
+    // A first save asks for the password under the name the vault is about to get, and may offer
+    // the format with it.
+    if (m_pEncoder == nullptr) {
+        m_bAskingForVaultFile = creating;
+        try {
+            AskPasswordFor(m_strPathName, path);
+        } catch (...) {
+            m_bAskingForVaultFile = false;
+            throw;
+        }
         m_bAskingForVaultFile = false;
-        throw;
     }
-    m_bAskingForVaultFile = false;
+    auto stream = std::make_unique<CBrellikFile>(CreateEncoder());
     if (!creating && m_snapshot.IsOpen() && m_snapshot.Path() == path) {
         // The load reads the file that was opened and locked, not whatever the path names now.
         stream->Attach(m_snapshot.Duplicate(), path);
@@ -304,7 +425,12 @@ BOOL CBrellikDoc::OnOpenDocument(const char* path)
     // question is asked.
     m_bOpening = false;
     DeleteContents();
-    const CVaultSnapshot::OpenResult result = m_snapshot.Open(path, m_bOpenForChange);
+    // The vault that is open, opened again: it shares the open file and its lock, which a
+    // second open would find held (by this very process).
+    const bool again = m_pDetachedSnapshot != nullptr && m_pDetachedSnapshot->IsOpen() &&
+                       AfxGetPathIdentity(path).SameFile(AfxGetFileIdentity(m_pDetachedSnapshot->Handle()));
+    const CVaultSnapshot::OpenResult result =
+        again ? m_snapshot.Share(*m_pDetachedSnapshot, path) : m_snapshot.Open(path, m_bOpenForChange);
     if (result == CVaultSnapshot::OpenResult::inUse || result == CVaultSnapshot::OpenResult::failed) {
         if (result == CVaultSnapshot::OpenResult::inUse)
             ShowInUse(path, m_snapshot.Holder());
@@ -314,12 +440,17 @@ BOOL CBrellikDoc::OnOpenDocument(const char* path)
         DeleteContents();
         return FALSE;
     }
+    if (result == CVaultSnapshot::OpenResult::readOnly && m_bChangeRequired) {
+        (void)RefuseChange();
+        DeleteContents();
+        return FALSE;
+    }
     if (result == CVaultSnapshot::OpenResult::writable)
         (void)CMirrorFile::RemoveStaleMirrors(path);  // leftovers of a save that was killed
     try {
         if (SnapshotIsStrong())
             return OpenStrongDocument(path);
-        AskPasswordFor(path);
+        AskPasswordFor(path, path);
     } catch (const CUserException&) {
         DeleteContents();
         return FALSE;
@@ -551,6 +682,8 @@ BOOL CBrellikDoc::OnSaveDocument(const char* path)
             AdoptWrittenStrongVault();
         g_nFormatVersion = VAULT_VERSION;
         m_nRecordsEnd = 0;  // the file just written is the one the tables describe
+        if (m_bCheckpointHeld)
+            TakeCheckpoint();  // what is committed stays, whatever a later cancel undoes
     }
     m_pendingFiles.RemoveAll();
     return saved;
@@ -626,17 +759,19 @@ void CBrellikDoc::StoreVault(CArchive& ar)
 
 // ---- folder paths -------------------------------------------------------------------------
 
-CString CBrellikDoc::GetFolderPath(int index) const
+CString CBrellikDoc::GetFolderPath(int index) const { return FolderPathIn(m_folders, m_nDerivedFolderPaths, index); }
+
+CString CBrellikDoc::FolderPathIn(const CFolderTable& folders, int derivedCount, int index)
 {
-    const CFolderData& folder = m_folders[index];
-    if (index >= m_nDerivedFolderPaths)
+    const CFolderData& folder = folders[index];
+    if (index >= derivedCount)
         return folder.m_strPath;
     // The chain up to the top, then the names from the top down: linear in the path's length.
     std::vector<const CString*> names;
     std::size_t length = 0;
-    for (int i = index; i >= 0; i = m_folders[i].m_nParent) {
-        names.push_back(&m_folders[i].m_strName);
-        length += m_folders[i].m_strName.str().size() + 1;
+    for (int i = index; i >= 0; i = folders[i].m_nParent) {
+        names.push_back(&folders[i].m_strName);
+        length += folders[i].m_strName.str().size() + 1;
     }
     std::string path;
     path.reserve(length);

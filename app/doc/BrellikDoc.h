@@ -39,6 +39,14 @@ public:
     BOOL OnSaveDocument(const char* path) override;
     CFile* GetFile(const char* path, UINT flags, CFileException* error) override;
     void ReleaseFile(CFile* file, BOOL abort) override;
+    std::unique_ptr<CContents> DetachContents() override;
+    void AttachContents(std::unique_ptr<CContents> contents) override;
+
+    // A command the person may cancel (adds, deletes, saves) brackets its work with these: a
+    // cancel puts the catalogue back as it was at the start of the command, or after its last
+    // committed save, since the vault file is left as it was then. End returns true when it did.
+    void BeginCancellableCommand();
+    bool EndCancellableCommand() noexcept;
 
     // The document's own virtual operations, in this order.
     virtual void CloseVaultReader();
@@ -89,6 +97,10 @@ public:
     // A folder's path inside the vault. Version-2 vaults store none: theirs are put together from
     // the parent chain when asked for, so a deep chain costs no more than its own length.
     CString GetFolderPath(int index) const;
+    // The same from a copy of the folder table (the list keeps one): the first derivedCount
+    // folders have their paths put together from the chain.
+    static CString FolderPathIn(const CFolderTable& folders, int derivedCount, int index);
+    int GetDerivedFolderPathCount() const { return m_nDerivedFolderPaths; }
     // The longest folder path the Windows program can make; a longer one is damage.
     static constexpr int kLongestFolderPath = 32767;
 
@@ -99,8 +111,14 @@ public:
     // Whether the next open takes the vault for changing (the default: the window, add and
     // delete) or only reads it (list, extract, verify), needing no lock.
     void SetOpenForChange(bool forChange) { m_bOpenForChange = forChange; }
+    // For a command that exists only to change the vault (the CLI's add and delete): a vault
+    // that can only be read is refused at the open, before the password is asked.
+    void SetChangeRequired(bool required) { m_bChangeRequired = required; }
     // A vault open read-only refuses every change, saying why.
     bool IsReadOnly() const { return m_snapshot.IsOpen() && m_snapshot.IsReadOnly(); }
+    // Shows why the vault cannot be changed and returns true when it is read-only; a command
+    // calls it before its own questions, so none is asked in vain.
+    bool RefuseChange();
     const CString& GetReadOnlyReason() const { return m_snapshot.ReadOnlyReason(); }
     // The Windows code page of vaults' narrow text that is not UTF-8 and of passwords typed for
     // them (an iconv name such as CP1252). Changing it decodes the names read from the vault
@@ -140,7 +158,9 @@ public:
     const CString& GetLastError() const { return m_strLastError; }
 
 private:
-    void AskPasswordFor(const CString& vaultPath);
+    // vaultPath decides whether the password must open an existing file; shownPath names the
+    // vault in the prompt.
+    void AskPasswordFor(const CString& vaultPath, const CString& shownPath);
     enum class HeaderCheck { opens, fails, nothingToCheck };
     // Checks a freshly typed password against the header of the vault file that exists.
     HeaderCheck PasswordOpensVault(const CBrellikAESEncoder& encoder, const CString& vaultPath) const;
@@ -163,7 +183,7 @@ private:
     // Opens the tool command's output below its folder; false (told) when it is kept or refused.
     bool CreateToolOutput(COutputFile& out, const CString& path, const CString& source);
     void WriteNewContent(int index, CFile& source, CBrellikFile& stream, CArchive& ar);
-    void CopyStoredContent(ULONGLONG padded, CBrellikFile& stream);
+    void CopyStoredContent(const CString& name, ULONGLONG padded, CBrellikFile& stream);
     void ReencryptStoredContent(int index, ULONGLONG padded, CBrellikFile& stream);
     [[noreturn]] void FailChangedFile(const CString& path);
     void ReportSkippedAdds();
@@ -189,14 +209,13 @@ private:
     std::string m_strPasswordEncoding;
     CString m_strPasswordEncodingVault;  // the vault whose password took that form
 
-    // Shows why the vault cannot be changed and returns true when it is read-only.
-    bool RefuseChange();
     // Decides what a save to path may replace; false (the person told) when it must not run.
     bool PrepareCommit(const char* path);
     void ReleaseSaveTarget();
 
     bool m_bOpening = false;  // the open's own clearing keeps the encoder and the snapshot
     bool m_bOpenForChange = true;
+    bool m_bChangeRequired = false;
     CVaultSnapshot m_snapshot;
     // The save under way: what its commit may replace, where the kept attributes come from.
     FileIdentity m_saveExpected;
@@ -234,4 +253,25 @@ private:
     std::unique_ptr<CStrongVaultState> m_pStrong;
     // A classic password change: the stored blocks are decrypted and encrypted again under this.
     std::unique_ptr<CBrellikAESEncoder> m_pReencryptTo;
+    // The open vault is set aside while an open that may replace it runs (DetachContents).
+    bool m_bContentsDetached = false;
+    CVaultSnapshot* m_pDetachedSnapshot = nullptr;
+    // The catalogue a cancel returns to, while a cancellable command runs.
+    bool m_bCheckpointHeld = false;
+    CFileTable m_checkpointFiles;
+    CFolderTable m_checkpointFolders;
+    BOOL m_bCheckpointModified = FALSE;
+    void TakeCheckpoint();
+};
+
+// Brackets one cancellable command on a document for a scope.
+class CCancellableCommand {
+public:
+    explicit CCancellableCommand(CBrellikDoc& doc) : m_doc(doc) { m_doc.BeginCancellableCommand(); }
+    ~CCancellableCommand() { (void)m_doc.EndCancellableCommand(); }
+    CCancellableCommand(const CCancellableCommand&) = delete;
+    CCancellableCommand& operator=(const CCancellableCommand&) = delete;
+
+private:
+    CBrellikDoc& m_doc;
 };

@@ -52,7 +52,7 @@ BOOL CBrellikDoc::WriteContentBlock(int index, CArchive& ar)
     }
     m_pVaultReader->EnableEncoder(false);
     stream->EnableEncoder(false);
-    CopyStoredContent(padded, *stream);
+    CopyStoredContent(record.m_strName, padded, *stream);
     return TRUE;
 }
 
@@ -90,8 +90,10 @@ void CBrellikDoc::WriteNewContent(int index, CFile& source, CBrellikFile& stream
     const ULONGLONG done = EncryptPieces(
         source, stream, expected, expected,
         [&](ULONGLONG n) {
-            progress->SetProgress(
-                expected == 0 ? 0 : static_cast<int>(static_cast<double>(n) * 100.0 / static_cast<double>(expected)));
+            if (expected == 0)
+                progress->SetProgress(0);  // nothing to do is shown as nothing done
+            else
+                progress->SetProgress(n, expected);
         },
         [&](const BYTE* tail, UINT n) { ar.Write(tail, n); });
     if (done != expected)
@@ -106,10 +108,15 @@ void CBrellikDoc::FailChangedFile(const CString& path)
     AfxThrowUserException();
 }
 
-void CBrellikDoc::CopyStoredContent(ULONGLONG padded, CBrellikFile& stream)
+void CBrellikDoc::CopyStoredContent(const CString& name, ULONGLONG padded, CBrellikFile& stream)
 {
     // In slices, so the disk writes the copy while the next slice is made.
     constexpr ULONGLONG kSlice = 32ull << 20;
+    // A block of one slice is copied before a window could show; a larger one shows its
+    // progress and can be cancelled between slices.
+    std::unique_ptr<IProgressWindow> progress;
+    if (padded > kSlice)
+        progress = AfxGetUserInterface().CreateProgress(name);
     for (ULONGLONG left = padded; left != 0;) {
         AfxCheckCancel();  // no progress window here: a large copy must still stop when asked
         // Blocks of a file that another program has written to are no longer this vault's.
@@ -127,5 +134,7 @@ void CBrellikDoc::CopyStoredContent(ULONGLONG padded, CBrellikFile& stream)
         stream.Seek(static_cast<LONGLONG>(slice), CFile::current);
         stream.StartWriteBehind();
         left -= slice;
+        if (progress)
+            progress->SetProgress(padded - left, padded);
     }
 }

@@ -7,6 +7,7 @@
 #include "PrintableName.h"
 #include "SafePath.h"
 
+#include <framework/Cancel.h>
 #include <framework/DirectoryHandle.h>
 #include <framework/FileSystem.h>
 #include <framework/OutputFile.h>
@@ -16,11 +17,6 @@
 
 namespace {
 constexpr UINT kPiece = 1u << 20;
-
-int Percent(ULONGLONG done, ULONGLONG total)
-{
-    return total == 0 ? 0 : static_cast<int>(static_cast<double>(done) * 100.0 / static_cast<double>(total));
-}
 
 // Keeps the vault reader open for a scope and closes it on every way out.
 class ReaderScope {
@@ -187,7 +183,7 @@ bool CBrellikDoc::CopyStoredRecord(int index, CFile& out, LONGLONG offset, IProg
         const UINT keep = static_cast<UINT>(std::min<ULONGLONG>(got, size - done));
         out.Write(buffer.get(), keep);
         done += keep;
-        progress.SetProgress(Percent(done, size));
+        progress.SetProgress(done, size);
     }
     if (size == 0)
         progress.SetProgress(0);
@@ -211,7 +207,7 @@ bool CBrellikDoc::CopyNewRecord(int index, CFile& out, IProgressWindow& progress
     for (UINT got; (got = source.Read(buffer.get(), capacity)) != 0;) {
         out.Write(buffer.get(), got);
         done += got;
-        progress.SetProgress(Percent(done, total));
+        progress.SetProgress(done, total);
     }
     if (total == 0)
         progress.SetProgress(0);
@@ -293,6 +289,7 @@ BOOL CBrellikDoc::ExtractAll(const CString& targetFolder, BOOL createVaultFolder
         ~HeldReset() { held = false; }
     } heldReset{m_bReaderHeld};
 
+    int extracted = 0;
     for (int i = 0; i < m_files.GetSize(); ++i) {
         const CFileData& record = m_files[i];
         const int folder = record.m_nFolder;
@@ -333,10 +330,21 @@ BOOL CBrellikDoc::ExtractAll(const CString& targetFolder, BOOL createVaultFolder
         // One file that cannot be written (a folder in its place, a full disk) must not end the
         // extraction of the others; the report at the end names it.
         try {
-            if (!ExtractInto(i, *dir, hostName, path, replace))
+            if (ExtractInto(i, *dir, hostName, path, replace))
+                ++extracted;
+            else
                 failed.push_back(PrintableName(path) + ": " + m_strLastError);
         } catch (const CFileException& e) {
             failed.push_back(PrintableName(path) + ": " + PrintableName(e.GetErrorMessage()));
+        } catch (const CUserException&) {
+            if (!AfxIsCancelRequested())
+                throw;
+            // Cancelled: the file being written is gone, the complete ones stay.
+            AfxMessageBox(AfxFormat(extracted == 1 ? "Extract All was cancelled: %d file was extracted."
+                                                   : "Extract All was cancelled: %d files were extracted.",
+                                    extracted),
+                          MB_OK | MB_ICONINFORMATION);
+            throw;
         }
     }
 

@@ -17,11 +17,6 @@
 namespace {
 constexpr UINT kPiece = 1u << 20;  // a multiple of 4096: only the last piece is padded
 
-int Percent(ULONGLONG done, ULONGLONG total)
-{
-    return total == 0 ? 0 : static_cast<int>(static_cast<double>(done) * 100.0 / static_cast<double>(total));
-}
-
 void OpenOrThrow(CFile& file, const CString& path, UINT flags)
 {
     CFileException error;
@@ -114,7 +109,8 @@ void CBrellikDoc::OnToolsEncryptFile()
     const ULONGLONG total = in.GetLength();
     out.Preallocate(out.GetPadedFileLength(total));
     (void)EncryptPieces(
-        in, out, total, ~ULONGLONG(0), [&](ULONGLONG done) { progress->SetProgress(Percent(done, total)); },
+        in, out, total, ~ULONGLONG(0),
+        [&](ULONGLONG done) { total == 0 ? progress->SetProgress(0) : progress->SetProgress(done, total); },
         [&](const BYTE* tail, UINT n) { out.Write(tail, n); });  // the stream pads the tail
     in.Close();
     out.Close();
@@ -147,7 +143,10 @@ void CBrellikDoc::OnToolsDecryptFile()
         if (got != 0)
             out.Write(buffer.get(), got);
         done += got;
-        progress->SetProgress(Percent(done, total));
+        if (total == 0)
+            progress->SetProgress(0);
+        else
+            progress->SetProgress(done, total);
         if (got != kPiece)
             break;
     }

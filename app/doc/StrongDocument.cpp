@@ -8,6 +8,7 @@
 #include "VaultInspection.h"
 
 #include <framework/Cancel.h>
+#include <framework/FileSystem.h>
 #include <framework/HostFile.h>
 #include <framework/MirrorFile.h>
 #include <framework/UserInterface.h>
@@ -56,7 +57,17 @@ bool CBrellikDoc::SnapshotIsStrong() const
 
 BOOL CBrellikDoc::OpenStrongDocument(const char* path)
 {
-    CString text = AfxGetUserInterface().AskPassword(PasswordPurpose::openVault);
+    CString text;
+    if (!AfxGetUserInterface().AskPassword(PasswordPurpose::openVault, AfxHostBaseName(path), text)) {
+        DeleteContents();
+        return FALSE;  // cancelled
+    }
+    if (text.str().find('\0') != std::string::npos) {
+        text.SecureEmpty();
+        AfxMessageBox("The password holds a NUL byte, which cannot be part of a password.", MB_OK | MB_ICONERROR);
+        DeleteContents();
+        return FALSE;
+    }
     auto state = std::make_unique<CStrongVaultState>();
     StrongStatus status = StrongStatus::damaged;
     std::unique_ptr<CBrellikAESEncoder> encoder;

@@ -110,6 +110,32 @@ void CVaultSnapshot::Adopt(int fd, const CString& path, bool locked)
     m_strReadOnlyReason = locked ? CString() : CString("its file system offers no locks");
 }
 
+void CVaultSnapshot::Swap(CVaultSnapshot& other) noexcept
+{
+    std::swap(m_fd, other.m_fd);
+    std::swap(m_strPath, other.m_strPath);
+    std::swap(m_identity, other.m_identity);
+    std::swap(m_bReadOnly, other.m_bReadOnly);
+    std::swap(m_strReadOnlyReason, other.m_strReadOnlyReason);
+    std::swap(m_nHolder, other.m_nHolder);
+    std::swap(m_nError, other.m_nError);
+}
+
+CVaultSnapshot::OpenResult CVaultSnapshot::Share(const CVaultSnapshot& other, const CString& path)
+{
+    Close();
+    m_fd = ::fcntl(other.m_fd, F_DUPFD_CLOEXEC, 0);
+    if (m_fd < 0) {
+        m_nError = errno;
+        return OpenResult::failed;
+    }
+    m_strPath = path;
+    m_identity = other.m_identity;
+    m_bReadOnly = other.m_bReadOnly;
+    m_strReadOnlyReason = other.m_strReadOnlyReason;
+    return m_bReadOnly ? OpenResult::readOnly : OpenResult::writable;
+}
+
 void CVaultSnapshot::Close()
 {
     if (m_fd >= 0)

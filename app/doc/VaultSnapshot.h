@@ -7,6 +7,8 @@
 #include <framework/FileIdentity.h>
 #include <framework/String.h>
 
+#include <utility>
+
 class CVaultSnapshot {
 public:
     enum class OpenResult {
@@ -25,6 +27,11 @@ public:
     // After a save, the committed file (its descriptor, now owned) is the vault.
     void Adopt(int fd, const CString& path, bool locked);
     void Close();
+    // Trades open files (and locks) with other, for a document that sets its vault aside.
+    void Swap(CVaultSnapshot& other) noexcept;
+    // Opens the file other holds once more, under path: the same open file, so the same lock,
+    // which stays while either holds it. For opening again the vault that is open.
+    OpenResult Share(const CVaultSnapshot& other, const CString& path);
 
     bool IsOpen() const { return m_fd >= 0; }
     int Handle() const { return m_fd; }

@@ -55,23 +55,23 @@ BOOL CBrellikApp::InitInstance(const QStringList& arguments)
         }
     }
 
-    BOOL ok = FALSE;
-    RunCommand([this, &arguments, &ok] {
-        if (arguments.size() > 1)
-            // The vault is known by its absolute path from here on: the title, the recent
-            // list and every later save name the same file whatever the working folder.
-            ok = m_pDoc->OpenDocumentFile(
-                CString(CRecentFileList::CanonicalPath(arguments[1]).toLocal8Bit().toStdString()));
-        else
-            ok = m_pDoc->NewDocumentFile();
-    });
-    if (!ok)
-        return FALSE;
-
+    // The window comes first, so the password prompt of a vault on the command line sits on it.
     if (m_options.showMainWindow) {
         m_pMainFrame->show();
         m_pMainFrame->raise();
         m_pMainFrame->activateWindow();
     }
-    return TRUE;
+    BOOL ok = FALSE;
+    RunCommand([this, &arguments, &ok] {
+        m_pMainFrame->RunLong([this, &arguments, &ok] {
+            if (arguments.size() > 1)
+                // The vault is known by its absolute path from here on: the title, the recent
+                // list and every later save name the same file whatever the working folder.
+                ok = m_pDoc->OpenDocumentFile(
+                    CString(CRecentFileList::CanonicalPath(arguments[1]).toLocal8Bit().toStdString()));
+            else
+                ok = m_pDoc->NewDocumentFile();
+        });
+    });
+    return ok;
 }

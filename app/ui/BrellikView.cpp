@@ -1,11 +1,14 @@
 // The list view's refill, sorting, drops and vault commands; every dialog goes through the seam.
 #include "BrellikView.h"
 
+#include "BackgroundWork.h"
 #include "CommandGuard.h"
+#include "WorkerThread.h"
 
 #include <BrellikDoc.h>
 #include <BrellikStrings.h>
 #include <SafePath.h>
+#include <framework/Cancel.h>
 #include <framework/UserInterface.h>
 
 #include <QContextMenuEvent>
@@ -65,8 +68,13 @@ void CBrellikView::OnInitialUpdate()
     viewport()->setAcceptDrops(true);
 }
 
-void CBrellikView::OnUpdate(CDocument*, long)
+void CBrellikView::OnUpdate(CDocument* sender, long hint)
 {
+    if (!OnUiThread()) {
+        // The worker waits meanwhile, so the tables hold still while they are copied.
+        CallOnUiThread([this, sender, hint] { OnUpdate(sender, hint); });
+        return;
+    }
     m_pModel->Refill(m_nSortColumn, m_bSortAscending);
     if (m_nSortColumn >= 0)
         horizontalHeader()->setSortIndicator(m_nSortColumn,
@@ -118,35 +126,41 @@ QString Text(const CString& s) { return QString::fromLocal8Bit(s.GetString()); }
 QString Files(int n) { return n == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(n); }
 }  // namespace
 
+void CBrellikView::RunLong(const std::function<void()>& command) { RunDocumentCommand(m_pWork, *m_pDoc, command); }
+
 void CBrellikView::OnFileExtract()
 {
+    // The rows are read here; the names are asked for and the files written on the worker.
     const std::vector<int> records = SelectedRecords();
     if (records.empty())
         return;
-    if (records.size() == 1) {
-        const int record = records.front();
-        CString path;
-        if (!AfxGetUserInterface().AskSaveFileName(FileDialogOptions{IDS_EXTRACT_FILE_TITLE, "", ""},
-                                                   SafeProposedName(m_pDoc->m_files[record].m_strName), path))
+    // The rows are read here; the names are asked for and the files written on the worker.
+    RunLong([this, &records] {
+        if (records.size() == 1) {
+            const int record = records.front();
+            CString path;
+            if (!AfxGetUserInterface().AskSaveFileName(FileDialogOptions{IDS_EXTRACT_FILE_TITLE, "", ""},
+                                                       SafeProposedName(m_pDoc->m_files[record].m_strName), path))
+                return;
+            if (m_pDoc->ExtractFile(record, path))
+                emit CommandResult(QStringLiteral("Extracted %1").arg(Text(path)));
+            else if (!m_pDoc->GetLastError().IsEmpty())
+                AfxMessageBox(m_pDoc->GetLastError(), MB_OK | MB_ICONERROR);
             return;
-        if (m_pDoc->ExtractFile(record, path))
-            emit CommandResult(QStringLiteral("Extracted %1").arg(Text(path)));
-        else if (!m_pDoc->GetLastError().IsEmpty())
-            AfxMessageBox(m_pDoc->GetLastError(), MB_OK | MB_ICONERROR);
-        return;
-    }
-    // Several rows: one folder for all of them, each file under its stored name.
-    CString folder;
-    if (!AfxGetUserInterface().BrowseForFolder(IDS_EXTRACT_TO, "", folder))
-        return;
-    const int written = m_pDoc->ExtractFiles(records, folder);
-    emit CommandResult(QStringLiteral("Extracted %1 to %2").arg(Files(written), Text(folder)));
+        }
+        // Several rows: one folder for all of them, each file under its stored name.
+        CString folder;
+        if (!AfxGetUserInterface().BrowseForFolder(IDS_EXTRACT_TO, "", folder))
+            return;
+        const int written = m_pDoc->ExtractFiles(records, folder);
+        emit CommandResult(QStringLiteral("Extracted %1 to %2").arg(Files(written), Text(folder)));
+    });
 }
 
 void CBrellikView::OnFileDelete()
 {
     std::vector<int> records = SelectedRecords();
-    if (records.empty())
+    if (records.empty() || m_pDoc->RefuseChange())
         return;
     const int count = static_cast<int>(records.size());
     const CString question =
@@ -154,44 +168,56 @@ void CBrellikView::OnFileDelete()
             .toStdString();
     if (AfxMessageBox(question, MB_YESNO | MB_ICONWARNING) != IDYES)
         return;
-    // All of them with one save; the tables shift only once it is done.
-    (void)m_pDoc->DeleteEntries(records);  // it reports its own failure
-    m_pDoc->UpdateAllViews(nullptr);
-    if (!m_pDoc->IsModified())
-        emit CommandResult(QStringLiteral("Deleted %1").arg(Files(count)));
+    RunLong([this, &records, count] {
+        // All of them with one save; the tables shift only once it is done.
+        (void)m_pDoc->DeleteEntries(records);  // it reports its own failure
+        m_pDoc->UpdateAllViews(nullptr);
+        if (!m_pDoc->IsModified())
+            emit CommandResult(QStringLiteral("Deleted %1").arg(Files(count)));
+    });
 }
 
 void CBrellikView::OnFileExtractAll()
 {
     CString folder;
-    if (AfxGetUserInterface().BrowseForFolder(IDS_EXTRACT_TO_FOLDER, "", folder) &&
-        m_pDoc->ExtractAll(folder, TRUE))  // it tells the person what it left out
-        emit CommandResult(QStringLiteral("Extracted all files to %1").arg(Text(folder)));
+    if (AfxGetUserInterface().BrowseForFolder(IDS_EXTRACT_TO_FOLDER, "", folder))
+        RunLong([this, &folder] {
+            if (m_pDoc->ExtractAll(folder, TRUE))  // it tells the person what it left out
+                emit CommandResult(QStringLiteral("Extracted all files to %1").arg(Text(folder)));
+        });
 }
 
 void CBrellikView::OnFileAddFile()
 {
+    if (m_pDoc->RefuseChange())
+        return;
     std::vector<CString> paths;
     if (!AfxGetUserInterface().AskOpenFileNames(FileDialogOptions{IDS_ADD_FILES, "", ""}, paths))
         return;
-    const int before = m_pDoc->m_files.GetSize();
-    (void)m_pDoc->AddFiles(paths);
-    m_pDoc->UpdateAllViews(nullptr);
-    if (!m_pDoc->IsModified())
-        emit CommandResult(QStringLiteral("Added %1").arg(Files(m_pDoc->m_files.GetSize() - before)));
+    RunLong([this, &paths] {
+        const int before = m_pDoc->m_files.GetSize();
+        (void)m_pDoc->AddFiles(paths);
+        m_pDoc->UpdateAllViews(nullptr);
+        if (!m_pDoc->IsModified())
+            emit CommandResult(QStringLiteral("Added %1").arg(Files(m_pDoc->m_files.GetSize() - before)));
+    });
 }
 
 void CBrellikView::OnFileAddFolder()
 {
+    if (m_pDoc->RefuseChange())
+        return;
     CString folder;
     if (!AfxGetUserInterface().BrowseForFolder(IDS_ADD_FOLDER, "", folder))
         return;
-    const int before = m_pDoc->m_files.GetSize();
-    (void)m_pDoc->AddFolder(folder, -1);
-    m_pDoc->UpdateAllViews(nullptr);
-    if (!m_pDoc->IsModified())
-        emit CommandResult(
-            QStringLiteral("Added %1 from %2").arg(Files(m_pDoc->m_files.GetSize() - before), Text(folder)));
+    RunLong([this, &folder] {
+        const int before = m_pDoc->m_files.GetSize();
+        (void)m_pDoc->AddFolder(folder, -1);
+        m_pDoc->UpdateAllViews(nullptr);
+        if (!m_pDoc->IsModified())
+            emit CommandResult(
+                QStringLiteral("Added %1 from %2").arg(Files(m_pDoc->m_files.GetSize() - before), Text(folder)));
+    });
 }
 
 void CBrellikView::OnFileOpenEntry()
@@ -205,15 +231,18 @@ void CBrellikView::OnFileOpenEntry()
         record = selected.front();
     if (record < 0)
         return;
-    if (m_pDoc->OpenEntry(record))
-        emit CommandResult(QStringLiteral("Opened %1").arg(Text(m_pDoc->m_files[record].m_strName)));
+    RunLong([this, record] {  // the copy it opens is an extraction
+        if (m_pDoc->OpenEntry(record))
+            emit CommandResult(QStringLiteral("Opened %1").arg(Text(m_pDoc->m_files[record].m_strName)));
+    });
 }
 
 QString CBrellikView::SummaryText() const
 {
     int count = 0;
     ULONGLONG total = 0;
-    for (const CFileData& file : m_pDoc->m_files) {
+    // From the list's copy: the document may be busy on the worker.
+    for (const CFileData& file : m_pModel->Files()) {
         if (file.m_bDeleted)
             continue;
         ++count;
@@ -256,11 +285,13 @@ void CBrellikView::AddDroppedPaths(const QStringList& paths)
     std::vector<CString> items;
     for (const QString& path : paths)
         items.push_back(Bytes(path));
-    const int before = m_pDoc->m_files.GetSize();
-    (void)m_pDoc->AddFiles(items);
-    m_pDoc->UpdateAllViews(nullptr);
-    if (!m_pDoc->IsModified())
-        emit CommandResult(QStringLiteral("Added %1").arg(Files(m_pDoc->m_files.GetSize() - before)));
+    RunLong([this, &items] {
+        const int before = m_pDoc->m_files.GetSize();
+        (void)m_pDoc->AddFiles(items);
+        m_pDoc->UpdateAllViews(nullptr);
+        if (!m_pDoc->IsModified())
+            emit CommandResult(QStringLiteral("Added %1").arg(Files(m_pDoc->m_files.GetSize() - before)));
+    });
 }
 
 namespace {
@@ -313,17 +344,23 @@ void CBrellikView::contextMenuEvent(QContextMenuEvent* event)
 
 QMimeData* CBrellikView::CreateDragData()
 {
-    // Rows dragged to a file manager arrive there as files: private copies made for the drag.
+    // Rows dragged to a file manager arrive there as files: private copies made for the drag,
+    // written on the worker like any extraction.
+    const std::vector<int> records = SelectedRecords();
     QList<QUrl> urls;
-    for (int record : SelectedRecords()) {
-        const CString path = m_pDoc->MakePrivateCopy(record, false);  // the file manager copies it on
-        if (path.IsEmpty()) {
-            AfxMessageBox(m_pDoc->GetLastError(), MB_OK | MB_ICONERROR);
-            return nullptr;
+    bool failed = false;
+    RunLong([this, &records, &urls, &failed] {
+        for (int record : records) {
+            const CString path = m_pDoc->MakePrivateCopy(record, false);  // the file manager copies it on
+            if (path.IsEmpty()) {
+                AfxMessageBox(m_pDoc->GetLastError(), MB_OK | MB_ICONERROR);
+                failed = true;
+                return;
+            }
+            urls.push_back(QUrl::fromLocalFile(Text(path)));
         }
-        urls.push_back(QUrl::fromLocalFile(Text(path)));
-    }
-    if (urls.isEmpty())
+    });
+    if (failed || urls.isEmpty())
         return nullptr;
     auto* mime = new QMimeData;
     mime->setUrls(urls);

@@ -7,8 +7,10 @@
 
 #include <QTableView>
 
+#include <functional>
 #include <vector>
 
+class CBackgroundWork;
 class CBrellikDoc;
 class QMenu;
 class QMimeData;
@@ -21,8 +23,11 @@ public:
 
     CBrellikDoc* GetDocument() const { return m_pDoc; }
     CVaultTableModel* GetModel() const { return m_pModel; }
+    // Where the commands run their long part; without one they run in place.
+    void SetBackgroundWork(CBackgroundWork* work) { m_pWork = work; }
 
-    // The first fill; from then on the view follows every change the document announces.
+    // The first fill; from then on the view follows every change the document announces,
+    // refilling on the UI thread whichever thread announced it.
     void OnInitialUpdate();
     void OnUpdate(CDocument* sender, long hint) override;
 
@@ -73,6 +78,9 @@ protected:
     void startDrag(Qt::DropActions supportedActions) override;
 
 private:
+    void RunLong(const std::function<void()>& command);
+
     CBrellikDoc* m_pDoc;
     CVaultTableModel* m_pModel;
+    CBackgroundWork* m_pWork = nullptr;
 };

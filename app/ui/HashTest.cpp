@@ -3,13 +3,15 @@
 #include "HashTest.h"
 
 #include "CommandGuard.h"
-#include "ProgressDlg.h"
+#include "WorkerThread.h"
 
+#include <framework/Cancel.h>
 #include <framework/File.h>
 #include <framework/UserInterface.h>
 #include <hash/ShaStream.h>
 
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -24,7 +26,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -78,6 +82,7 @@ template <class Stream> void StreamFile(CFile& file, Stream& stream, const std::
     ULONGLONG done = 0;
     int shown = -1;
     for (;;) {
+        AfxCheckCancel();
         const UINT n = file.Read(buffer.data(), CHashTest::kChunkSize);
         stream.Update(buffer.data(), n);
         done += n;
@@ -90,6 +95,7 @@ template <class Stream> void StreamFile(CFile& file, Stream& stream, const std::
         if (n < CHashTest::kChunkSize)
             break;
     }
+    AfxCheckCancel();  // a cancel that came during the last piece still shows no digest
 }
 }  // namespace
 
@@ -238,7 +244,7 @@ void CHashTest::dragEnterEvent(QDragEnterEvent* event)
 void CHashTest::dropEvent(QDropEvent* event)
 {
     const QString path = DroppedFile(event->mimeData());
-    if (path.isEmpty())
+    if (path.isEmpty() || m_bComputing)
         return;
     event->setDropAction(Qt::CopyAction);
     event->accept();
@@ -271,19 +277,82 @@ void CHashTest::OnBrowse()
     UpdateData(false);
 }
 
-void CHashTest::SetProgress(int percent)
+void CHashTest::SetComputing(bool computing)
 {
-    m_pProgress->setValue(percent);
-    m_pProgress->repaint();
-    RepaintNow();
+    m_bComputing = computing;
+    m_pOk->setEnabled(!computing);
+    m_pBrowse->setEnabled(!computing);
+    m_pSha1->setEnabled(!computing);
+    m_pSha512->setEnabled(!computing);
+    m_pFilePath->setReadOnly(computing);
+    m_pClose->setText(computing ? QStringLiteral("Cancel") : QStringLiteral("Close"));
+    m_pClose->setEnabled(true);
 }
 
 void CHashTest::OnComputeHash()
 {
+    if (m_bComputing)
+        return;
     UpdateData(true);
     if (m_strFilePath.IsEmpty())
         return;
-    CWaitCursor wait;
-    m_strHash = HashFileText(m_strFilePath, m_nAlgorithm, [this](int p) { SetProgress(p); });
+    const CString path = m_strFilePath;
+    const int algorithm = m_nAlgorithm;
+    std::atomic<int> percent{-1};
+    QTimer refresh;
+    refresh.setInterval(50);
+    connect(&refresh, &QTimer::timeout, this, [this, &percent] {
+        const int p = percent.load();
+        if (p >= 0)
+            m_pProgress->setValue(p);
+    });
+    struct Computing {
+        CHashTest& dlg;
+        explicit Computing(CHashTest& d) : dlg(d)
+        {
+            AfxClearCancel();
+            dlg.SetComputing(true);
+            emit dlg.ComputationStarted();
+        }
+        ~Computing()
+        {
+            AfxClearCancel();
+            dlg.SetComputing(false);
+            emit dlg.ComputationEnded();
+        }
+    } computing(*this);
+    refresh.start();
+    CString digest;
+    try {
+        RunOnWorker([&] { digest = HashFileText(path, algorithm, [&percent](int p) { percent.store(p); }); });
+    } catch (const CUserException&) {
+        // Stopped: the digest of part of a file would be a wrong answer, so none is shown.
+        m_strHash.Empty();
+        UpdateData(false);
+        return;
+    }
+    refresh.stop();
+    m_pProgress->setValue(percent.load() < 0 ? 0 : percent.load());
+    m_strHash = digest;
     UpdateData(false);
+}
+
+void CHashTest::reject()
+{
+    if (m_bComputing) {
+        AfxRequestCancel();
+        m_pClose->setEnabled(false);
+        return;
+    }
+    QDialog::reject();
+}
+
+void CHashTest::closeEvent(QCloseEvent* event)
+{
+    if (m_bComputing) {
+        event->ignore();
+        reject();
+        return;
+    }
+    QDialog::closeEvent(event);
 }

@@ -28,7 +28,10 @@ public:
     void UpdateData(bool saveAndValidate);
 
     void OnBrowse();
+    // Hashes on a worker thread while the dialog keeps painting; Close (labelled Cancel
+    // meanwhile), Escape and the close box stop it, and then no digest is shown.
     void OnComputeHash();
+    bool IsComputing() const { return m_bComputing; }
     // Puts the digest on the clipboard.
     void OnCopy();
 
@@ -52,8 +55,16 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
+signals:
+    void ComputationStarted();
+    void ComputationEnded();
+
+protected:
+    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
+
 private:
-    void SetProgress(int percent);
+    void SetComputing(bool computing);
     void UpdateComparison();
 
     QLineEdit* m_pFilePath;
@@ -67,15 +78,17 @@ private:
     QPushButton* m_pCopy;
     QLineEdit* m_pCompare;
     QLabel* m_pCompareResult;
+    bool m_bComputing = false;
 };
 
-// The standard digest of a whole file in lower-case hexadecimal, as sha1sum and sha512sum print it. Reads in kChunkSize
-// pieces and reports each new percentage; file errors leave as the framework's file exception. The local file a drop
-// carries (its first), or empty.
+// The local file a drop carries (its first), or empty.
 QString DroppedFile(const QMimeData* data);
 
 // Whether a pasted digest is the one shown: any case, white space ignored.
 enum class DigestMatch { nothingToCompare, same, different };
 DigestMatch CompareDigest(const QString& digest, const QString& pasted);
 
+// The standard digest of a whole file in lower-case hexadecimal, as sha1sum and sha512sum print
+// it. Reads in kChunkSize pieces and reports each new percentage; file errors leave as the
+// framework's file exception. Every piece is a cancel point (framework/Cancel.h).
 CString HashFileText(const CString& path, int algorithm, const std::function<void(int)>& progress);

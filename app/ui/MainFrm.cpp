@@ -2,16 +2,19 @@
 #include "MainFrm.h"
 
 #include "AboutDlg.h"
+#include "BackgroundWork.h"
 #include "ChangePasswordDlg.h"
 #include "BrellikView.h"
 #include "CodePageMenu.h"
 #include "CommandGuard.h"
+#include "WorkerThread.h"
 #include "RecentFileList.h"
 #include "Resources.h"
 
 #include <BrellikDoc.h>
 #include <BrellikStrings.h>
 #include <Resource.h>
+#include <framework/Cancel.h>
 #include <framework/FileSystem.h>
 #include <framework/UserInterface.h>
 
@@ -118,8 +121,16 @@ CString Bytes(const QString& s) { return CString(s.toLocal8Bit().toStdString());
 }  // namespace
 
 CMainFrame::CMainFrame(CBrellikDoc* doc, CRecentFileList* recent, QWidget* parent)
-    : QMainWindow(parent), m_pDoc(doc), m_pRecent(recent), m_pView(new CBrellikView(doc, this))
+    : QMainWindow(parent), m_pDoc(doc), m_pRecent(recent), m_pWork(new CBackgroundWork(this)),
+      m_pView(new CBrellikView(doc, this))
 {
+    m_pView->SetBackgroundWork(m_pWork);
+    connect(m_pWork, &CBackgroundWork::Finished, this, [this] {
+        if (m_bCloseWhenIdle) {
+            m_bCloseWhenIdle = false;
+            QTimer::singleShot(0, this, &QWidget::close);
+        }
+    });
     InitBrellikResources();
     setObjectName(QStringLiteral("CMainFrame"));
     setWindowIcon(BrellikIcon(QStringLiteral("brellik")));
@@ -263,7 +274,9 @@ void CMainFrame::OnFileChangePassword()
     CChangePasswordDlg dlg(!m_pDoc->IsStrong(), this);
     if (dlg.exec() != QDialog::Accepted)
         return;
-    if (m_pDoc->ChangePassword(dlg.m_strPassword, dlg.m_bConvert))
+    bool changed = false;
+    RunLong([&] { changed = m_pDoc->ChangePassword(dlg.m_strPassword, dlg.m_bConvert) != FALSE; });
+    if (changed)
         ShowCommandResult(dlg.m_bConvert ? QStringLiteral("The password was changed and the vault converted to the "
                                                           "strong format.")
                                          : QStringLiteral("The password was changed."));
@@ -279,8 +292,8 @@ void CMainFrame::ConnectCommands()
     };
     on(ID_FILE_NEW, [this] { OnFileNew(); });
     on(ID_FILE_OPEN, [this] { OnFileOpen(); });
-    on(ID_FILE_SAVE, [this] { m_pDoc->OnFileSave(); });
-    on(ID_FILE_SAVE_AS, [this] { m_pDoc->OnFileSaveAs(); });
+    on(ID_FILE_SAVE, [this] { RunLong([this] { m_pDoc->OnFileSave(); }); });
+    on(ID_FILE_SAVE_AS, [this] { RunLong([this] { m_pDoc->OnFileSaveAs(); }); });
     on(ID_FILE_CHANGE_PASSWORD, [this] { OnFileChangePassword(); });
     on(ID_FILE_ADD_FILE, [this] { m_pView->OnFileAddFile(); });
     on(ID_FILE_ADD_FOLDER, [this] { m_pView->OnFileAddFolder(); });
@@ -362,8 +375,17 @@ void CMainFrame::UpdateRecentFileMenu()
     }
 }
 
+void CMainFrame::RunLong(const std::function<void()>& command) { RunDocumentCommand(m_pWork, *m_pDoc, command); }
+
 void CMainFrame::OnUpdate(CDocument*, long)
 {
+    if (!OnUiThread()) {
+        CallOnUiThread([this] {
+            UpdateTitle();
+            UpdateStatusFormat();
+        });
+        return;
+    }
     UpdateTitle();
     UpdateStatusFormat();
 }
@@ -375,13 +397,16 @@ void CMainFrame::UpdateTitle()
                    QStringLiteral(IDS_APP_TITLE));
 }
 
-void CMainFrame::OnFileNew() { (void)m_pDoc->NewDocumentFile(); }
+void CMainFrame::OnFileNew()
+{
+    RunLong([this] { (void)m_pDoc->NewDocumentFile(); });  // the save it may ask for is long
+}
 
 void CMainFrame::OnFileOpen()
 {
     CString path;
     if (AfxGetUserInterface().AskOpenFileName(m_pDoc->DocumentFileDialog(IDS_OPEN_VAULT_TITLE), path))
-        (void)m_pDoc->OpenDocumentFile(path);
+        RunLong([this, &path] { (void)m_pDoc->OpenDocumentFile(path); });
 }
 
 void CMainFrame::OnFileMruFile(int index)
@@ -390,9 +415,11 @@ void CMainFrame::OnFileMruFile(int index)
         return;
     const QString path = m_pRecent->Paths()[index];
     const CString bytes = Bytes(path);
+    BOOL opened = FALSE;
+    RunLong([this, &bytes, &opened] { opened = m_pDoc->OpenDocumentFile(bytes); });
     // A vault that has gone leaves the list; one that failed to open (a mistyped password)
     // stays on it.
-    if (!m_pDoc->OpenDocumentFile(bytes) && !AfxGetFileStatus(bytes).exists)
+    if (!opened && !AfxGetFileStatus(bytes).exists)
         m_pRecent->Remove(m_pRecent->Paths().indexOf(path));
 }
 
@@ -404,14 +431,28 @@ void CMainFrame::OnAppAbout()
 
 void CMainFrame::OpenDroppedFiles(const QStringList& paths)
 {
-    for (const QString& path : paths)
-        (void)m_pDoc->OpenDocumentFile(Bytes(path));
+    RunLong([this, &paths] {
+        for (const QString& path : paths) {
+            AfxCheckCancel();
+            (void)m_pDoc->OpenDocumentFile(Bytes(path));
+        }
+    });
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    event->ignore();
+    if (m_pWork->IsRunning()) {
+        // The work stops at its next progress point; the window closes once it has.
+        if (!m_bCloseWhenIdle && AfxMessageBox("Work is still running. Do you want to cancel it and close the window?",
+                                               MB_YESNO | MB_ICONQUESTION) == IDYES) {
+            m_bCloseWhenIdle = true;
+            AfxRequestCancel();
+        }
+        return;
+    }
     bool close = false;
-    RunCommand([this, &close] { close = m_pDoc->SaveModified() != FALSE; });
+    RunCommand([this, &close] { RunLong([this, &close] { close = m_pDoc->SaveModified() != FALSE; }); });
     if (close)
         event->accept();
     else

@@ -5,8 +5,10 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <map>
 
+class CBackgroundWork;
 class CBrellikDoc;
 class CBrellikView;
 class CRecentFileList;
@@ -26,10 +28,15 @@ public:
     // The menu item or toolbar action of a command, or null when the frame offers none.
     QAction* GetAction(unsigned id) const;
     QMenu* GetMenu(const QString& title) const;
+    QLabel* GetIndicator(unsigned id) const;
     // The vault's file count and total size, on the right of the status bar.
     QLabel* GetSummary() const { return m_pSummary; }
     // The vault's format, beside the summary.
     QLabel* GetFormatLabel() const { return m_pFormat; }
+    // Runs the long part of the window's commands.
+    CBackgroundWork* GetBackgroundWork() const { return m_pWork; }
+    // Runs one document command on the worker, the window taking no input meanwhile.
+    void RunLong(const std::function<void()>& command);
 
     void OnUpdate(CDocument* sender, long hint) override;
     // Brings each command's enabling up to date with the view.
@@ -65,7 +72,10 @@ private:
 
     CBrellikDoc* m_pDoc;
     CRecentFileList* m_pRecent;
+    CBackgroundWork* m_pWork;
     CBrellikView* m_pView;
+    // Closing was asked for while work ran, and the person chose to cancel the work.
+    bool m_bCloseWhenIdle = false;
     QToolBar* m_pToolBar = nullptr;
     std::map<unsigned, QAction*> m_actions;
     QLabel* m_pSummary = nullptr;

@@ -4,7 +4,6 @@
 #include <BrellikStrings.h>
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,11 +22,13 @@ QLineEdit* MakeMaskedEdit(QWidget* parent)
 }
 }  // namespace
 
-CPasswordDlg::CPasswordDlg(bool confirm, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+CPasswordDlg::CPasswordDlg(bool confirm, QWidget* parent, const QString& vaultName) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Password"));
     setModal(true);
+    m_pVault = new QLabel(QStringLiteral("Password for %1").arg(vaultName), this);
+    m_pVault->setTextFormat(Qt::PlainText);
+    m_pVault->setVisible(!vaultName.isEmpty());
 
     auto* fields = new QGridLayout;
     m_pFields = fields;
@@ -52,15 +53,21 @@ CPasswordDlg::CPasswordDlg(bool confirm, QWidget* parent)
     m_pOk->setDefault(true);
     m_pOk->setAutoDefault(true);
     connect(m_pOk, &QPushButton::clicked, this, &CPasswordDlg::accept);
+    m_pCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_pCancel->setAutoDefault(false);
+    connect(m_pCancel, &QPushButton::clicked, this, &CPasswordDlg::reject);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_pOk);
+    buttons->addWidget(m_pCancel);
     buttons->addStretch();
 
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_pVault);
     layout->addLayout(fields);
     layout->addLayout(buttons);
-    setTabOrder(m_pOk, m_pEdit);
+    setTabOrder(m_pOk, m_pCancel);
+    setTabOrder(m_pCancel, m_pEdit);
     if (m_pConfirm != nullptr)
         setTabOrder(m_pEdit, m_pConfirm);
     m_pEdit->setFocus();
@@ -105,6 +112,11 @@ void CPasswordDlg::accept()
     QDialog::accept();
 }
 
-void CPasswordDlg::reject() {}
-
-void CPasswordDlg::closeEvent(QCloseEvent* event) { event->ignore(); }
+void CPasswordDlg::reject()
+{
+    m_strPassword.SecureEmpty();
+    m_pEdit->clear();
+    if (m_pConfirm != nullptr)
+        m_pConfirm->clear();
+    QDialog::reject();
+}

@@ -1,4 +1,5 @@
-// The modal password prompt: no cancel, it closes only through OK.
+// The modal password prompt, naming the vault it is for: OK takes the password; Cancel,
+// Escape and the close box leave it without one.
 #pragma once
 
 #include <framework/String.h>
@@ -19,7 +20,7 @@ public:
 
     // With confirm, a second field must repeat the password: a new vault's password has no
     // other check, and a typo would lock its owner out.
-    explicit CPasswordDlg(bool confirm = false, QWidget* parent = nullptr);
+    explicit CPasswordDlg(bool confirm = false, QWidget* parent = nullptr, const QString& vaultName = QString());
     ~CPasswordDlg() override;
 
     CString m_strPassword;
@@ -27,7 +28,10 @@ public:
     QLineEdit* PasswordEdit() const { return m_pEdit; }
     QLineEdit* ConfirmEdit() const { return m_pConfirm; }
     QPushButton* OkButton() const { return m_pOk; }
+    QPushButton* CancelButton() const { return m_pCancel; }
     QLabel* MismatchLabel() const { return m_pMismatch; }
+    // "Password for Photos.brl"; hidden when the vault has no name yet.
+    QLabel* VaultLabel() const { return m_pVault; }
 
     // A new vault's prompt also offers the strong format, unticked.
     void OfferStrongFormat();
@@ -35,17 +39,15 @@ public:
     bool ChoseStrongFormat() const;
 
     void accept() override;
-    // Escape and every other cancel request leave the prompt open.
     void reject() override;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     QLineEdit* m_pEdit;
     QLineEdit* m_pConfirm = nullptr;
     QLabel* m_pMismatch = nullptr;
     QPushButton* m_pOk;
+    QPushButton* m_pCancel;
+    QLabel* m_pVault;
     QCheckBox* m_pStrong = nullptr;
     QGridLayout* m_pFields;
 };

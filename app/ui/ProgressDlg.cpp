@@ -1,17 +1,27 @@
 // The "Please Wait" window.
 #include "ProgressDlg.h"
 
+#include <framework/Cancel.h>
+
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr qint64 kSpeedWindowMs = 3000;
+}
 
 void RepaintNow() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
-CProgressDlg::CProgressDlg(const CString& message, QWidget* parent) : QDialog(parent)
+CProgressDlg::CProgressDlg(const CString& message, QWidget* parent, bool showNow) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Please Wait"));
     setModal(false);
@@ -19,33 +29,138 @@ CProgressDlg::CProgressDlg(const CString& message, QWidget* parent) : QDialog(pa
     m_pMessage->setReadOnly(true);
     m_pMessage->setFrame(false);
     m_pMessage->setFocusPolicy(Qt::NoFocus);
-    m_pMessage->setMinimumWidth(320);
+    m_pMessage->setMinimumWidth(420);
     m_pProgress = new QProgressBar(this);
     m_pProgress->setRange(0, 100);
     m_pProgress->setValue(0);
-    m_pProgress->setTextVisible(false);
+    m_pProgress->setTextVisible(true);
+    m_pDetail = new QLabel(this);
+    m_pCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_pCancel->setAutoDefault(false);
+    connect(m_pCancel, &QPushButton::clicked, this, &CProgressDlg::Cancel);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_pDetail, 1);
+    buttons->addWidget(m_pCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pMessage);
     layout->addWidget(m_pProgress);
-    show();
-    repaint();
-    RepaintNow();
+    layout->addLayout(buttons);
+    m_clock.start();
+    m_bStandalone = showNow;
+    if (showNow) {
+        show();
+        repaint();
+        RepaintNow();
+    }
 }
 
 CProgressDlg::~CProgressDlg()
 {
-    hide();
-    RepaintNow();
+    if (isVisible()) {
+        hide();
+        RepaintNow();
+    }
+}
+
+void CProgressDlg::SetMessage(const QString& message)
+{
+    if (m_pMessage->text() != message)
+        m_pMessage->setText(message);
+    m_samples.clear();
 }
 
 void CProgressDlg::ShowProgress(int percent)
 {
     m_pProgress->setValue(std::clamp(percent, 0, 100));
-    m_pProgress->repaint();
+    m_pDetail->clear();
+    RepaintIfStandalone();
+}
+
+void CProgressDlg::ShowBytes(ULONGLONG done, ULONGLONG total)
+{
+    const ULONGLONG capped = std::min(done, total);
+    const int percent =
+        total == 0 ? 0 : static_cast<int>(static_cast<double>(capped) * 100.0 / static_cast<double>(total));
+    m_pProgress->setValue(percent);
+    QString detail = FormatBytes(capped) + QStringLiteral(" of ") + FormatBytes(total);
+    const double speed = Speed(capped);
+    if (speed > 0) {
+        detail += QStringLiteral(", ") + FormatBytes(static_cast<ULONGLONG>(speed)) + QStringLiteral("/s");
+        detail += QStringLiteral(", ") + FormatDuration(static_cast<double>(total - capped) / speed) +
+                  QStringLiteral(" left");
+    }
+    m_pDetail->setText(detail);
+    RepaintIfStandalone();
+}
+
+void CProgressDlg::RepaintIfStandalone()
+{
+    if (!m_bStandalone)
+        return;
+    repaint();
     RepaintNow();
 }
 
-// The work it stands for cannot be stopped from here.
-void CProgressDlg::closeEvent(QCloseEvent* event) { event->ignore(); }
+void CProgressDlg::ShowCancelling()
+{
+    m_pCancel->setEnabled(false);
+    m_pDetail->setText(QStringLiteral("Cancelling..."));
+}
 
-void CProgressDlg::reject() {}
+double CProgressDlg::Speed(ULONGLONG done)
+{
+    const qint64 now = m_clock.elapsed();
+    if (!m_samples.empty() && done < m_samples.back().second)
+        m_samples.clear();  // a new file
+    m_samples.emplace_back(now, done);
+    while (m_samples.size() > 2 && now - m_samples.front().first > kSpeedWindowMs)
+        m_samples.pop_front();
+    const qint64 span = now - m_samples.front().first;
+    if (span < 250)
+        return 0;  // too soon to say
+    return static_cast<double>(done - m_samples.front().second) * 1000.0 / static_cast<double>(span);
+}
+
+QString CProgressDlg::FormatBytes(ULONGLONG bytes)
+{
+    if (bytes < 1000)
+        return QStringLiteral("%1 bytes").arg(bytes);
+    const char* const units[] = {"kB", "MB", "GB", "TB", "PB"};
+    double value = static_cast<double>(bytes) / 1000.0;
+    int unit = 0;
+    while (value >= 999.95 && unit < 4) {
+        value /= 1000.0;
+        ++unit;
+    }
+    return QStringLiteral("%1 %2").arg(value, 0, 'f', 1).arg(QString::fromLatin1(units[unit]));
+}
+
+QString CProgressDlg::FormatDuration(double seconds)
+{
+    const auto s = static_cast<long long>(std::ceil(std::max(0.0, seconds)));
+    if (s < 60)
+        return QStringLiteral("%1 s").arg(s);
+    if (s < 3600)
+        return QStringLiteral("%1 min %2 s").arg(s / 60).arg(s % 60);
+    return QStringLiteral("%1 h %2 min").arg(s / 3600).arg((s % 3600) / 60);
+}
+
+void CProgressDlg::Cancel()
+{
+    AfxRequestCancel();
+    ShowCancelling();
+    emit CancelRequested();
+}
+
+void CProgressDlg::closeEvent(QCloseEvent* event)
+{
+    event->ignore();  // the window goes when the work has stopped
+    if (m_pCancel->isEnabled())
+        Cancel();
+}
+
+void CProgressDlg::reject()
+{
+    if (m_pCancel->isEnabled())
+        Cancel();
+}

@@ -1,36 +1,70 @@
-// The modeless "Please Wait" window of long operations: on screen from construction to
-// destruction, repainted at every step because the work does not return to the event loop.
+// The "Please Wait" window of long operations: the file, the percentage, bytes done of bytes
+// total, the speed and the time left, and Cancel. Escape and the close box cancel too.
 #pragma once
 
 #include <framework/String.h>
 #include <framework/UserInterface.h>
 
 #include <QDialog>
+#include <QElapsedTimer>
 
+#include <deque>
+#include <utility>
+
+class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QPushButton;
 
 class CProgressDlg : public QDialog, public IProgressWindow {
     Q_OBJECT
 public:
-    explicit CProgressDlg(const CString& message, QWidget* parent = nullptr);
+    // With showNow the window is on screen when the constructor returns, for work that runs on
+    // this thread; otherwise its owner shows it.
+    explicit CProgressDlg(const CString& message, QWidget* parent = nullptr, bool showNow = true);
     ~CProgressDlg() override;
 
-    // A percentage, 0 to 100.
+    // The file the work is on; a new file starts the speed afresh.
+    void SetMessage(const QString& message);
+    // A percentage, 0 to 100, for work that cannot count bytes.
     void ShowProgress(int percent) override;
+    void ShowBytes(ULONGLONG done, ULONGLONG total) override;
+    // After Cancel: the window says the work is stopping until its owner removes it.
+    void ShowCancelling();
 
     QProgressBar* ProgressBar() const { return m_pProgress; }
     QLineEdit* MessageEdit() const { return m_pMessage; }
+    QLabel* DetailLabel() const { return m_pDetail; }
+    QPushButton* CancelButton() const { return m_pCancel; }
+
+    // "1.5 MB", "3.0 GB": decimal units as file managers show them.
+    static QString FormatBytes(ULONGLONG bytes);
+    static QString FormatDuration(double seconds);
+
+signals:
+    // Cancel, Escape or the close box; the work is asked to stop (framework/Cancel.h).
+    void CancelRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
 
 private:
-    QProgressBar* m_pProgress;
+    void Cancel();
+    // Bytes per second over the last few seconds of the current file, 0 until known.
+    double Speed(ULONGLONG done);
+    // Work on this thread does not return to the event loop: each step paints at once.
+    void RepaintIfStandalone();
+
     QLineEdit* m_pMessage;
+    QProgressBar* m_pProgress;
+    QLabel* m_pDetail;
+    QPushButton* m_pCancel;
+    bool m_bStandalone = true;
+    QElapsedTimer m_clock;
+    std::deque<std::pair<qint64, ULONGLONG>> m_samples;  // (ms, bytes done)
 };
 
-// Paints whatever waits to be painted without taking any input: the work in progress runs on
-// this thread and must not be re-entered by a click.
+// Paints whatever waits to be painted without taking any input, for work that runs on the UI
+// thread and must not be re-entered by a click.
 void RepaintNow();

@@ -1,10 +1,12 @@
 // Each request of the document turns into the matching Qt dialog.
 #include "QtUserInterface.h"
 
+#include "BackgroundWork.h"
 #include "HashTest.h"
 #include "PasswordDlg.h"
 #include "ProgressDlg.h"
 #include "RecentFileList.h"
+#include "WorkerThread.h"
 
 #include <BrellikStrings.h>
 #include <framework/FileSystem.h>
@@ -63,6 +65,11 @@ void QtUserInterface::SetUpMessageBox(QMessageBox& box, UINT style)
 
 int QtUserInterface::MessageBox(const CString& text, UINT style)
 {
+    return CallOnUiThreadFor<int>([&] { return ShowMessageBox(text, style); });
+}
+
+int QtUserInterface::ShowMessageBox(const CString& text, UINT style)
+{
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral(IDS_APP_TITLE), Text(text), QMessageBox::NoButton,
                     m_pMainWindow);
     SetUpMessageBox(box, style);
@@ -78,20 +85,31 @@ int QtUserInterface::MessageBox(const CString& text, UINT style)
     }
 }
 
-CString QtUserInterface::AskPassword(PasswordPurpose purpose)
+bool QtUserInterface::AskPassword(PasswordPurpose purpose, const CString& vaultName, CString& password)
 {
-    CPasswordDlg dlg(purpose == PasswordPurpose::createVault, m_pMainWindow);
-    (void)dlg.exec();  // the prompt ends only through OK
-    CString password = dlg.m_strPassword;
-    return password;
+    return CallOnUiThreadFor<bool>([&] { return ShowPasswordPrompt(purpose, vaultName, password); });
 }
 
-NewVaultPassword QtUserInterface::AskNewVaultPassword()
+bool QtUserInterface::ShowPasswordPrompt(PasswordPurpose purpose, const CString& vaultName, CString& password)
 {
-    CPasswordDlg dlg(true, m_pMainWindow);
-    dlg.OfferStrongFormat();
-    (void)dlg.exec();
-    return NewVaultPassword{dlg.m_strPassword, dlg.ChoseStrongFormat()};
+    CPasswordDlg dlg(purpose == PasswordPurpose::createVault, m_pMainWindow, Text(vaultName));
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    password = dlg.m_strPassword;
+    return true;
+}
+
+bool QtUserInterface::AskNewVaultPassword(const CString& vaultName, NewVaultPassword& answer)
+{
+    return CallOnUiThreadFor<bool>([&] {
+        CPasswordDlg dlg(true, m_pMainWindow, Text(vaultName));
+        dlg.OfferStrongFormat();
+        if (dlg.exec() != QDialog::Accepted)
+            return false;
+        answer.password = dlg.m_strPassword;
+        answer.strong = dlg.ChoseStrongFormat();
+        return true;
+    });
 }
 
 std::unique_ptr<QFileDialog> QtUserInterface::MakeFileDialog(const FileDialogOptions& options, bool save,
@@ -115,6 +133,8 @@ std::unique_ptr<QFileDialog> QtUserInterface::MakeFileDialog(const FileDialogOpt
 
 bool QtUserInterface::AskOpenFileName(const FileDialogOptions& options, CString& path)
 {
+    if (!OnUiThread())
+        return CallOnUiThreadFor<bool>([&] { return AskOpenFileName(options, path); });
     auto dialog = MakeFileDialog(options, false, m_pMainWindow);
     if (dialog->exec() != QDialog::Accepted || Chosen(*dialog).isEmpty())
         return false;
@@ -124,6 +144,8 @@ bool QtUserInterface::AskOpenFileName(const FileDialogOptions& options, CString&
 
 bool QtUserInterface::AskOpenFileNames(const FileDialogOptions& options, std::vector<CString>& paths)
 {
+    if (!OnUiThread())
+        return CallOnUiThreadFor<bool>([&] { return AskOpenFileNames(options, paths); });
     auto dialog = MakeFileDialog(options, false, m_pMainWindow);
     dialog->setFileMode(QFileDialog::ExistingFiles);
     if (dialog->exec() != QDialog::Accepted)
@@ -136,6 +158,8 @@ bool QtUserInterface::AskOpenFileNames(const FileDialogOptions& options, std::ve
 
 bool QtUserInterface::AskSaveFileName(const FileDialogOptions& options, const CString& proposedName, CString& path)
 {
+    if (!OnUiThread())
+        return CallOnUiThreadFor<bool>([&] { return AskSaveFileName(options, proposedName, path); });
     // The dialog asks before it replaces an existing file.
     auto dialog = MakeFileDialog(options, true, m_pMainWindow);
     dialog->selectFile(Text(proposedName));
@@ -147,17 +171,19 @@ bool QtUserInterface::AskSaveFileName(const FileDialogOptions& options, const CS
 
 bool QtUserInterface::OpenWithDefaultApplication(const CString& path)
 {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(Text(path)));
+    return CallOnUiThreadFor<bool>([&] { return QDesktopServices::openUrl(QUrl::fromLocalFile(Text(path))); });
 }
 
 bool QtUserInterface::BrowseForFolder(const CString& title, const CString& initialFolder, CString& path)
 {
+    if (!OnUiThread())
+        return CallOnUiThreadFor<bool>([&] { return BrowseForFolder(title, initialFolder, path); });
     const QString chosen = QFileDialog::getExistingDirectory(m_pMainWindow, Text(title), Text(initialFolder));
     if (chosen.isEmpty())
         return false;  // cancelled
     const FileStatus status = AfxGetFileStatus(Bytes(chosen));
     if (!status.exists || !status.isDirectory) {
-        MessageBox(IDS_FOLDER_FAILED, MB_OK);
+        ShowMessageBox(IDS_FOLDER_FAILED, MB_OK);
         return false;
     }
     path = Bytes(chosen);
@@ -166,26 +192,45 @@ bool QtUserInterface::BrowseForFolder(const CString& title, const CString& initi
 
 std::unique_ptr<IProgressWindow> QtUserInterface::CreateProgress(const CString& text)
 {
-    return std::make_unique<CProgressDlg>(text);
+    if (CBackgroundWork* work = CBackgroundWork::Running())
+        return work->CreateProgress(text);
+    // Work on the UI thread itself (nothing in the window does that) gets a window of its own.
+    if (OnUiThread())
+        return std::make_unique<CProgressDlg>(text);
+    struct Unseen : IProgressWindow {
+        void ShowProgress(int) override {}
+    };
+    return std::make_unique<Unseen>();
 }
 
-void QtUserInterface::BeginWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+void QtUserInterface::BeginWaitCursor()
+{
+    CallOnUiThread([] { QApplication::setOverrideCursor(Qt::WaitCursor); });
+}
 
-void QtUserInterface::EndWaitCursor() { QApplication::restoreOverrideCursor(); }
+void QtUserInterface::EndWaitCursor()
+{
+    CallOnUiThread([] { QApplication::restoreOverrideCursor(); });
+}
 
 void QtUserInterface::ReportException(const CException& e)
 {
-    QMessageBox::critical(m_pMainWindow, QStringLiteral(IDS_APP_TITLE), Text(e.GetErrorMessage()));
+    const CString message = e.GetErrorMessage();
+    CallOnUiThread([&] { QMessageBox::critical(m_pMainWindow, QStringLiteral(IDS_APP_TITLE), Text(message)); });
 }
 
 void QtUserInterface::RunHashTool()
 {
-    CHashTest dlg(m_pMainWindow);
-    (void)dlg.exec();
+    CallOnUiThread([&] {
+        CHashTest dlg(m_pMainWindow);
+        (void)dlg.exec();
+    });
 }
 
 void QtUserInterface::AddToRecentFileList(const CString& path)
 {
-    if (m_pRecent != nullptr)
-        m_pRecent->Add(Text(path));
+    CallOnUiThread([&] {
+        if (m_pRecent != nullptr)
+            m_pRecent->Add(Text(path));
+    });
 }

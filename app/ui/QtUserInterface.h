@@ -1,5 +1,6 @@
 // The seam's Qt side: message boxes, the password prompt, file dialogs, the folder picker, the
-// progress window, the wait cursor, the error box, the hash tool and the recent-file list.
+// progress window, the wait cursor, the error box, the hash tool and the recent-file list. A
+// request from a worker thread is handed to the UI thread, and the worker waits for the answer.
 #pragma once
 
 #include <framework/UserInterface.h>
@@ -17,8 +18,8 @@ public:
     void SetMainWindow(QWidget* window) { m_pMainWindow = window; }
 
     int MessageBox(const CString& text, UINT style) override;
-    CString AskPassword(PasswordPurpose purpose) override;
-    NewVaultPassword AskNewVaultPassword() override;
+    bool AskPassword(PasswordPurpose purpose, const CString& vaultName, CString& password) override;
+    bool AskNewVaultPassword(const CString& vaultName, NewVaultPassword& answer) override;
     bool AskOpenFileName(const FileDialogOptions& options, CString& path) override;
     bool AskOpenFileNames(const FileDialogOptions& options, std::vector<CString>& paths) override;
     bool AskSaveFileName(const FileDialogOptions& options, const CString& proposedName, CString& path) override;
@@ -38,6 +39,9 @@ public:
     void AddToRecentFileList(const CString& path) override;
 
 private:
+    int ShowMessageBox(const CString& text, UINT style);
+    bool ShowPasswordPrompt(PasswordPurpose purpose, const CString& vaultName, CString& password);
+
     CRecentFileList* m_pRecent;
     QWidget* m_pMainWindow = nullptr;
 };

@@ -1,4 +1,4 @@
-// Reads rows straight from the document's tables, so a refill is one pass and one sort.
+// Rows over a copy of the document's tables, so a refill is one copy, one pass and one sort.
 #include "VaultTableModel.h"
 
 #include <BrellikDoc.h>
@@ -57,24 +57,19 @@ int CVaultTableModel::rowCount(const QModelIndex& parent) const
 
 int CVaultTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
 
-bool CVaultTableModel::Valid(int record) const
-{
-    // A save compacts the tables before it announces the change; a repaint in between must
-    // not read past their end.
-    return record >= 0 && record < m_pDoc->m_files.GetSize();
-}
+bool CVaultTableModel::Valid(int record) const { return record >= 0 && record < m_files.GetSize(); }
 
 QByteArray CVaultTableModel::CellText(int record, int column) const
 {
     if (!Valid(record))
         return QByteArray();
-    const CFileData& file = m_pDoc->m_files[record];
+    const CFileData& file = m_files[record];
     switch (column) {
     case columnName: return QByteArray(file.m_strName.GetString(), file.m_strName.GetLength());
     case columnSize: return QByteArray::number(static_cast<qlonglong>(file.m_nSize));
     case columnFolder:
-        if (file.m_nFolder >= 0 && file.m_nFolder < m_pDoc->m_folders.GetSize()) {
-            const CString path = m_pDoc->GetFolderPath(file.m_nFolder);
+        if (file.m_nFolder >= 0 && file.m_nFolder < m_folders.GetSize()) {
+            const CString path = CBrellikDoc::FolderPathIn(m_folders, m_nDerivedFolderPaths, file.m_nFolder);
             return QByteArray(path.GetString(), path.GetLength());
         }
         return QByteArray();
@@ -100,7 +95,7 @@ QVariant CVaultTableModel::data(const QModelIndex& index, int role) const
 QString CVaultTableModel::DisplayText(int record, int column) const
 {
     if (column == columnSize && Valid(record))
-        return QLocale().toString(static_cast<qulonglong>(m_pDoc->m_files[record].m_nSize));
+        return QLocale().toString(static_cast<qulonglong>(m_files[record].m_nSize));
     QString text = QString::fromLocal8Bit(CellText(record, column));
     // Stored folder paths keep the vault's backslashes; this system writes them with '/'.
     if (column == columnFolder)
@@ -122,7 +117,10 @@ QVariant CVaultTableModel::headerData(int section, Qt::Orientation orientation, 
 void CVaultTableModel::Refill(int sortColumn, bool ascending)
 {
     beginResetModel();
-    m_rows.resize(static_cast<std::size_t>(m_pDoc->m_files.GetSize()));
+    m_files = m_pDoc->m_files;
+    m_folders = m_pDoc->m_folders;
+    m_nDerivedFolderPaths = m_pDoc->GetDerivedFolderPathCount();
+    m_rows.resize(static_cast<std::size_t>(m_files.GetSize()));
     std::iota(m_rows.begin(), m_rows.end(), 0);
     if (sortColumn >= 0)
         SortRows(sortColumn, ascending);
@@ -160,7 +158,7 @@ void CVaultTableModel::SortRows(int column, bool ascending)
     if (column == columnSize) {
         std::vector<unsigned long long> keys(n);
         for (std::size_t r = 0; r < n; ++r)
-            keys[r] = Valid(m_rows[r]) ? m_pDoc->m_files[m_rows[r]].m_nSize : 0;
+            keys[r] = Valid(m_rows[r]) ? m_files[m_rows[r]].m_nSize : 0;
         SortBy(m_rows, keys, ascending, [](unsigned long long a, unsigned long long b) { return CompareSizes(a, b); });
     } else {
         std::vector<QByteArray> keys(n);

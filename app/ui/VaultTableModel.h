@@ -1,5 +1,9 @@
-// The list's model: the document's file table read in place, in the current sort order.
+// The list's model: the document's tables as of the last refill, in the current sort order.
+// It reads the document only while refilling, which happens on the UI thread while no command
+// changes the document; painting meanwhile reads its own copy.
 #pragma once
+
+#include <VaultRecords.h>
 
 #include <QAbstractTableModel>
 
@@ -29,6 +33,8 @@ public:
     void SortByColumn(int column, bool ascending);
 
     int RecordIndex(int row) const { return m_rows[static_cast<std::size_t>(row)]; }
+    // The file table as of the last refill.
+    const CFileTable& Files() const { return m_files; }
 
     // The texts of one record's cells, as the list shows them (8-bit, the document's bytes).
     QByteArray CellText(int record, int column) const;
@@ -40,6 +46,9 @@ private:
     void SortRows(int column, bool ascending);
 
     CBrellikDoc* m_pDoc;
+    CFileTable m_files;
+    CFolderTable m_folders;
+    int m_nDerivedFolderPaths = 0;
     std::vector<int> m_rows;  // record index of each row
 };
 

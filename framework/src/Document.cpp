@@ -6,6 +6,7 @@
 #include "framework/UserInterface.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <new>
 
@@ -176,17 +177,35 @@ BOOL CDocument::NewDocumentFile()
 
 BOOL CDocument::OpenDocumentFile(const char* path)
 {
+    // A vanished file (a stale recent entry) is said at once: no question can help it.
+    if (path == nullptr || !AfxGetFileStatus(path).exists) {
+        ReportSaveLoadException(CFileException(CFileException::fileNotFound, ENOENT, path ? path : ""));
+        return FALSE;
+    }
     if (!SaveModified())
         return FALSE;
+    const CString previousPath = m_strPathName;
+    const CString previousTitle = m_strTitle;
+    const BOOL previousModified = m_bModified;
+    std::unique_ptr<CContents> previous = DetachContents();
     if (!OnOpenDocument(path)) {
-        // The failed open cleared the contents: what remains is a new, untitled document.
-        OnNewDocument();
-        SetPathName("", false);
+        // What the failed open loaded goes; what was open before comes back as it was.
+        DeleteContents();
+        AttachContents(std::move(previous));
+        m_strPathName = previousPath;
+        SetModifiedFlag(previousModified);
+        SetTitle(previousTitle);
         return FALSE;
     }
     SetPathName(path);
     return TRUE;
 }
+
+CDocument::CContents::~CContents() = default;
+
+std::unique_ptr<CDocument::CContents> CDocument::DetachContents() { return nullptr; }
+
+void CDocument::AttachContents(std::unique_ptr<CContents>) {}
 
 bool CDocument::OnCmdMsg(UINT) { return false; }
 

@@ -28,9 +28,10 @@ void IProgressWindow::ShowBytes(ULONGLONG done, ULONGLONG total)
 }
 IUserInterface::~IUserInterface() = default;
 
-NewVaultPassword IUserInterface::AskNewVaultPassword()
+bool IUserInterface::AskNewVaultPassword(const CString& vaultName, NewVaultPassword& answer)
 {
-    return NewVaultPassword{AskPassword(PasswordPurpose::createVault), false};
+    answer.strong = false;
+    return AskPassword(PasswordPurpose::createVault, vaultName, answer.password);
 }
 
 IUserInterface* AfxSetUserInterface(IUserInterface* ui)

@@ -9,12 +9,15 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -211,6 +214,71 @@ TEST_F(CliSharing, SignalsEndALargeAddLeavingTheVaultAndItsFolderAsTheyWere)
         EXPECT_EQ(Names(dir / "vault"), std::vector<std::string>{"v.brl"});
         EXPECT_EQ(WriterOf(Vault()), 0);
     }
+}
+
+// A person who presses Ctrl-C at the password prompt gets the terminal back as it was: echo on
+// and the prompt's line ended, so the shell's next line does not start after it.
+TEST_F(CliSharing, ASignalAtThePasswordPromptEndsItsLineAndRestoresEcho)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string slave = ::ptsname(master);
+    // A new session whose first terminal opened becomes its controlling terminal.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, slave.c_str(), O_RDWR, 0);
+    posix_spawn_file_actions_adddup2(&actions, 0, 1);
+    posix_spawn_file_actions_adddup2(&actions, 0, 2);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    std::vector<std::string> args = {BRELLIK_CLI_PATH, "list", Vault()};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, BRELLIK_CLI_PATH, &actions, &attr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+
+    std::string shown;
+    const auto readSome = [&] {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 10) <= 0)
+            return false;
+        char buffer[256];
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            return false;
+        shown.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    };
+    const auto echoOn = [&] {
+        termios t{};
+        return ::tcgetattr(master, &t) == 0 && (t.c_lflag & ECHO) != 0;
+    };
+    const std::string prompt = "Password for " + Vault() + ": ";
+    const bool prompted = WaitUntil([&] {
+        readSome();
+        return shown.find(prompt) != std::string::npos && !echoOn();
+    });
+    if (!prompted)
+        ::kill(pid, SIGKILL);
+    ::kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(prompted) << shown;
+    while (readSome()) {
+    }
+    EXPECT_TRUE(echoOn());
+    ::close(master);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+    const std::string after = shown.substr(shown.find(prompt) + prompt.size());
+    EXPECT_EQ(after.rfind("\r\n", 0), 0u) << "after the prompt: " << after;
 }
 
 }  // namespace

@@ -320,6 +320,26 @@ TEST_F(CliTest, DeleteResolvesEveryEntryFirstAndKeepsTheRestIntact)
     EXPECT_EQ(WithPassword({"verify", "v.brl"}).status, 0);
 }
 
+// A vault that may only be read is refused by add and delete before a password is wanted:
+// the wrong one given here would otherwise end in "Invalid File Signature".
+TEST_F(CliTest, ChangesToAReadOnlyVaultAreRefusedBeforeThePassword)
+{
+    MakeSampleVault();
+    const std::string before = Read("v.brl");
+    fs::permissions(dir / "v.brl", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"add", "v.brl", "top.txt"}, std::vector<std::string>{"delete", "v.brl", "0"}}) {
+        SCOPED_TRACE(args[0]);
+        std::vector<std::string> line = args;
+        line.insert(line.end(), {"--password-file", "wrong"});
+        const Result r = Cli(line);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("The vault v.brl is open read-only: "), std::string::npos) << r.err;
+        ExpectErrorLines(r);
+    }
+    EXPECT_EQ(Read("v.brl"), before);
+    EXPECT_EQ(WithPassword({"list", "v.brl"}).status, 0);  // reading still works
+}
 TEST_F(CliTest, SeveralOperandsMakeTheVaultThatOneCallPerOperandMakes)
 {
     Write("a", Bytes(3000, 1));

@@ -22,6 +22,21 @@ public:
         }
     }
     void DeleteContents() override { text.Empty(); }
+    struct Text : CContents {
+        CString text;
+    };
+    std::unique_ptr<CContents> DetachContents() override
+    {
+        auto kept = std::make_unique<Text>();
+        kept->text = text;
+        DeleteContents();
+        return kept;
+    }
+    void AttachContents(std::unique_ptr<CContents> contents) override
+    {
+        if (auto* kept = dynamic_cast<Text*>(contents.get()))
+            text = kept->text;
+    }
     CString text;
     bool failStore = false;
 };
@@ -80,21 +95,30 @@ TEST(DocumentCycle, FailedSaveReportsAndKeepsFile)
     EXPECT_TRUE(doc.IsModified());
 }
 
-TEST(DocumentCycle, FailedOpenLeavesAnEmptyUntitledDocument)
+TEST(DocumentCycle, FailedOpenKeepsTheOpenDocument)
 {
     ScriptedUserInterface ui;
     TempDir dir;
     WriteWholeFile(dir / "bad.brl", std::string("\x09", 1));  // a string longer than the file
     TextDocument doc;
     doc.text = "before";
+    doc.SetPathName((dir / "good.brl").c_str(), false);
+    doc.SetModifiedFlag();
+    ui.messageAnswers = {IDNO};  // do not save the changes
     EXPECT_FALSE(doc.OpenDocumentFile((dir / "bad.brl").c_str()));
-    EXPECT_TRUE(doc.text.IsEmpty());
-    EXPECT_TRUE(doc.GetPathName().IsEmpty());
-    EXPECT_EQ(doc.GetTitle(), "Untitled");
+    EXPECT_EQ(doc.text, "before");
+    EXPECT_EQ(doc.GetPathName().str(), dir / "good.brl");
+    EXPECT_EQ(doc.GetTitle(), "good.brl");
+    EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(ui.Count("error"), 1);
 
+    // A file that is not there is said at once, before the question about unsaved changes.
+    ui.events.clear();
     EXPECT_FALSE(doc.OpenDocumentFile((dir / "missing.brl").c_str()));
-    EXPECT_EQ(ui.Count("error"), 2);
+    EXPECT_EQ(ui.Count("message"), 0);
+    ASSERT_EQ(ui.Count("error"), 1);
+    EXPECT_NE(ui.Texts("error")[0].find("File not found"), std::string::npos);
+    EXPECT_EQ(doc.text, "before");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The scripted user interface's answers and records.
 #include "ScriptedUserInterface.h"
 
+#include <framework/Cancel.h>
 #include <fstream>
 #include <iterator>
 
@@ -9,9 +10,23 @@ class ScriptedProgress : public IProgressWindow {
 public:
     explicit ScriptedProgress(ScriptedUserInterface& ui) : m_ui(ui) { ++m_ui.openProgressWindows; }
     ~ScriptedProgress() override { --m_ui.openProgressWindows; }
-    void ShowProgress(int percent) override { m_ui.progressPositions.push_back(percent); }
+    void ShowProgress(int percent) override
+    {
+        m_ui.progressPositions.push_back(percent);
+        Counted();
+    }
+    void ShowBytes(ULONGLONG done, ULONGLONG total) override
+    {
+        m_ui.progressBytes.emplace_back(done, total);
+        IProgressWindow::ShowBytes(done, total);
+    }
 
 private:
+    void Counted()
+    {
+        if (m_ui.cancelAfterReports > 0 && --m_ui.cancelAfterReports == 0)
+            AfxRequestCancel();
+    }
     ScriptedUserInterface& m_ui;
 };
 
@@ -49,21 +64,33 @@ int ScriptedUserInterface::MessageBox(const CString& text, UINT style)
     return type == MB_YESNO || type == MB_YESNOCANCEL ? IDYES : IDOK;
 }
 
-CString ScriptedUserInterface::AskPassword(PasswordPurpose purpose)
+ScriptedUserInterface::~ScriptedUserInterface()
+{
+    AfxClearCancel();  // a cancel a test asked for ends with it
+    AfxSetUserInterface(m_previous);
+}
+
+bool ScriptedUserInterface::AskPassword(PasswordPurpose purpose, const CString& vaultName, CString& password)
 {
     events.push_back({"password", "", 0});
     passwordPurposes.push_back(purpose);
-    if (passwords.empty())
-        return CString();
-    std::string p = passwords.front();
-    passwords.pop_front();
-    return CString(p);
+    passwordVaults.push_back(vaultName.str());
+    std::string p;
+    if (!passwords.empty()) {
+        p = passwords.front();
+        passwords.pop_front();
+    }
+    if (p == kCancelPassword)
+        return false;
+    password = CString(p);
+    return true;
 }
 
-NewVaultPassword ScriptedUserInterface::AskNewVaultPassword()
+bool ScriptedUserInterface::AskNewVaultPassword(const CString& vaultName, NewVaultPassword& answer)
 {
     ++newVaultPrompts;
-    return NewVaultPassword{AskPassword(PasswordPurpose::createVault), strongFormat};
+    answer.strong = strongFormat;
+    return AskPassword(PasswordPurpose::createVault, vaultName, answer.password);
 }
 
 bool ScriptedUserInterface::AskOpenFileName(const FileDialogOptions& options, CString& path)

@@ -16,13 +16,15 @@ public:
         UINT style = 0;
     };
 
+    static constexpr const char* kCancelPassword = "<cancel>";
+
     ScriptedUserInterface() : m_previous(AfxSetUserInterface(this)) {}
-    ~ScriptedUserInterface() override { AfxSetUserInterface(m_previous); }
+    ~ScriptedUserInterface() override;
 
     // Answers, taken front first. An empty queue answers: message IDOK (IDYES for questions
     // with Yes), password "", file dialogs cancelled.
     std::deque<int> messageAnswers;
-    std::deque<std::string> passwords;
+    std::deque<std::string> passwords;                   // kCancelPassword cancels the prompt
     std::deque<std::string> openNames;                   // "" cancels
     std::deque<std::string> saveNames;                   // "" cancels
     std::deque<std::string> folders;                     // "" cancels
@@ -35,6 +37,12 @@ public:
     bool strongFormat = false;
     int newVaultPrompts = 0;
     int openProgressWindows = 0;
+    // The vault each password prompt named.
+    std::vector<std::string> passwordVaults;
+    // When positive: the person presses Cancel during the report of this number (counted from
+    // now), so the report after it ends the work.
+    int cancelAfterReports = 0;
+    std::vector<std::pair<ULONGLONG, ULONGLONG>> progressBytes;
     // The options of every file dialog shown, in order.
     std::vector<FileDialogOptions> fileDialogs;
     // What each file handed to the default application held at that moment.
@@ -44,10 +52,10 @@ public:
     int Count(const std::string& kind) const { return static_cast<int>(Texts(kind).size()); }
 
     int MessageBox(const CString& text, UINT style) override;
-    CString AskPassword(PasswordPurpose purpose) override;
+    bool AskPassword(PasswordPurpose purpose, const CString& vaultName, CString& password) override;
     // The createVault prompt, answering the format choice with strongFormat; each such prompt
     // is counted in newVaultPrompts.
-    NewVaultPassword AskNewVaultPassword() override;
+    bool AskNewVaultPassword(const CString& vaultName, NewVaultPassword& answer) override;
     bool AskOpenFileName(const FileDialogOptions& options, CString& path) override;
     bool AskOpenFileNames(const FileDialogOptions& options, std::vector<CString>& paths) override;
     bool AskSaveFileName(const FileDialogOptions& options, const CString& proposedName, CString& path) override;

@@ -63,16 +63,17 @@ std::string MakeSampleVault(const TempDir& dir)
 class ScreenshotUserInterface : public QtUserInterface {
 public:
     explicit ScreenshotUserInterface(QString dir) : m_dir(std::move(dir)) {}
-    CString AskPassword(PasswordPurpose) override
+    bool AskPassword(PasswordPurpose, const CString& vaultName, CString& password) override
     {
-        CPasswordDlg dlg;
+        CPasswordDlg dlg(false, nullptr, QString::fromLocal8Bit(vaultName.GetString()));
         QTimer::singleShot(200, &dlg, [this, &dlg] {
             dlg.PasswordEdit()->setText(QString::fromLatin1(kPassword));
             m_ok = Save(&dlg, m_dir, "password.png") && m_ok;
             dlg.OkButton()->click();
         });
         dlg.exec();
-        return dlg.m_strPassword;
+        password = dlg.m_strPassword;
+        return true;
     }
     bool m_ok = true;
 

@@ -25,6 +25,16 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <framework/Cancel.h>
+
+#include <condition_variable>
+#include <fcntl.h>
+#include <functional>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 
@@ -45,46 +55,75 @@ template <class Steps> void WhenModal(Steps steps)
 class TestDialogs : public QObject {
     Q_OBJECT
 private slots:
-    void passwordIgnoresEscapeAndCloseThenTakesEnter();
+    void passwordPromptNamesItsVaultAndCanBeLeft();
     void passwordFieldIsMaskedAndLimited();
     void newVaultPasswordMustBeTypedTwice();
     void newVaultPromptOffersTheStrongFormat();
     void changePasswordDialogCancelsAndOffersConversionForClassicVaults();
     void progressWindowShowsAtOnceAndGoesAway();
+    void progressAmountsAreReadable_data();
+    void progressAmountsAreReadable();
     void messageBoxButtonsFollowTheStyle();
     void hashToolShowsStandardDigests_data();
     void hashToolShowsStandardDigests();
     void hashToolKeepsStateAcrossRuns();
     void hashToolReportsUnreadableFile();
+    void hashToolCancelShowsNoDigest();
     void hashToolTakesTypedOrDroppedPathAndComparesDigests();
     void fileDialogsOfferTheVaultFilterAndAddItsExtension();
 };
 
-void TestDialogs::passwordIgnoresEscapeAndCloseThenTakesEnter()
+void TestDialogs::passwordPromptNamesItsVaultAndCanBeLeft()
 {
-    CPasswordDlg dlg;
+    // Escape, the close box and Cancel each leave the prompt without a password.
+    const std::vector<std::function<void(CPasswordDlg&)>> leaves = {
+        [](CPasswordDlg& dlg) { QTest::keyClick(&dlg, Qt::Key_Escape); },
+        [](CPasswordDlg& dlg) { dlg.close(); },
+        [](CPasswordDlg& dlg) { dlg.CancelButton()->click(); },
+    };
+    for (const auto& leave : leaves) {
+        CPasswordDlg dlg(false, nullptr, QStringLiteral("Photos.brl"));
+        WhenModal([&](QWidget*) {
+            QTest::keyClicks(dlg.PasswordEdit(), QStringLiteral("typed"));
+            leave(dlg);
+        });
+        QCOMPARE(dlg.exec(), int(QDialog::Rejected));
+        QVERIFY(dlg.m_strPassword.IsEmpty());
+        QVERIFY(dlg.PasswordEdit()->text().isEmpty());
+    }
+
+    CPasswordDlg dlg(false, nullptr, QStringLiteral("Photos.brl"));
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Password"));
-    bool stillOpenAfterEscape = false;
-    bool stillOpenAfterClose = false;
-    WhenModal([&](QWidget* modal) {
-        QTest::keyClick(modal, Qt::Key_Escape);
-        stillOpenAfterEscape = dlg.isVisible();
-        dlg.close();
-        stillOpenAfterClose = dlg.isVisible();
+    QCOMPARE(dlg.VaultLabel()->text(), QStringLiteral("Password for Photos.brl"));
+    QVERIFY(!dlg.VaultLabel()->isHidden());
+    WhenModal([&](QWidget*) {
         QTest::keyClicks(dlg.PasswordEdit(), QStringLiteral("typed secret"));
         QTest::keyClick(dlg.PasswordEdit(), Qt::Key_Return);
     });
     QCOMPARE(dlg.exec(), int(QDialog::Accepted));
-    QVERIFY(stillOpenAfterEscape);
-    QVERIFY(stillOpenAfterClose);
     QCOMPARE(dlg.m_strPassword.str(), std::string("typed secret"));
     QVERIFY(dlg.PasswordEdit()->text().isEmpty());  // the text does not linger in the widget
 
-    // OK without typing gives an empty password.
-    CPasswordDlg empty;
-    WhenModal([&](QWidget*) { empty.OkButton()->click(); });
-    empty.exec();
-    QVERIFY(empty.m_strPassword.IsEmpty());
+    // Through the seam a Cancel is an answer of its own, and the prompt sits on the main window.
+    QWidget mainWindow;
+    mainWindow.resize(600, 400);
+    mainWindow.show();
+    QtUserInterface qtUi;
+    qtUi.SetMainWindow(&mainWindow);
+    QWidget* promptParent = nullptr;
+    QString shownName;
+    WhenModal([&](QWidget* modal) {
+        auto* prompt = qobject_cast<CPasswordDlg*>(modal);
+        QVERIFY(prompt != nullptr);
+        promptParent = prompt->parentWidget();
+        shownName = prompt->VaultLabel()->text();
+        prompt->CancelButton()->click();
+    });
+    CString password("untouched");
+    QVERIFY(!qtUi.AskPassword(PasswordPurpose::openVault, "Photos.brl", password));
+    QCOMPARE(password.str(), std::string("untouched"));
+    QCOMPARE(promptParent, &mainWindow);
+    QCOMPARE(shownName, QStringLiteral("Password for Photos.brl"));
 }
 
 void TestDialogs::passwordFieldIsMaskedAndLimited()
@@ -93,9 +132,12 @@ void TestDialogs::passwordFieldIsMaskedAndLimited()
     QCOMPARE(dlg.PasswordEdit()->echoMode(), QLineEdit::Password);
     QCOMPARE(dlg.PasswordEdit()->maxLength(), 987);
     QVERIFY(dlg.ConfirmEdit() == nullptr);
-    QVERIFY(dlg.findChildren<QPushButton*>().size() == 1);  // OK only, no Cancel
-    QVERIFY(dlg.findChild<QLabel*>() != nullptr);
-    QCOMPARE(dlg.findChild<QLabel*>()->text(), QStringLiteral("Password:"));
+    QCOMPARE(dlg.findChildren<QPushButton*>().size(), 2);  // OK and Cancel
+    QVERIFY(dlg.VaultLabel()->isHidden());                 // no vault name given
+    bool labelled = false;
+    for (QLabel* label : dlg.findChildren<QLabel*>())
+        labelled = labelled || (label->text() == QStringLiteral("Password:") && label->buddy() == dlg.PasswordEdit());
+    QVERIFY(labelled);
 }
 
 void TestDialogs::newVaultPasswordMustBeTypedTwice()
@@ -137,7 +179,9 @@ void TestDialogs::newVaultPasswordMustBeTypedTwice()
         prompt->PasswordEdit()->setText(QStringLiteral("x"));
         prompt->OkButton()->click();
     });
-    QCOMPARE(qtUi.AskPassword(PasswordPurpose::openVault).str(), std::string("x"));
+    CString typed;
+    QVERIFY(qtUi.AskPassword(PasswordPurpose::openVault, "v.brl", typed));
+    QCOMPARE(typed.str(), std::string("x"));
     QVERIFY(!confirmShown);
 }
 
@@ -156,7 +200,8 @@ void TestDialogs::newVaultPromptOffersTheStrongFormat()
             prompt->ConfirmEdit()->setText(QStringLiteral("pw"));
             prompt->OkButton()->click();
         });
-        const NewVaultPassword answer = qtUi.AskNewVaultPassword();
+        NewVaultPassword answer;
+        QVERIFY(qtUi.AskNewVaultPassword(CString("new.brl"), answer));
         QCOMPARE(answer.password.str(), std::string("pw"));
         QCOMPARE(answer.strong, tick);
     }
@@ -170,7 +215,8 @@ void TestDialogs::newVaultPromptOffersTheStrongFormat()
         prompt->ConfirmEdit()->setText(QStringLiteral("pw"));
         prompt->OkButton()->click();
     });
-    (void)qtUi.AskPassword(PasswordPurpose::createVault);
+    CString password;
+    QVERIFY(qtUi.AskPassword(PasswordPurpose::createVault, CString(), password));
     QVERIFY(!offered);
 }
 
@@ -220,10 +266,41 @@ void TestDialogs::progressWindowShowsAtOnceAndGoesAway()
             progress->SetProgress(p);
             QCOMPARE(window->ProgressBar()->value(), p);
         }
-        window->close();  // the work it stands for cannot be interrupted
+        progress->SetProgress(1500000000ull, 3000000000ull);
+        QCOMPARE(window->ProgressBar()->value(), 50);
+        QVERIFY(window->DetailLabel()->text().startsWith(QStringLiteral("1.5 GB of 3.0 GB")));
+
+        // The close box is a Cancel: the window stays until the work stops at its next report.
+        window->close();
         QVERIFY(window->isVisible());
+        QVERIFY(AfxIsCancelRequested());
+        QVERIFY(!window->CancelButton()->isEnabled());
+        QVERIFY_THROWS_EXCEPTION(CUserException, progress->SetProgress(60));
+        QCOMPARE(window->ProgressBar()->value(), 50);
+        AfxClearCancel();
     }
     QVERIFY(!window);
+}
+
+void TestDialogs::progressAmountsAreReadable_data()
+{
+    QTest::addColumn<qulonglong>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("bytes") << qulonglong(999) << "999 bytes";
+    QTest::newRow("kB") << qulonglong(1000) << "1.0 kB";
+    QTest::newRow("MB") << qulonglong(25400000) << "25.4 MB";
+    QTest::newRow("GB") << qulonglong(1073741824) << "1.1 GB";
+    QTest::newRow("rounding up a unit") << qulonglong(999960) << "1.0 MB";
+}
+
+void TestDialogs::progressAmountsAreReadable()
+{
+    QFETCH(qulonglong, bytes);
+    QFETCH(QString, shown);
+    QCOMPARE(CProgressDlg::FormatBytes(bytes), shown);
+    QCOMPARE(CProgressDlg::FormatDuration(0.2), QStringLiteral("1 s"));
+    QCOMPARE(CProgressDlg::FormatDuration(125), QStringLiteral("2 min 5 s"));
+    QCOMPARE(CProgressDlg::FormatDuration(7300), QStringLiteral("2 h 1 min"));
 }
 
 void TestDialogs::messageBoxButtonsFollowTheStyle()
@@ -364,6 +441,69 @@ void TestDialogs::hashToolReportsUnreadableFile()
     QCOMPARE(ui.Count("error"), 1);
     QVERIFY(QString::fromStdString(ui.Texts("error")[0]).contains(QStringLiteral("missing")));
     QCOMPARE(dlg.HashEdit()->text(), before);
+}
+
+void TestDialogs::hashToolCancelShowsNoDigest()
+{
+    // A pipe that gives data only when the test says so holds the hash in the middle of its file.
+    TempDir dir;
+    WriteWholeFile(dir / "abc", "abc");
+    const std::string fifo = dir / "slow";
+    QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
+    ScriptedUserInterface ui;
+    ui.openNames = {dir / "abc", fifo};
+    CHashTest dlg;
+    dlg.show();
+    dlg.BrowseButton()->click();
+    dlg.OkButton()->click();
+    QVERIFY(!dlg.HashEdit()->text().isEmpty());
+    dlg.BrowseButton()->click();
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool readerOpen = false;
+    bool cancelled = false;
+    std::thread writer([&] {
+        const int fd = ::open(fifo.c_str(), O_WRONLY);  // returns once the hash has opened it
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            readerOpen = true;
+        }
+        changed.notify_all();
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return cancelled; });
+        const std::string piece(CHashTest::kChunkSize, 'x');
+        (void)!::write(fd, piece.data(), piece.size());
+        ::close(fd);
+    });
+    bool closeWasCancel = false;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, [&] {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (!readerOpen || cancelled)
+                return;
+        }
+        closeWasCancel = dlg.CloseButton()->text() == QStringLiteral("Cancel");
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            cancelled = true;
+        }
+        changed.notify_all();
+    });
+    connect(&dlg, &CHashTest::ComputationStarted, &poll, qOverload<>(&QTimer::start));
+    dlg.OkButton()->click();  // returns when the hash has stopped
+    writer.join();
+    QVERIFY(cancelled);
+    QVERIFY(closeWasCancel);
+    QVERIFY(dlg.HashEdit()->text().isEmpty());
+    QVERIFY(dlg.isVisible());  // Escape stopped the hash; it did not close the tool
+    QCOMPARE(dlg.CloseButton()->text(), QStringLiteral("Close"));
+    QVERIFY(dlg.OkButton()->isEnabled());
+    QVERIFY(!AfxIsCancelRequested());
+    QCOMPARE(ui.Count("error"), 0);
 }
 
 void TestDialogs::hashToolTakesTypedOrDroppedPathAndComparesDigests()

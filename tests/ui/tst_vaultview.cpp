@@ -17,9 +17,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <utility>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -107,6 +109,7 @@ private slots:
     void failedExtractShowsTheReason();
     void deleteAsksThenRemovesSelectedHighestFirst();
     void deleteInRealVaultKeepsOnlyUnselected();
+    void readOnlyVaultRefusesChangesBeforeAnyQuestion();
     void dropOfTwoFilesAndAFolderAddsThemAtRoot();
     void enablingFollowsRowsAndSelection();
     void folderCommandsAskWithTheirTitles();
@@ -351,6 +354,41 @@ void TestVaultView::deleteInRealVaultKeepsOnlyUnselected()
     CBrellikDoc reopened;
     QVERIFY(reopened.OpenDocumentFile(CString(vault)));
     QCOMPARE(Names(reopened), (std::vector<std::string>{"keep.txt"}));
+}
+
+void TestVaultView::readOnlyVaultRefusesChangesBeforeAnyQuestion()
+{
+    TempDir dir;
+    WriteWholeFile(dir / "a.txt", "alpha");
+    const std::string vault = dir / "v.brl";
+    {
+        ViewFixture f(std::make_unique<CBrellikDoc>());
+        f.ui.saveNames = {vault};
+        f.ui.passwords = {"pw"};
+        QVERIFY(f.doc->NewDocumentFile());
+        f.ui.openNameLists = {{dir / "a.txt"}};
+        f.view->OnFileAddFile();
+    }
+    const std::string before = ReadWholeFile(vault);
+    QCOMPARE(::chmod(vault.c_str(), 0444), 0);  // read-only for root as well
+    ViewFixture f(std::make_unique<CBrellikDoc>());
+    f.ui.passwords = {"pw"};
+    QVERIFY(f.doc->OpenDocumentFile(CString(vault)));
+    QVERIFY(f.doc->IsReadOnly());
+    SelectRecords(*f.view, {0});
+    // Each command says at once why it cannot run: no confirmation, no file or folder dialog.
+    const std::vector<std::function<void()>> commands = {
+        [&] { f.view->OnFileDelete(); }, [&] { f.view->OnFileAddFile(); }, [&] { f.view->OnFileAddFolder(); }};
+    for (const auto& command : commands) {
+        f.ui.events.clear();
+        command();
+        QCOMPARE(f.ui.events.size(), std::size_t{1});
+        QCOMPARE(f.ui.events.back().kind, std::string("message"));
+        QCOMPARE(f.ui.events.back().style & 0xF0u, MB_ICONERROR);
+        QVERIFY(f.ui.events.back().text.find("is open read-only") != std::string::npos);
+    }
+    QCOMPARE(Names(*f.doc), (std::vector<std::string>{"a.txt"}));
+    QCOMPARE(ReadWholeFile(vault), before);
 }
 
 void TestVaultView::dropOfTwoFilesAndAFolderAddsThemAtRoot()

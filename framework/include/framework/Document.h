@@ -8,6 +8,7 @@
 #include "framework/String.h"
 #include "framework/UserInterface.h"
 
+#include <memory>
 #include <vector>
 
 class CDocument;
@@ -52,9 +53,21 @@ public:
     void OnFileSave() { (void)DoFileSave(); }
     void OnFileSaveAs() { (void)DoSave(nullptr); }
 
-    // The single-document template's part of the cycle.
+    // The single-document template's part of the cycle. A failed or cancelled open leaves the
+    // document as it was; a path that names nothing is reported before anything is asked.
     BOOL NewDocumentFile();
     BOOL OpenDocumentFile(const char* path);
+
+    // What a document holds beyond its name and modified flag, moved out while an open runs so
+    // that a failed open can put it back.
+    class FRAMEWORK_API CContents {
+    public:
+        virtual ~CContents();
+    };
+    // Moves the contents out, leaving the document empty; null when there is nothing to keep.
+    virtual std::unique_ptr<CContents> DetachContents();
+    // Puts back what DetachContents took, into an empty document.
+    virtual void AttachContents(std::unique_ptr<CContents> contents);
 
     // The document's command table; true when the command was handled.
     virtual bool OnCmdMsg(UINT id);

@@ -71,11 +71,12 @@ public:
 
     // Returns IDOK, IDYES, IDNO or IDCANCEL.
     virtual int MessageBox(const CString& text, UINT style) = 0;
-    // The password prompt has no cancel: it always returns the text entered.
-    virtual CString AskPassword(PasswordPurpose purpose) = 0;
+    // The password for the vault named vaultName (its file name, empty when it has none yet).
+    // False when the person cancels the prompt; password is then left alone.
+    virtual bool AskPassword(PasswordPurpose purpose, const CString& vaultName, CString& password) = 0;
     // The password of a vault about to be written for the first time. A front end may offer the
     // format with it; by default it is the createVault prompt, and the format the classic one.
-    virtual NewVaultPassword AskNewVaultPassword();
+    virtual bool AskNewVaultPassword(const CString& vaultName, NewVaultPassword& answer);
     // File dialogs: false when the person cancels.
     virtual bool AskOpenFileName(const FileDialogOptions& options, CString& path) = 0;
     // Several files at once, in the order the person gave them.

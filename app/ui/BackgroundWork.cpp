@@ -1,0 +1,219 @@
+// The worker, the input block and the progress window of a window's long commands.
+#include "BackgroundWork.h"
+
+#include "ProgressDlg.h"
+#include "WorkerThread.h"
+
+#include <BrellikDoc.h>
+#include <framework/Cancel.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
+
+#include <atomic>
+#include <mutex>
+
+// What the worker reports, read by the UI thread at each refresh.
+struct CBackgroundWork::State {
+    std::mutex mutex;
+    QString text;
+    ULONGLONG done = 0;
+    ULONGLONG total = 0;
+    int percent = 0;
+    bool bytes = false;
+    int open = 0;         // report channels alive
+    unsigned serial = 0;  // one more for each channel opened
+};
+
+namespace {
+std::atomic<CBackgroundWork*> g_running{nullptr};
+
+class CProgressReport : public IProgressWindow {
+public:
+    CProgressReport(std::shared_ptr<CBackgroundWork::State> state, const CString& text) : m_state(std::move(state))
+    {
+        const std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->text = QString::fromLocal8Bit(text.GetString());
+        m_state->done = m_state->total = 0;
+        m_state->percent = 0;
+        m_state->bytes = false;
+        ++m_state->open;
+        ++m_state->serial;
+    }
+    ~CProgressReport() override
+    {
+        const std::lock_guard<std::mutex> lock(m_state->mutex);
+        --m_state->open;
+    }
+
+protected:
+    void ShowProgress(int percent) override
+    {
+        const std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->percent = percent;
+        m_state->bytes = false;
+    }
+    void ShowBytes(ULONGLONG done, ULONGLONG total) override
+    {
+        const std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->done = done;
+        m_state->total = total;
+        m_state->bytes = true;
+    }
+
+private:
+    std::shared_ptr<CBackgroundWork::State> m_state;
+};
+
+bool IsInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease: return true;
+    default: return false;
+    }
+}
+}  // namespace
+
+CBackgroundWork::CBackgroundWork(QWidget* window)
+    : QObject(window), m_pWindow(window), m_state(std::make_shared<State>())
+{
+    m_refresh.setInterval(kRefreshMs);
+    connect(&m_refresh, &QTimer::timeout, this, &CBackgroundWork::Refresh);
+}
+
+CBackgroundWork::~CBackgroundWork()
+{
+    CBackgroundWork* self = this;
+    (void)g_running.compare_exchange_strong(self, nullptr);
+}
+
+CBackgroundWork* CBackgroundWork::Running() { return g_running.load(); }
+
+std::unique_ptr<IProgressWindow> CBackgroundWork::CreateProgress(const CString& text)
+{
+    return std::make_unique<CProgressReport>(m_state, text);
+}
+
+void CBackgroundWork::Run(const std::function<void()>& work)
+{
+    if (!OnUiThread()) {
+        work();  // part of the command already running
+        return;
+    }
+    if (m_bRunning)
+        return;  // one command at a time; the window takes no input meanwhile anyway
+    AfxClearCancel();
+    m_bRunning = true;
+    g_running.store(this);
+    qApp->installEventFilter(this);
+    m_pProgress = new CProgressDlg(CString(), m_pWindow, false);
+    {
+        const std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_nShownSerial = m_state->serial;
+    }
+    m_refresh.start();
+    emit Started();
+
+    struct End {
+        CBackgroundWork& self;
+        ~End()
+        {
+            self.m_refresh.stop();
+            qApp->removeEventFilter(&self);
+            g_running.store(nullptr);
+            AfxClearCancel();  // a cancel ends with the command it stopped
+            delete self.m_pProgress;
+            self.m_pProgress = nullptr;
+            self.m_bRunning = false;
+            emit self.Finished();
+        }
+    } end{*this};
+    RunOnWorker(work);
+}
+
+bool CBackgroundWork::InWindow(QObject* object) const
+{
+    // An action or shortcut belongs to the widget it hangs from.
+    while (object != nullptr && !object->isWidgetType())
+        object = object->parent();
+    return object != nullptr && static_cast<QWidget*>(object)->window() == m_pWindow;
+}
+
+bool CBackgroundWork::eventFilter(QObject* watched, QEvent* event)
+{
+    // The window takes nothing while the work runs, so no click waits to run after it; the
+    // dialogs the work shows are windows of their own and take input as usual.
+    if (m_bRunning && IsInput(event->type()) && InWindow(watched)) {
+        event->ignore();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void CBackgroundWork::Refresh()
+{
+    if (m_pProgress == nullptr)
+        return;
+    QString text;
+    ULONGLONG done = 0;
+    ULONGLONG total = 0;
+    int percent = 0;
+    bool bytes = false;
+    int open = 0;
+    unsigned serial = 0;
+    {
+        const std::lock_guard<std::mutex> lock(m_state->mutex);
+        text = m_state->text;
+        done = m_state->done;
+        total = m_state->total;
+        percent = m_state->percent;
+        bytes = m_state->bytes;
+        open = m_state->open;
+        serial = m_state->serial;
+    }
+    if (serial == m_nShownSerial && open == 0)
+        return;  // between files the window keeps what it shows
+    if (serial != m_nShownSerial) {
+        m_pProgress->SetMessage(text);
+        m_nShownSerial = serial;
+    }
+    if (bytes)
+        m_pProgress->ShowBytes(done, total);
+    else
+        m_pProgress->ShowProgress(percent);
+    if (AfxIsCancelRequested())
+        m_pProgress->ShowCancelling();
+    if (!m_pProgress->isVisible()) {
+        m_pProgress->show();
+        emit ProgressShown();
+    }
+}
+
+void RunDocumentCommand(CBackgroundWork* work, CBrellikDoc& doc, const std::function<void()>& command)
+{
+    const auto body = [&doc, &command] {
+        CCancellableCommand cancellable(doc);
+        command();
+    };
+    if (work != nullptr)
+        work->Run(body);
+    else
+        body();
+}

@@ -1,0 +1,66 @@
+// Runs a window's long commands on a worker thread: the window keeps painting but takes no
+// input, and the progress the work reports shows in one "Please Wait" window with Cancel.
+#pragma once
+
+#include <framework/String.h>
+#include <framework/UserInterface.h>
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class CBrellikDoc;
+class CProgressDlg;
+class QWidget;
+
+class CBackgroundWork : public QObject {
+    Q_OBJECT
+public:
+    // Reports are shown this often while work runs.
+    static constexpr int kRefreshMs = 50;
+
+    explicit CBackgroundWork(QWidget* window);
+    ~CBackgroundWork() override;
+
+    // Runs work on the worker and returns when it has ended, rethrowing what it threw. Starts
+    // with no cancel pending. Called from the work itself, it runs the work in place; called
+    // on the UI thread while work runs, it does nothing.
+    void Run(const std::function<void()>& work);
+    bool IsRunning() const { return m_bRunning; }
+
+    // The running command of the process, if any: its progress reports come here.
+    static CBackgroundWork* Running();
+    // A report channel for the running command; any thread may use it.
+    std::unique_ptr<IProgressWindow> CreateProgress(const CString& text);
+
+    // The window of the running command, once a report has shown it.
+    CProgressDlg* GetProgressWindow() const { return m_pProgress; }
+
+    struct State;
+
+signals:
+    void Started();
+    void Finished();
+    // The progress window came on screen.
+    void ProgressShown();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Refresh();
+    bool InWindow(QObject* object) const;
+
+    QWidget* m_pWindow;
+    bool m_bRunning = false;
+    CProgressDlg* m_pProgress = nullptr;
+    QTimer m_refresh;
+    std::shared_ptr<State> m_state;
+    unsigned m_nShownSerial = 0;
+};
+
+// Runs one document command: on the window's worker when there is one, otherwise in place. A
+// cancel puts the catalogue back as the command found it (CCancellableCommand).
+void RunDocumentCommand(CBackgroundWork* work, CBrellikDoc& doc, const std::function<void()>& command);
