@@ -200,7 +200,7 @@ private:
     void StoreStrongVault(CArchive& ar);
     void WriteStrongContent(int index, const CStrongBlockRef& ref, CFile& out);
     bool OpenStrongReader();
-    bool CopyStrongRecord(int index, CFile& out, IProgressWindow& progress);
+    bool CopyStrongRecord(int index, CFile& out, ULONGLONG offset, IProgressWindow& progress);
     void AdoptWrittenStrongVault();
     BOOL SaveWithNewPassword(std::unique_ptr<CBrellikAESEncoder> encoder);
     void CopyStoredBlock(CFile& from, ULONGLONG offset, ULONGLONG length, CFile& out);

@@ -159,7 +159,7 @@ bool CBrellikDoc::CopyRecordTo(int index, CFile& out, const CString& label)
 bool CBrellikDoc::CopyStoredRecord(int index, CFile& out, LONGLONG offset, IProgressWindow& progress)
 {
     if (IsStrong())
-        return CopyStrongRecord(index, out, progress);
+        return CopyStrongRecord(index, out, static_cast<ULONGLONG>(offset), progress);
     const CFileData& record = m_files[index];
     CBrellikFile& reader = *m_pVaultReader;
     reader.Seek(offset, CFile::begin);

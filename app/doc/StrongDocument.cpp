@@ -297,7 +297,7 @@ bool CBrellikDoc::OpenStrongReader()
     return true;
 }
 
-bool CBrellikDoc::CopyStrongRecord(int index, CFile& out, IProgressWindow& progress)
+bool CBrellikDoc::CopyStrongRecord(int index, CFile& out, ULONGLONG offset, IProgressWindow& progress)
 {
     const CFileData& record = m_files[index];
     CFile* reader = m_pStrong->m_pReader.get();
@@ -314,8 +314,8 @@ bool CBrellikDoc::CopyStrongRecord(int index, CFile& out, IProgressWindow& progr
     ULONGLONG done = 0;
     // Only runs whose every chunk verified reach the output, which the caller names only once
     // the whole block has.
-    const StrongStatus status = ReadStrongBlock(*reader, m_pStrong->m_image.BlockOffsets()[block], blocks[block],
-                                                m_pStrong->m_fileKey, [&](const BYTE* data, std::size_t length) {
+    const StrongStatus status = ReadStrongBlock(*reader, offset, blocks[block], m_pStrong->m_fileKey,
+                                                [&](const BYTE* data, std::size_t length) {
                                                     out.Write(data, static_cast<UINT>(length));
                                                     done += length;
                                                     progress.SetProgress(Percent(done, size));
