@@ -3,8 +3,8 @@
 // 40,000 levels, the last being past the longest folder path the Windows program makes), and
 // the add of a tree of folders that all link to each other. Each case runs in a child process
 // of its own, so the peak memory printed is that case's alone.
-#include "BenchTiming.h"
 #include "BatchUserInterface.h"
+#include "BenchTiming.h"
 
 #include <BrellikDoc.h>
 #include <VaultFormat.h>
