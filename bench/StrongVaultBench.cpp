@@ -4,16 +4,15 @@
 // Prints MB/s and the strong/classic ratios.
 // Usage: brellik_bench_strong_vault [SIZE_MIB] [SCRATCH_DIR]
 #include "BatchUserInterface.h"
+#include "BenchTiming.h"
 
 #include <BrellikDoc.h>
 #include <strong/StrongHeader.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,21 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kPassword = "benchmark password";
-
-double Seconds(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void Require(bool ok, const char* what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "failed: %s\n", what);
-        std::exit(1);
-    }
-}
 
 struct Figures {
     double add = 0;
