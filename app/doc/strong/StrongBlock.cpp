@@ -153,6 +153,18 @@ bool CStrongBlockReader::Open(const BYTE* sealed, std::size_t sealedLength, BYTE
 
 void CStrongBlockReader::StartOpen(const BYTE* sealed, std::size_t sealedLength, BYTE* out)
 {
+    StartOpenInto(sealed, sealedLength, out, kStrongChunkBytes);
+}
+
+void CStrongBlockReader::StartOpenInPlace(BYTE* sealed, std::size_t sealedLength)
+{
+    // The tag is checked over the whole sealed chunk before any byte of it is decrypted over
+    // itself, so opening in place is safe.
+    StartOpenInto(sealed, sealedLength, sealed, kStrongSealedChunkBytes);
+}
+
+void CStrongBlockReader::StartOpenInto(const BYTE* sealed, std::size_t sealedLength, BYTE* out, std::size_t outStride)
+{
     // Only one run may be pending; opening the next one settles the one before.
     if (m_nPendingChunks != 0)
         AfxThrowInvalidArgException();
@@ -162,12 +174,12 @@ void CStrongBlockReader::StartOpen(const BYTE* sealed, std::size_t sealedLength,
     m_bFailed.store(false);
     m_nPendingPlain = plain;
     m_nPendingChunks = count;
-    m_job.Start(static_cast<std::size_t>(count), [this, first, sealed, out](std::size_t k) {
+    m_job.Start(static_cast<std::size_t>(count), [this, first, sealed, out, outStride](std::size_t k) {
         const ULONGLONG index = first + k;
         const std::size_t n = ChunkPlainLength(m_nSize, m_nChunks, index);
         BYTE nonce[kStrongNonceBytes];
         ChunkNonce(m_prefix, index, index + 1 == m_nChunks, nonce);
-        if (crypto_aead_xchacha20poly1305_ietf_decrypt(out + k * kStrongChunkBytes, nullptr, nullptr,
+        if (crypto_aead_xchacha20poly1305_ietf_decrypt(out + k * outStride, nullptr, nullptr,
                                                        sealed + k * kStrongSealedChunkBytes, n + kStrongTagBytes,
                                                        nullptr, 0, nonce, m_key.Data()) != 0)
             m_bFailed.store(true);

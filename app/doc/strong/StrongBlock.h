@@ -69,11 +69,17 @@ public:
     // Open in two halves, as StartSeal and FinishSeal. While a run is pending, NextRunLength
     // answers for the run after it.
     void StartOpen(const BYTE* sealed, std::size_t sealedLength, BYTE* out);
+    // StartOpen that leaves each chunk's plaintext where its sealed bytes began (chunk k of the
+    // run at k * kStrongSealedChunkBytes), so a run needs no second buffer; after a failed run
+    // sealed holds nothing that may be used.
+    void StartOpenInPlace(BYTE* sealed, std::size_t sealedLength);
     [[nodiscard]] bool FinishOpen(std::size_t& plainLength);
     bool IsComplete() const { return m_nNextChunk == m_nChunks; }
 
 private:
     ULONGLONG PlanOpen(std::size_t sealedLength) const;
+    // Chunk k's plaintext goes to out + k * outStride.
+    void StartOpenInto(const BYTE* sealed, std::size_t sealedLength, BYTE* out, std::size_t outStride);
 
     CStrongKey m_key;
     BYTE m_prefix[kStrongBlockPrefixBytes];

@@ -2,6 +2,7 @@
 #include "StrongVaultFile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -24,6 +25,30 @@ std::size_t ReadFully(CFile& file, BYTE* buffer, std::size_t count)
 }
 
 void WriteAll(CFile& file, const BYTE* data, std::size_t count) { file.Write(data, static_cast<UINT>(count)); }
+
+// Plaintext gathered from the chunks of an opened run before it is handed on: the chunks were
+// opened on other cores, and the kernel copies a write out of them far more slowly than out of
+// this small buffer, which stays in this core's cache.
+constexpr std::size_t kStageChunks = 8;
+
+// Hands on the plainLength bytes of a run opened in place, without the tags between its chunks.
+void HandOnOpenedRun(const BYTE* run, std::size_t plainLength, std::vector<BYTE>& staged, const StrongPlainSink& sink)
+{
+    if (plainLength == 0) {
+        sink(staged.data(), 0);
+        return;
+    }
+    std::size_t filled = 0;
+    for (std::size_t done = 0; done < plainLength; done += kStrongChunkBytes) {
+        const std::size_t n = std::min(kStrongChunkBytes, plainLength - done);
+        std::memcpy(staged.data() + filled, run + done / kStrongChunkBytes * kStrongSealedChunkBytes, n);
+        filled += n;
+        if (filled + kStrongChunkBytes > staged.size() || done + n == plainLength) {
+            sink(staged.data(), filled);
+            filled = 0;
+        }
+    }
+}
 
 }  // namespace
 
@@ -93,24 +118,24 @@ StrongStatus ReadStrongBlock(CFile& file, ULONGLONG offset, const CStrongBlockRe
                              const StrongPlainSink& sink)
 {
     file.Seek(static_cast<LONGLONG>(offset), CFile::begin);
-    // Two runs in flight: the workers open one while this thread reads the next and hands on the
-    // one before. The buffers come before the reader, which waits for its run when it goes.
+    // Two runs in flight: the workers open one in place while this thread reads the next and
+    // hands on the one before. The buffers come before the reader, which waits for its run when
+    // it goes.
     std::vector<BYTE> sealed[2];
-    std::vector<BYTE> plain[2];
+    std::vector<BYTE> staged;
     CStrongBlockReader reader(DeriveStrongSubkey(vaultKey, StrongKeyPurpose::content), ref);
     BYTE prefix[kStrongBlockPrefixBytes];
     if (ReadFully(file, prefix, sizeof prefix) != sizeof prefix || !reader.PrefixMatches(prefix))
         return StrongStatus::damaged;
     // Sized to the block, so small files cost small buffers.
     const std::size_t firstRun = reader.NextRunLength(kRunChunks);
-    for (int i = 0; i < 2; ++i) {
-        sealed[i].resize(firstRun);
-        plain[i].resize(firstRun);
-    }
+    for (std::vector<BYTE>& buffer : sealed)
+        buffer.resize(firstRun);
+    staged.resize(std::min(firstRun, kStageChunks * kStrongChunkBytes));
     std::size_t want = reader.NextRunLength(kRunChunks);
     if (ReadFully(file, sealed[0].data(), want) != want)
         return StrongStatus::damaged;
-    reader.StartOpen(sealed[0].data(), want, plain[0].data());
+    reader.StartOpenInPlace(sealed[0].data(), want);
     for (int slot = 0;; slot ^= 1) {
         const int next = slot ^ 1;
         want = reader.NextRunLength(kRunChunks);
@@ -119,8 +144,8 @@ StrongStatus ReadStrongBlock(CFile& file, ULONGLONG offset, const CStrongBlockRe
         if (!reader.FinishOpen(length) || (want != 0 && !readNext))
             return StrongStatus::damaged;
         if (readNext)
-            reader.StartOpen(sealed[next].data(), want, plain[next].data());
-        sink(plain[slot].data(), length);
+            reader.StartOpenInPlace(sealed[next].data(), want);
+        HandOnOpenedRun(sealed[slot].data(), length, staged, sink);
         if (!readNext)
             return StrongStatus::ok;
     }

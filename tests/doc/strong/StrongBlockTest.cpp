@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -26,23 +28,43 @@ std::string SealWhole(const CStrongKey& key, const CStrongBlockRef& ref, const s
     return stored;
 }
 
+enum class OpenMode { intoBuffer, inPlace };
+
+// Opens one run of stored at at into plain, either way the reader offers.
+bool OpenRun(CStrongBlockReader& reader, OpenMode mode, const std::string& stored, std::size_t at, std::size_t n,
+             std::string& plain)
+{
+    std::size_t length = 0;
+    if (mode == OpenMode::intoBuffer) {
+        std::vector<BYTE> out(n);
+        if (!reader.Open(reinterpret_cast<const BYTE*>(stored.data()) + at, n, out.data(), length))
+            return false;
+        plain.append(reinterpret_cast<const char*>(out.data()), length);
+        return true;
+    }
+    std::vector<BYTE> run(stored.begin() + static_cast<std::ptrdiff_t>(at),
+                          stored.begin() + static_cast<std::ptrdiff_t>(at + n));
+    reader.StartOpenInPlace(run.data(), n);
+    if (!reader.FinishOpen(length))
+        return false;
+    for (std::size_t done = 0; done < length; done += kStrongChunkBytes)
+        plain.append(reinterpret_cast<const char*>(run.data()) + done / kStrongChunkBytes * kStrongSealedChunkBytes,
+                     std::min(kStrongChunkBytes, length - done));
+    return true;
+}
+
 // Opens stored run by run; false at the first run that fails, with what came before in plain.
 bool OpenWhole(const CStrongKey& key, const CStrongBlockRef& ref, const std::string& stored, std::size_t runChunks,
-               std::string& plain)
+               std::string& plain, OpenMode mode = OpenMode::intoBuffer)
 {
     CStrongBlockReader reader(key, ref);
     if (stored.size() < kStrongBlockPrefixBytes || !reader.PrefixMatches(reinterpret_cast<const BYTE*>(stored.data())))
         return false;
     std::size_t at = kStrongBlockPrefixBytes;
-    std::vector<BYTE> out(runChunks * kStrongChunkBytes);
     while (!reader.IsComplete()) {
         const std::size_t n = reader.NextRunLength(runChunks);
-        if (stored.size() - at < n)
+        if (stored.size() - at < n || !OpenRun(reader, mode, stored, at, n, plain))
             return false;
-        std::size_t length = 0;
-        if (!reader.Open(reinterpret_cast<const BYTE*>(stored.data()) + at, n, out.data(), length))
-            return false;
-        plain.append(reinterpret_cast<const char*>(out.data()), length);
         at += n;
     }
     return at == stored.size();
@@ -64,9 +86,11 @@ TEST(StrongBlockTest, RoundTripsAtChunkEdgesInAnyRunSize)
         for (const std::size_t runChunks : {std::size_t{1}, std::size_t{16}}) {
             const std::string stored = SealWhole(key, ref, plain, runChunks);
             EXPECT_EQ(stored.size(), StrongBlockLength(size)) << size;
-            std::string opened;
-            ASSERT_TRUE(OpenWhole(key, ref, stored, runChunks == 1 ? 16 : 1, opened)) << size;
-            EXPECT_EQ(opened, plain) << size;
+            for (const OpenMode mode : {OpenMode::intoBuffer, OpenMode::inPlace}) {
+                std::string opened;
+                ASSERT_TRUE(OpenWhole(key, ref, stored, runChunks == 1 ? 16 : 1, opened, mode)) << size;
+                EXPECT_EQ(opened, plain) << size;
+            }
         }
     }
 }
@@ -79,9 +103,11 @@ TEST(StrongBlockTest, AChangedChunkStopsTheRunThatHoldsIt)
     std::string stored = SealWhole(key, ref, plain, 1);
     stored[kStrongBlockPrefixBytes + kStrongSealedChunkBytes + 7] ^= 0x20;  // inside the second chunk
 
-    std::string opened;
-    EXPECT_FALSE(OpenWhole(key, ref, stored, 1, opened));
-    EXPECT_EQ(opened, plain.substr(0, kStrongChunkBytes)) << "the first chunk only";
+    for (const OpenMode mode : {OpenMode::intoBuffer, OpenMode::inPlace}) {
+        std::string opened;
+        EXPECT_FALSE(OpenWhole(key, ref, stored, 1, opened, mode));
+        EXPECT_EQ(opened, plain.substr(0, kStrongChunkBytes)) << "the first chunk only";
+    }
 
     // The reader stays where it was after a failed run.
     CStrongBlockReader reader(key, ref);
