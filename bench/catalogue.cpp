@@ -4,6 +4,7 @@
 // the add of a tree of folders that all link to each other. Each case runs in a child process
 // of its own, so the peak memory printed is that case's alone.
 #include "BatchUserInterface.h"
+#include "BenchTiming.h"
 
 #include <BrellikDoc.h>
 #include <VaultFormat.h>
@@ -28,21 +29,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kPassword = "deep";
-
-double Seconds(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void Require(bool ok, const char* what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "failed: %s\n", what);
-        std::exit(1);
-    }
-}
 
 // A version-2 vault (folders store no path) of one chain of levels folders named "d", each
 // holding one small file.

@@ -3,6 +3,7 @@
 // ten small adds one at a time against one action.
 // Prints the figures and each one's ratio to the smallest size; linear growth doubles it.
 #include "BatchUserInterface.h"
+#include "BenchTiming.h"
 
 #include <BrellikDoc.h>
 
@@ -20,21 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kPassword = "scale";
-
-double Seconds(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void Require(bool ok, const char* what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "failed: %s\n", what);
-        std::exit(1);
-    }
-}
 
 void WriteFile(const std::string& path, const std::string& bytes)
 {

@@ -1,11 +1,14 @@
 // Writes the seed corpora of the fuzz targets: small vaults of every format version made by our
 // own writers, in both input forms, and their plain record areas.
 #include "FuzzKit.h"
+#include "StrongFuzzKit.h"
 
 #include <BrellikDoc.h>
 #include <ScriptedUserInterface.h>
 #include <VaultFormat.h>
 #include <brellik/BrellikFile.h>
+#include <MemoryFile.h>
+#include <strong/StrongVaultFile.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -113,6 +116,28 @@ void WriteWithDocument(const std::string& path, const std::string& sources, cons
         FuzzFail("the document did not save", path);
 }
 
+// A strong vault under the fuzz target's vault key, with these contents as its blocks.
+std::string WriteStrong(const std::vector<std::string>& contents)
+{
+    CStrongHeader header;
+    CStrongKey unused;
+    if (CreateStrongHeader(kFuzzPassword, {kStrongMinOpsLimit, kStrongMinMemKiB}, header, unused) != StrongStatus::ok)
+        FuzzFail("no strong header");
+    CStrongCatalogue catalogue;
+    for (const std::string& content : contents)
+        catalogue.m_blocks.push_back(NewStrongBlockRef(content.size()));
+    const std::string records = "\x02\x00\x05a.txt";
+    catalogue.m_records.assign(records.begin(), records.end());
+    MemoryFile out;
+    WriteStrongPrologue(out, header, StrongFuzzVaultKey(), catalogue);
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+        MemoryFile source(contents[i]);
+        if (!WriteStrongBlock(source, catalogue.m_blocks[i], StrongFuzzVaultKey(), out))
+            FuzzFail("a strong seed block did not write");
+    }
+    return out.data;
+}
+
 std::uint64_t TrailerValue(const std::string& plain)
 {
     std::uint64_t v = 0;
@@ -174,6 +199,17 @@ int main(int argc, char** argv)
         const std::uint64_t recordArea = TrailerValue(plain);
         WriteFileOrDie((out / "records" / v.name).string(),
                        std::string(1, char(v.version)) + plain.substr(kVaultHeaderSize, recordArea - kVaultHeaderSize));
+    }
+    fs::create_directories(out / "strong_reader");
+    const std::vector<std::pair<std::string, std::vector<std::string>>> strong = {
+        {"strong-empty", {}}, {"strong-files", {"hello vault\n", "", std::string(3000, '\x5a')}}};
+    for (const auto& [name, contents] : strong) {
+        const std::string stored = WriteStrong(contents);
+        const std::string plainInput = std::string(1, '\1') + PlainFormOfStrongVault(stored);
+        if (StrongFileFromInput(reinterpret_cast<const std::uint8_t*>(plainInput.data()), plainInput.size()) != stored)
+            FuzzFail("the strong plain form does not give the vault back:", name);
+        WriteFileOrDie((out / "strong_reader" / (name + "-stored")).string(), std::string(1, '\0') + stored);
+        WriteFileOrDie((out / "strong_reader" / (name + "-plain")).string(), plainInput);
     }
     std::printf("seeds written to %s\n", out.string().c_str());
     return 0;

@@ -6,8 +6,9 @@ set -euo pipefail
 purpose=${1:-test}
 
 # The window draws its SVG icons with the SVG plugins (libqt6svg6) and starts on the platform
-# plugins (qt6-qpa-plugins).
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libqt6svg6 qt6-qpa-plugins)
+# plugins (qt6-qpa-plugins); strong vaults use libsodium.
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libqt6svg6 qt6-qpa-plugins
+          libsodium-dev)
 if [ "$purpose" = test ]; then
   packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl
              clang libclang-rt-14-dev libtsan2 xvfb xauth 7zip

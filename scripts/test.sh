@@ -40,5 +40,6 @@ fuzz_flags="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer 
 cmake -S "$top" -B "$top/build/test-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   "-DCMAKE_CXX_FLAGS=$fuzz_flags" -DBRELLIK_FUZZ=ON -DBRELLIK_BUILD_UI=OFF -DBRELLIK_BUILD_TESTS=OFF \
   -DBRELLIK_BUILD_BENCH=OFF >/dev/null
-cmake --build "$top/build/test-fuzz" -j "$jobs" --target brellik_fuzz_records brellik_fuzz_vault_reader brellik_fuzz_extract_all
+cmake --build "$top/build/test-fuzz" -j "$jobs" --target brellik_fuzz_records brellik_fuzz_vault_reader brellik_fuzz_extract_all \
+  brellik_fuzz_strong_reader
 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir "$top/build/test-fuzz" -j "$jobs" --output-on-failure

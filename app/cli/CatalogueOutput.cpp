@@ -123,7 +123,8 @@ std::string CatalogueText(const CBrellikDoc& doc)
 
 std::string CatalogueJson(const CBrellikDoc& doc, unsigned version)
 {
-    std::string out = "{\"version\": " + std::to_string(version) + ", \"folders\": [";
+    std::string out = "{\"version\": " + std::to_string(version) + ", \"format\": \"" +
+                      (doc.IsStrong() ? "strong" : "classic") + "\", \"folders\": [";
     for (int i = 0; i < doc.m_folders.GetSize(); ++i) {
         const CFolderData& d = doc.m_folders[i];
         out += i == 0 ? "\n  " : ",\n  ";

@@ -18,9 +18,9 @@ struct OptionInfo {
     const char* commands;
 };
 
-constexpr const char* kPasswordCommands = "list add extract extract-all delete verify encrypt decrypt";
+constexpr const char* kPasswordCommands = "list add extract extract-all delete verify passwd encrypt decrypt";
 
-const std::array<OptionInfo, 15> kOptions{{
+const std::array<OptionInfo, 17> kOptions{{
     {"help", 'h', false, "*"},
     {"version", 0, false, ""},
     {"quiet", 'q', false, "*"},
@@ -36,10 +36,12 @@ const std::array<OptionInfo, 15> kOptions{{
     {"text-form", 0, false, "hash"},
     {"codepage", 0, true, kPasswordCommands},
     {"password-encoding", 0, true, "encrypt decrypt"},
+    {"strong", 0, false, "add passwd"},
+    {"new-password-file", 0, true, "passwd"},
 }};
 
-constexpr std::array<const char*, 9> kCommands{"list",   "add",  "extract", "extract-all", "delete",
-                                               "verify", "hash", "encrypt", "decrypt"};
+constexpr std::array<const char*, 10> kCommands{"list",   "add",    "extract", "extract-all", "delete",
+                                                "verify", "passwd", "hash",    "encrypt",     "decrypt"};
 
 const OptionInfo* FindLong(const std::string& name)
 {
@@ -192,12 +194,15 @@ std::string HelpText(const std::string& command)
     if (command == "list")
         return "Usage: brellik-cli list VAULT [--json]\n"
                "Lists the vault's files: index, size in bytes, folder, name.\n"
-               "  --json              print the folder and file tables as JSON\n" +
+               "  --json              print the format and the folder and file tables as JSON\n" +
                password;
     if (command == "add")
-        return "Usage: brellik-cli add VAULT PATH...\n"
+        return "Usage: brellik-cli add VAULT PATH... [--strong]\n"
                "Adds files and folder trees at the vault's root, in order, with one save.\n"
-               "Creates VAULT when it does not exist (the new password is asked twice).\n" +
+               "Creates VAULT when it does not exist (the new password is asked twice).\n"
+               "  --strong            create VAULT in the strong format (Argon2id and\n"
+               "                      authenticated encryption; not readable by the Windows\n"
+               "                      program); refused when VAULT exists\n" +
                password;
     if (command == "extract")
         return "Usage: brellik-cli extract VAULT ENTRY -o DEST\n"
@@ -222,8 +227,18 @@ std::string HelpText(const std::string& command)
                password;
     if (command == "verify")
         return "Usage: brellik-cli verify VAULT\n"
-               "Checks the header, catalogue, trailer and lengths, and decrypts every block.\n"
+               "Checks the header, catalogue, trailer and lengths, and decrypts every block;\n"
+               "in a strong vault every chunk of every file is authenticated.\n"
                "Exit status 3 when the vault does not open or is damaged.\n" +
+               password;
+    if (command == "passwd")
+        return "Usage: brellik-cli passwd VAULT [--new-password-file F] [--strong]\n"
+               "Changes the vault's password. The old password is given as for every command;\n"
+               "the new one is asked twice on the terminal or read from F. A classic vault is\n"
+               "encrypted again under the new password; a strong vault keeps its content and\n"
+               "wraps its key anew. Until the new vault is complete the old one stays as it was.\n"
+               "  --new-password-file F  read the new password from the first line of F\n"
+               "  --strong            convert a classic vault to the strong format\n" +
                password;
     if (command == "hash")
         return "Usage: brellik-cli hash [--sha1 | --sha512] [--text-form] FILE...\n"
@@ -256,11 +271,12 @@ std::string HelpText(const std::string& command)
            "\n"
            "Commands:\n"
            "  list VAULT [--json]                     list the files of a vault\n"
-           "  add VAULT PATH...                       add files and folder trees\n"
+           "  add VAULT PATH... [--strong]            add files and folder trees\n"
            "  extract VAULT ENTRY -o DEST             extract one file\n"
            "  extract-all VAULT DIR [--no-vault-folder] [--overwrite | --skip-existing]\n"
            "  delete VAULT ENTRY...                   delete files\n"
            "  verify VAULT                            check a vault end to end\n"
+           "  passwd VAULT [--strong]                 change a vault's password\n"
            "  hash [--sha1 | --sha512] [--text-form] FILE...\n"
            "  encrypt FILE [-o OUT] [--overwrite]     write FILE.Enc\n"
            "  decrypt FILE [-o OUT] [--overwrite]     write FILE.Dec\n"

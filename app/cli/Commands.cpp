@@ -9,6 +9,7 @@
 #include <PrintableName.h>
 #include <SafePath.h>
 #include <VaultRecords.h>
+#include <strong/StrongFormat.h>
 #include <framework/Cancel.h>
 #include <framework/DirectoryHandle.h>
 #include <framework/FileIdentity.h>
@@ -133,7 +134,8 @@ int RunList(const Invocation& inv, CTerminalUserInterface& ui)
     ApplyTextOptions(doc, inv);
     if (!OpenVault(doc, ui, inv.operands[0]))
         return Finish(ui, false);
-    const std::string text = inv.Has("json") ? CatalogueJson(doc, g_nFormatVersion) : CatalogueText(doc);
+    const unsigned version = doc.IsStrong() ? STRONG_VAULT_VERSION : g_nFormatVersion;
+    const std::string text = inv.Has("json") ? CatalogueJson(doc, version) : CatalogueText(doc);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return Finish(ui, true);
 }
@@ -147,6 +149,11 @@ int RunAdd(const Invocation& inv, CTerminalUserInterface& ui)
     ApplyTextOptions(doc, inv);
     const FileStatus status = AfxGetFileStatus(vault.c_str());
     if (status.exists) {
+        if (inv.Has("strong")) {
+            ui.ReportError(CString(vault), "the vault exists: --strong only creates a new vault (brellik-cli passwd "
+                                           "--strong converts an existing one)");
+            return Finish(ui, false);
+        }
         if (!OpenVault(doc, ui, vault, true))
             return Finish(ui, false);
     } else {
@@ -154,6 +161,7 @@ int RunAdd(const Invocation& inv, CTerminalUserInterface& ui)
         ui.SetSubject(CString(vault));
         doc.OnNewDocument();
         doc.SetPathName(vault.c_str(), false);
+        doc.SetNewVaultStrong(inv.Has("strong"));
         ui.SetSaveFileName(CString(vault));
     }
     bool allAdded = true;
@@ -331,6 +339,35 @@ int RunVerify(const Invocation& inv, CTerminalUserInterface& ui)
     return Finish(ui, true);
 }
 
+int RunPasswd(const Invocation& inv, CTerminalUserInterface& ui)
+{
+    if (inv.operands.size() != 1)
+        return Usage(inv.command, inv.operands.empty() ? "missing VAULT" : "too many operands");
+    const std::string& vault = inv.operands[0];
+    CBrellikDoc doc;
+    ApplyTextOptions(doc, inv);
+    if (!OpenVault(doc, ui, vault, true))
+        return Finish(ui, false);
+    if (doc.IsReadOnly()) {
+        ui.ReportError(CString(vault), CString("the vault is open read-only: ") + doc.GetReadOnlyReason());
+        return Finish(ui, false);
+    }
+    CString password;
+    std::string problem;
+    if (!ui.ReadNewPassword(inv.Value("new-password-file"), password, problem)) {
+        ui.ReportError(CString(vault), CString(problem));
+        return Finish(ui, false);
+    }
+    const bool changed = Guarded(ui, [&] { return doc.ChangePassword(password, inv.Has("strong")) != FALSE; });
+    password.SecureEmpty();
+    if (!changed) {
+        if (ui.Status() == kExitOk && !AfxIsCancelRequested())
+            ui.ReportError(CString(vault), "the password was not changed");
+        return Finish(ui, false);
+    }
+    return Finish(ui, true);
+}
+
 // sha1sum's form for names with a backslash or a line break: the line starts with a backslash
 // and those characters of the name are escaped.
 bool NeedsEscape(const std::string& name) { return name.find_first_of("\\\n\r") != std::string::npos; }
@@ -472,6 +509,8 @@ int RunCommand(const Invocation& inv, CTerminalUserInterface& ui)
         return RunDelete(inv, ui);
     if (c == "verify")
         return RunVerify(inv, ui);
+    if (c == "passwd")
+        return RunPasswd(inv, ui);
     if (c == "hash")
         return RunHash(inv, ui);
     if (c == "encrypt")

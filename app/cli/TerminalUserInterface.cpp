@@ -219,6 +219,50 @@ bool CTerminalUserInterface::PreparePassword(PasswordSource source, const std::s
     return true;
 }
 
+bool CTerminalUserInterface::ReadNewPassword(const std::string& file, CString& password, std::string& problem)
+{
+    if (!file.empty()) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            problem = file + ": " + std::strerror(errno);
+            return false;
+        }
+        std::string line;
+        const bool read = ReadLine(fd, line);
+        const int err = errno;
+        ::close(fd);
+        if (!read && err != 0) {
+            problem = file + ": " + std::strerror(err);
+            return false;
+        }
+        password = CString(line);
+        Wipe(line);
+        return true;
+    }
+    if (!HaveTerminal()) {
+        problem = "no terminal to ask for the new password on; give --new-password-file FILE";
+        return false;
+    }
+    const CString name = m_strSubject.IsEmpty() ? CString("the vault") : m_strSubject;
+    bool ok = false;
+    CString first = ReadTerminalPassword(("New password for " + name + ": ").GetString(), ok);
+    if (!ok) {
+        problem = "no new password was entered";
+        return false;
+    }
+    CString second = ReadTerminalPassword("Repeat the new password: ", ok);
+    const bool same = ok && second == first;
+    second.SecureEmpty();
+    if (!same) {
+        first.SecureEmpty();
+        problem = "the new passwords do not match";
+        return false;
+    }
+    password = first;
+    first.SecureEmpty();
+    return true;
+}
+
 CString CTerminalUserInterface::ReadTerminalPassword(const char* prompt, bool& ok)
 {
     ok = false;

@@ -29,6 +29,9 @@ public:
     // Reads the password now from a file or stdin, or checks that a terminal can be asked.
     // False, with the reason, when no password can be had without hanging.
     bool PreparePassword(PasswordSource source, const std::string& file, std::string& problem);
+    // A vault's new password: the first line of file, or asked twice on the terminal when file
+    // is empty. False, with the reason, when there is none.
+    bool ReadNewPassword(const std::string& file, CString& password, std::string& problem);
     // Whether a new password is asked twice on the terminal (a typo there locks the file).
     void SetConfirmNewPassword(bool confirm) { m_bConfirmNew = confirm; }
     void SetQuiet(bool quiet) { m_bQuiet = quiet; }

@@ -1,6 +1,7 @@
 // The vault document's cycle: password, open, save with its safety checks, the vault reader.
 #include "BrellikDoc.h"
 
+#include "StrongVaultState.h"
 #include "VaultFormat.h"
 
 #include <Resource.h>
@@ -80,6 +81,8 @@ void CBrellikDoc::DeleteContents()
         delete m_pEncoder;
         m_pEncoder = nullptr;
         m_snapshot.Close();  // the lock goes with the vault
+        m_pStrong.reset();
+        m_bNewVaultStrong = false;
     }
     CDocument::DeleteContents();
 }
@@ -104,6 +107,7 @@ struct CVaultContents : CDocument::CContents {
     int derivedFolderPaths = 0;
     std::string passwordEncoding;
     CString passwordEncodingVault;
+    std::unique_ptr<CStrongVaultState> strong;
     // Runs when the contents are not put back: the vault they belong to is closed for good.
     std::function<void()> dropped;
 };
@@ -122,6 +126,7 @@ std::unique_ptr<CDocument::CContents> CBrellikDoc::DetachContents()
     contents->derivedFolderPaths = m_nDerivedFolderPaths;
     contents->passwordEncoding = m_strPasswordEncoding;
     contents->passwordEncodingVault = m_strPasswordEncodingVault;
+    contents->strong = std::move(m_pStrong);
     // The copies opened from the vault stay while the open that may replace it runs.
     m_bContentsDetached = true;
     m_pDetachedSnapshot = &contents->snapshot;
@@ -153,6 +158,7 @@ void CBrellikDoc::AttachContents(std::unique_ptr<CContents> contents)
     m_nDerivedFolderPaths = vault->derivedFolderPaths;
     m_strPasswordEncoding = vault->passwordEncoding;
     m_strPasswordEncodingVault = vault->passwordEncodingVault;
+    m_pStrong = std::move(vault->strong);
 }
 
 // ---- cancellable commands ------------------------------------------------------------------
@@ -202,9 +208,20 @@ void CBrellikDoc::AskPasswordFor(const CString& vaultPath, const CString& shownP
     const bool exists = (m_snapshot.IsOpen() && m_snapshot.Path() == vaultPath) || FileExists(vaultPath);
     const PasswordPurpose purpose = exists ? PasswordPurpose::openVault : PasswordPurpose::createVault;
     const CString name = shownPath.IsEmpty() ? m_strTitle : AfxHostBaseName(shownPath);
+    // The prompt of a vault's first save may offer the strong format, unless it was chosen.
+    bool strong = m_bNewVaultStrong;
     CString text;
-    if (!AfxGetUserInterface().AskPassword(purpose, name, text))
+    if (purpose == PasswordPurpose::createVault && m_bAskingForVaultFile && !strong && !m_pStrong) {
+        NewVaultPassword answer;
+        const bool given = AfxGetUserInterface().AskNewVaultPassword(name, answer);
+        text = answer.password;
+        answer.password.SecureEmpty();
+        if (!given)
+            AfxThrowUserException();  // cancelled: the command ends, nothing changed
+        strong = answer.strong;
+    } else if (!AfxGetUserInterface().AskPassword(purpose, name, text)) {
         AfxThrowUserException();  // cancelled: the command ends, nothing changed
+    }
     // The key derivation reads the password up to its first NUL: "a\0b" would open as "a".
     if (text.str().find('\0') != std::string::npos) {
         text.SecureEmpty();
@@ -218,6 +235,14 @@ void CBrellikDoc::AskPasswordFor(const CString& vaultPath, const CString& shownP
     } catch (...) {
         text.SecureEmpty();
         throw;
+    }
+    if (purpose == PasswordPurpose::createVault && strong && !m_pStrong) {
+        try {
+            CreateStrongTarget(text);
+        } catch (...) {
+            text.SecureEmpty();
+            throw;
+        }
     }
     text.SecureEmpty();
     m_strPasswordEncodingVault = vaultPath;
@@ -349,9 +374,18 @@ CFile* CBrellikDoc::GetFile(const char* path, UINT flags, CFileException* error)
     const bool creating = (flags & CFile::modeCreate) != 0;
     if (creating)
         (void)CMirrorFile::RemoveStaleMirrors(path);  // leftovers of a save that was killed
-    // A first save asks for the password under the name the vault is about to get.
-    if (m_pEncoder == nullptr)
-        AskPasswordFor(m_strPathName, path);
+    // A first save asks for the password under the name the vault is about to get, and may offer
+    // the format with it.
+    if (m_pEncoder == nullptr) {
+        m_bAskingForVaultFile = creating;
+        try {
+            AskPasswordFor(m_strPathName, path);
+        } catch (...) {
+            m_bAskingForVaultFile = false;
+            throw;
+        }
+        m_bAskingForVaultFile = false;
+    }
     auto stream = std::make_unique<CBrellikFile>(CreateEncoder());
     if (!creating && m_snapshot.IsOpen() && m_snapshot.Path() == path) {
         // The load reads the file that was opened and locked, not whatever the path names now.
@@ -414,6 +448,8 @@ BOOL CBrellikDoc::OnOpenDocument(const char* path)
     if (result == CVaultSnapshot::OpenResult::writable)
         (void)CMirrorFile::RemoveStaleMirrors(path);  // leftovers of a save that was killed
     try {
+        if (SnapshotIsStrong())
+            return OpenStrongDocument(path);
         AskPasswordFor(path, path);
     } catch (const CUserException&) {
         DeleteContents();
@@ -453,7 +489,14 @@ void CBrellikDoc::LoadVault(CArchive& ar)
     } catch (const CInvalidArgException&) {
         RefuseDamaged(path);  // a count of 2^31 or more: no writer makes such a table
     }
+    CheckLoadedTables(path, version);
+    const ULONGLONG length = ar.GetFile()->GetLength();
+    const ULONGLONG unread = ar.GetRemainingBound();
+    m_nRecordsEnd = length > unread ? (length - unread + 15) & ~ULONGLONG(15) : 0;
+}
 
+void CBrellikDoc::CheckLoadedTables(const CString& path, DWORD version)
+{
     // Folders come in pre-order: a parent always has a lower index than its children. Version 2
     // stores no paths: GetFolderPath puts them together from the parent chain, and only their
     // lengths are worked out here.
@@ -479,14 +522,13 @@ void CBrellikDoc::LoadVault(CArchive& ar)
         if (file.m_nSize > ~ULONGLONG(0) - 15)
             RefuseDamaged(path);
     }
-    const ULONGLONG length = ar.GetFile()->GetLength();
-    const ULONGLONG unread = ar.GetRemainingBound();
-    m_nRecordsEnd = length > unread ? (length - unread + 15) & ~ULONGLONG(15) : 0;
 }
 
 void CBrellikDoc::Serialize(CArchive& ar)
 {
-    if (ar.IsStoring())
+    if (ar.IsStoring() && m_pStrong)
+        StoreStrongVault(ar);
+    else if (ar.IsStoring())
         StoreVault(ar);
     else
         LoadVault(ar);
@@ -603,11 +645,13 @@ BOOL CBrellikDoc::OnSaveDocument(const char* path)
                 CloseVaultReader();
                 return FALSE;
             }
+            // A strong vault's length was checked against its catalogue when it was opened.
+            const bool strongFile = m_pStrong && m_pStrong->m_bHasFile;
             ULONGLONG expected = m_nContentBegin + kVaultTrailerSize;
             for (const CFileData& f : m_files)
-                if (f.m_strSourcePath.IsEmpty())
+                if (f.m_strSourcePath.IsEmpty() && !strongFile)
                     expected += m_pVaultReader->GetPadedFileLength(f.m_nSize);
-            if (expected != m_nVaultLength) {
+            if (!strongFile && expected != m_nVaultLength) {
                 AfxMessageBox(AfxFormat("The vault %s is damaged: its contents do not match its catalogue, so it "
                                         "cannot be saved. Extract its files and add them to a new vault.",
                                         m_strPathName.GetString()),
@@ -622,12 +666,20 @@ BOOL CBrellikDoc::OnSaveDocument(const char* path)
         return FALSE;
     }
 
+    // A password change writes under the new key what the reader decrypts under the old one.
+    CBrellikAESEncoder* const readingEncoder = m_pEncoder;
+    if (m_pReencryptTo)
+        m_pEncoder = m_pReencryptTo.get();
     const BOOL saved = CDocument::OnSaveDocument(path);
+    if (m_pReencryptTo)
+        m_pEncoder = readingEncoder;
     CloseVaultReader();
     if (saved) {
         // Only now that the new file is committed do deleted records go and new ones count as
         // stored.
         m_files.Copy(m_pendingFiles);
+        if (m_pStrong)
+            AdoptWrittenStrongVault();
         g_nFormatVersion = VAULT_VERSION;
         m_nRecordsEnd = 0;  // the file just written is the one the tables describe
         if (m_bCheckpointHeld)
@@ -637,20 +689,8 @@ BOOL CBrellikDoc::OnSaveDocument(const char* path)
     return saved;
 }
 
-void CBrellikDoc::StoreVault(CArchive& ar)
+void CBrellikDoc::CollectPendingFiles()
 {
-    auto* stream = dynamic_cast<CBrellikFile*>(ar.GetFile());
-    if (stream == nullptr)
-        AfxThrowInvalidArgException();
-
-    BYTE header[kVaultHeaderSize] = {};
-    header[0] = BYTE(VAULT_SIGNATURE);
-    header[1] = BYTE(VAULT_SIGNATURE >> 8);
-    header[2] = BYTE(VAULT_SIGNATURE >> 16);
-    header[3] = BYTE(VAULT_SIGNATURE >> 24);
-    header[4] = BYTE(VAULT_VERSION);
-    ar.Write(header, kVaultHeaderSize);
-
     // New files are measured again now, so the records always match the blocks that follow.
     m_pendingFiles.RemoveAll();
     for (int i = 0; i < m_files.GetSize(); ++i) {
@@ -671,6 +711,23 @@ void CBrellikDoc::StoreVault(CArchive& ar)
         stored.m_strSourcePath.Empty();
         m_pendingFiles.Add(stored);
     }
+}
+
+void CBrellikDoc::StoreVault(CArchive& ar)
+{
+    auto* stream = dynamic_cast<CBrellikFile*>(ar.GetFile());
+    if (stream == nullptr)
+        AfxThrowInvalidArgException();
+
+    BYTE header[kVaultHeaderSize] = {};
+    header[0] = BYTE(VAULT_SIGNATURE);
+    header[1] = BYTE(VAULT_SIGNATURE >> 8);
+    header[2] = BYTE(VAULT_SIGNATURE >> 16);
+    header[3] = BYTE(VAULT_SIGNATURE >> 24);
+    header[4] = BYTE(VAULT_VERSION);
+    ar.Write(header, kVaultHeaderSize);
+
+    CollectPendingFiles();
     SerializeFileTable(m_pendingFiles, ar);
     MaterialiseFolderPaths();  // the current format stores every folder's path
     SerializeFolderTable(m_folders, ar);
@@ -743,6 +800,8 @@ bool CBrellikDoc::OpenVaultReader()
 {
     CloseVaultReader();
     m_strReaderError.Empty();
+    if (m_pStrong && m_pStrong->m_bHasFile)
+        return OpenStrongReader();
     auto reader = std::make_unique<CBrellikFile>(CreateEncoder());
     CFileException error;
     if (m_snapshot.IsOpen()) {
@@ -800,6 +859,8 @@ bool CBrellikDoc::OpenVaultReader()
 
 void CBrellikDoc::CloseVaultReader()
 {
+    if (m_pStrong)
+        m_pStrong->m_pReader.reset();
     if (m_pVaultReader == nullptr)
         return;
     std::unique_ptr<CBrellikFile> reader(m_pVaultReader);
@@ -810,6 +871,17 @@ void CBrellikDoc::CloseVaultReader()
 std::vector<LONGLONG> CBrellikDoc::ComputeBlockOffsets() const
 {
     std::vector<LONGLONG> offsets(static_cast<std::size_t>(m_files.GetSize()), -1);
+    if (m_pStrong && m_pStrong->m_bHasFile) {
+        const std::vector<ULONGLONG> blocks = m_pStrong->m_image.BlockOffsets();
+        for (int i = 0; i < m_files.GetSize(); ++i) {
+            const CFileData& f = m_files[i];
+            if (f.m_strSourcePath.IsEmpty() && f.m_nStrongBlock >= 0 &&
+                static_cast<std::size_t>(f.m_nStrongBlock) < blocks.size())
+                offsets[static_cast<std::size_t>(i)] =
+                    static_cast<LONGLONG>(blocks[static_cast<std::size_t>(f.m_nStrongBlock)]);
+        }
+        return offsets;
+    }
     ULONGLONG next = m_nContentBegin;
     bool pastEnd = false;  // once a block overruns the content area, none after it can be found
     for (int i = 0; i < m_files.GetSize(); ++i) {

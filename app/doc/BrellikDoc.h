@@ -5,12 +5,14 @@
 #include "PrivateCopies.h"
 #include "VaultRecords.h"
 #include "VaultSnapshot.h"
+#include "strong/StrongFormat.h"
 
 #include <brellik/BrellikEncoder.h>
 #include <brellik/BrellikFile.h>
 #include <framework/CodePage.h>
 #include <framework/Document.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -18,7 +20,10 @@
 class CDirectoryHandle;
 class COutputFile;
 class IProgressWindow;
+struct CStrongBlockRef;
+struct CStrongVaultState;
 struct FileIdentity;
+struct VaultCheck;
 
 class CBrellikDoc : public CDocument {
 public:
@@ -125,6 +130,21 @@ public:
     // The form of the password last accepted: kUtf8Encoding or a code page's name.
     const std::string& GetPasswordEncoding() const { return m_strPasswordEncoding; }
 
+    // The vault's format: classic (the Windows program's) or strong (version 4).
+    bool IsStrong() const { return m_pStrong != nullptr; }
+    // For a vault that has no file yet: whether its first save writes the strong format. The
+    // choice is taken when the new password is asked for.
+    void SetNewVaultStrong(bool strong) { m_bNewVaultStrong = strong; }
+    bool IsNewVaultStrong() const { return m_bNewVaultStrong; }
+    // The password hash costs of the strong vaults and passwords this document makes.
+    void SetStrongKdf(const CStrongKdfParams& params) { m_strongKdf = params; }
+    // Gives the saved vault a new password and saves it, toStrong converting a classic vault
+    // to the strong format. A classic vault is encrypted again block by block; a strong one
+    // keeps its content and wraps its key anew. Failed, the vault file stays as it was.
+    BOOL ChangePassword(const CString& newPassword, bool toStrong);
+    // Checks every block of a strong vault; the first problem found, or sound.
+    VaultCheck CheckStrongVaultFile(const std::function<void(int)>& percent);
+
     // Why the last OpenVaultReader failed, for the message the caller shows.
     const CString& GetVaultReaderError() const { return m_strReaderError; }
     bool HasEncoder() const { return m_pEncoder != nullptr; }
@@ -148,6 +168,8 @@ private:
     std::unique_ptr<CBrellikAESEncoder> EncoderOpeningVault(const CString& typed, const CString& vaultPath);
     void LoadVault(CArchive& ar);
     void StoreVault(CArchive& ar);
+    // Measures new files again and builds the table a store writes, without deleted records.
+    void CollectPendingFiles();
     // Extraction below a folder handle; false with m_strLastError set when refused or failed.
     bool ExtractInto(int index, const CDirectoryHandle& dir, const CString& name, const CString& shownPath,
                      bool replace);
@@ -162,10 +184,26 @@ private:
     bool CreateToolOutput(COutputFile& out, const CString& path, const CString& source);
     void WriteNewContent(int index, CFile& source, CBrellikFile& stream, CArchive& ar);
     void CopyStoredContent(const CString& name, ULONGLONG padded, CBrellikFile& stream);
+    void ReencryptStoredContent(int index, ULONGLONG padded, CBrellikFile& stream);
     [[noreturn]] void FailChangedFile(const CString& path);
     void ReportSkippedAdds();
     static CString JoinChild(const CString& folder, const CString& name);
     bool AddFolderTree(const CString& path, int parent, std::set<std::pair<ULONGLONG, ULONGLONG>>& visited);
+    // Checks the tables just read: folders in pre-order, files in existing folders.
+    void CheckLoadedTables(const CString& path, DWORD version);
+
+    // The strong format (StrongDocument.cpp).
+    bool SnapshotIsStrong() const;
+    BOOL OpenStrongDocument(const char* path);
+    void LoadStrongTables(const CString& path);
+    void CreateStrongTarget(const CString& password);
+    void StoreStrongVault(CArchive& ar);
+    void WriteStrongContent(int index, const CStrongBlockRef& ref, CFile& out);
+    bool OpenStrongReader();
+    bool CopyStrongRecord(int index, CFile& out, ULONGLONG offset, IProgressWindow& progress);
+    void AdoptWrittenStrongVault();
+    BOOL SaveWithNewPassword(std::unique_ptr<CBrellikAESEncoder> encoder);
+    void CopyStoredBlock(CFile& from, ULONGLONG offset, ULONGLONG length, CFile& out);
 
     std::string m_strCodePage = kDefaultCodePage;
     std::string m_strPasswordEncoding;
@@ -208,6 +246,13 @@ private:
     // While above zero, adds and deletes change the tables only; the action saves at its end.
     int m_nSaveHold = 0;
     CPrivateCopies m_privateCopies;
+
+    bool m_bNewVaultStrong = false;
+    bool m_bAskingForVaultFile = false;  // a save's password prompt may offer the format
+    CStrongKdfParams m_strongKdf = kStrongDefaultKdf;
+    std::unique_ptr<CStrongVaultState> m_pStrong;
+    // A classic password change: the stored blocks are decrypted and encrypted again under this.
+    std::unique_ptr<CBrellikAESEncoder> m_pReencryptTo;
     // The open vault is set aside while an open that may replace it runs (DetachContents).
     bool m_bContentsDetached = false;
     CVaultSnapshot* m_pDetachedSnapshot = nullptr;

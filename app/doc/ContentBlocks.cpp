@@ -46,10 +46,38 @@ BOOL CBrellikDoc::WriteContentBlock(int index, CArchive& ar)
         return TRUE;
     }
     m_pVaultReader->Reset();
+    if (m_pReencryptTo) {
+        ReencryptStoredContent(index, padded, *stream);
+        return TRUE;
+    }
     m_pVaultReader->EnableEncoder(false);
     stream->EnableEncoder(false);
     CopyStoredContent(record.m_strName, padded, *stream);
     return TRUE;
+}
+
+void CBrellikDoc::ReencryptStoredContent(int index, ULONGLONG padded, CBrellikFile& stream)
+{
+    // Decrypted under the old key and encrypted under the new, with the fill zeroed as a fresh
+    // store writes it.
+    const ULONGLONG size = m_files[index].m_nSize;
+    m_pVaultReader->EnableEncoder(true);
+    stream.EnableEncoder(true);
+    auto progress = AfxGetUserInterface().CreateProgress(m_files[index].m_strName);
+    const UINT capacity = static_cast<UINT>(std::min<ULONGLONG>(1u << 20, std::max<ULONGLONG>(padded, 16)));
+    std::unique_ptr<BYTE[]> buffer(new BYTE[capacity]);
+    for (ULONGLONG done = 0; done < padded;) {
+        if (m_snapshot.WasRewritten())
+            throw CCommitException(CCommitException::changedMeanwhile, 0, m_snapshot.Path());
+        const UINT want = static_cast<UINT>(std::min<ULONGLONG>(capacity, padded - done));
+        if (m_pVaultReader->Read(buffer.get(), want) != want)
+            AfxThrowFileException(CFileException::endOfFile, 0, m_pVaultReader->GetFilePath());
+        const ULONGLONG keep = size > done ? std::min<ULONGLONG>(want, size - done) : 0;
+        std::fill(buffer.get() + keep, buffer.get() + want, BYTE(0));
+        stream.WriteBlocksInPlace(buffer.get(), want);
+        done += want;
+        progress->SetProgress(done, padded);
+    }
 }
 
 void CBrellikDoc::WriteNewContent(int index, CFile& source, CBrellikFile& stream, CArchive& ar)

@@ -123,6 +123,8 @@ std::vector<FileIdentity> CBrellikDoc::ExtractionInputs(int index) const
     std::vector<FileIdentity> inputs;
     if (m_pVaultReader != nullptr)
         inputs.push_back(AfxGetFileIdentity(m_pVaultReader->GetHandle()));
+    if (m_snapshot.IsOpen())
+        inputs.push_back(m_snapshot.Identity());
     inputs.push_back(AfxGetPathIdentity(m_strPathName));
     const CString& source = m_files[index].m_strSourcePath;
     if (!source.IsEmpty())
@@ -156,6 +158,8 @@ bool CBrellikDoc::CopyRecordTo(int index, CFile& out, const CString& label)
 
 bool CBrellikDoc::CopyStoredRecord(int index, CFile& out, LONGLONG offset, IProgressWindow& progress)
 {
+    if (IsStrong())
+        return CopyStrongRecord(index, out, static_cast<ULONGLONG>(offset), progress);
     const CFileData& record = m_files[index];
     CBrellikFile& reader = *m_pVaultReader;
     reader.Seek(offset, CFile::begin);

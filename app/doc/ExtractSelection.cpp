@@ -93,8 +93,10 @@ CString CBrellikDoc::MakePrivateCopy(int index, bool readOnly)
     }
     // The copy keeps the stored name, so the desktop picks the application by its extension.
     const CString path = JoinHostPath(folder, SafeProposedName(m_files[index].m_strName));
-    if (!ExtractFile(index, path))
+    if (!ExtractFile(index, path)) {
+        m_privateCopies.Remove(folder);
         return CString();
+    }
     // Not executable, so a hostile name such as a launcher or a script is only ever shown; an
     // opened copy is read-only, as changes made in the viewer do not go back into the vault.
     CPrivateCopies::SetMode(path, readOnly ? 0400 : 0600);
@@ -109,6 +111,8 @@ BOOL CBrellikDoc::OpenEntry(int index)
         return FALSE;
     }
     if (!AfxGetUserInterface().OpenWithDefaultApplication(path)) {
+        // Nothing will read the copy: the plaintext does not wait for the vault to close.
+        m_privateCopies.Remove(CString(path.str().substr(0, path.str().rfind('/'))));
         AfxMessageBox(AfxFormat("No application could be found to open %s.", m_files[index].m_strName.GetString()),
                       MB_OK | MB_ICONWARNING);
         return FALSE;

@@ -54,6 +54,13 @@ CString CPrivateCopies::NewFolder()
     return CString(folder);
 }
 
+void CPrivateCopies::Remove(const CString& folder)
+{
+    const std::string own = m_strFolder.str() + "/";
+    if (!m_strFolder.IsEmpty() && folder.str().compare(0, own.size(), own) == 0)
+        RemoveTree(folder.str());
+}
+
 void CPrivateCopies::RemoveAll()
 {
     if (m_strFolder.IsEmpty())

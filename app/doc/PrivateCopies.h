@@ -15,6 +15,8 @@ public:
     // A new empty folder (mode 0700) for one copy, inside this process's private folder; empty
     // when none can be made.
     CString NewFolder();
+    // Removes one folder NewFolder made, with the copy in it.
+    void Remove(const CString& folder);
     // Removes every copy this process made, and its private folder.
     void RemoveAll();
     // This process's private folder, empty until the first copy.

@@ -66,6 +66,8 @@ std::vector<int> FindFileRecords(const CBrellikDoc& doc, const CString& path)
 
 VaultCheck CheckVaultFile(CBrellikDoc& doc, const std::function<void(int)>& percent)
 {
+    if (doc.IsStrong())
+        return doc.CheckStrongVaultFile(percent);
     VaultCheck check;
     ReaderGuard guard{doc};
     if (!doc.OpenVaultReader()) {

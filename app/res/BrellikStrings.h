@@ -31,3 +31,11 @@
 #define IDS_EXTRACT_FILE_TITLE "Extract File"
 #define IDS_OPEN_VAULT_TITLE "Open Vault"
 #define IDS_FOLDER_FAILED "Failed To select folder"
+
+// The strong format: the new-vault prompt's choice, the password change, the status bar.
+#define IDS_STRONG_FORMAT_CHOICE "Strong format (not readable by the Windows program)"
+#define IDS_CONVERT_TO_STRONG "Convert to the strong format (not readable by the Windows program)"
+#define IDS_CHANGE_PASSWORD_TITLE "Change Password"
+#define IDS_PROMPT_FILE_CHANGE_PASSWORD "Give the vault a new password"
+#define IDS_FORMAT_CLASSIC "Classic format"
+#define IDS_FORMAT_STRONG "Strong format"

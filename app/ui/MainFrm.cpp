@@ -3,6 +3,7 @@
 
 #include "AboutDlg.h"
 #include "BackgroundWork.h"
+#include "ChangePasswordDlg.h"
 #include "BrellikView.h"
 #include "CodePageMenu.h"
 #include "CommandGuard.h"
@@ -53,6 +54,7 @@ const std::vector<MenuTable>& Menus()
           {ID_FILE_OPEN, "&Open...", "Ctrl+O"},
           {ID_FILE_SAVE, "&Save", "Ctrl+S"},
           {ID_FILE_SAVE_AS, "Save &As...", nullptr},
+          {ID_FILE_CHANGE_PASSWORD, "Change &Password...", nullptr},
           {0, nullptr, nullptr},
           {ID_FILE_ADD_FILE, "Add F&ile", nullptr},
           {ID_FILE_ADD_FOLDER, "Add F&older", nullptr},
@@ -87,6 +89,7 @@ const char* PromptFor(unsigned id)
     case ID_FILE_OPEN: return IDS_PROMPT_FILE_OPEN;
     case ID_FILE_SAVE: return IDS_PROMPT_FILE_SAVE;
     case ID_FILE_SAVE_AS: return IDS_PROMPT_FILE_SAVE_AS;
+    case ID_FILE_CHANGE_PASSWORD: return IDS_PROMPT_FILE_CHANGE_PASSWORD;
     case ID_FILE_MRU_FILE1: return IDS_PROMPT_FILE_MRU;
     case ID_APP_ABOUT: return IDS_PROMPT_APP_ABOUT;
     case ID_APP_EXIT: return IDS_PROMPT_APP_EXIT;
@@ -142,6 +145,7 @@ CMainFrame::CMainFrame(CBrellikDoc* doc, CRecentFileList* recent, QWidget* paren
     m_pView->OnInitialUpdate();
     UpdateRecentFileMenu();
     UpdateTitle();
+    UpdateStatusFormat();
 }
 
 CMainFrame::~CMainFrame() { m_pDoc->RemoveObserver(this); }
@@ -242,6 +246,9 @@ void CMainFrame::BuildStatusBar()
     // This platform reports no lock-key states, so the bar carries no panes for them: the
     // vault's summary stays on the right, each command's result on the left.
     QStatusBar* bar = statusBar();
+    m_pFormat = new QLabel(bar);
+    m_pFormat->setObjectName(QStringLiteral("VaultFormat"));
+    bar->addPermanentWidget(m_pFormat);
     m_pSummary = new QLabel(bar);
     m_pSummary->setObjectName(QStringLiteral("VaultSummary"));
     bar->addPermanentWidget(m_pSummary);
@@ -249,6 +256,32 @@ void CMainFrame::BuildStatusBar()
 }
 
 void CMainFrame::UpdateStatusSummary() { m_pSummary->setText(m_pView->SummaryText()); }
+
+void CMainFrame::UpdateStatusFormat()
+{
+    // A password belongs to a vault file that can be changed.
+    GetAction(ID_FILE_CHANGE_PASSWORD)->setEnabled(!m_pDoc->GetPathName().IsEmpty() && !m_pDoc->IsReadOnly());
+    m_pFormat->setText(m_pDoc->IsStrong() ? QStringLiteral(IDS_FORMAT_STRONG) : QStringLiteral(IDS_FORMAT_CLASSIC));
+}
+
+void CMainFrame::OnFileChangePassword()
+{
+    if (m_pDoc->GetPathName().IsEmpty()) {
+        AfxMessageBox("The vault has not been saved yet: it is saved under the password it is given then.",
+                      MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    CChangePasswordDlg dlg(!m_pDoc->IsStrong(), this);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    bool changed = false;
+    RunLong([&] { changed = m_pDoc->ChangePassword(dlg.m_strPassword, dlg.m_bConvert) != FALSE; });
+    if (changed)
+        ShowCommandResult(dlg.m_bConvert ? QStringLiteral("The password was changed and the vault converted to the "
+                                                          "strong format.")
+                                         : QStringLiteral("The password was changed."));
+    dlg.m_strPassword.SecureEmpty();
+}
 
 void CMainFrame::ShowCommandResult(const QString& text) { statusBar()->showMessage(text); }
 
@@ -261,6 +294,7 @@ void CMainFrame::ConnectCommands()
     on(ID_FILE_OPEN, [this] { OnFileOpen(); });
     on(ID_FILE_SAVE, [this] { RunLong([this] { m_pDoc->OnFileSave(); }); });
     on(ID_FILE_SAVE_AS, [this] { RunLong([this] { m_pDoc->OnFileSaveAs(); }); });
+    on(ID_FILE_CHANGE_PASSWORD, [this] { OnFileChangePassword(); });
     on(ID_FILE_ADD_FILE, [this] { m_pView->OnFileAddFile(); });
     on(ID_FILE_ADD_FOLDER, [this] { m_pView->OnFileAddFolder(); });
     on(ID_FILE_EXTRACT_ALL, [this] { m_pView->OnFileExtractAll(); });
@@ -316,6 +350,7 @@ void CMainFrame::UpdateCommandUI()
     GetAction(ID_FILE_DELETE)->setEnabled(selection);
     GetAction(ID_FILE_EXTRACT_ALL)->setEnabled(m_pView->OnUpdateFileExtractAll());
     UpdateStatusSummary();
+    UpdateStatusFormat();
 }
 
 void CMainFrame::UpdateRecentFileMenu()
@@ -345,10 +380,14 @@ void CMainFrame::RunLong(const std::function<void()>& command) { RunDocumentComm
 void CMainFrame::OnUpdate(CDocument*, long)
 {
     if (!OnUiThread()) {
-        CallOnUiThread([this] { UpdateTitle(); });
+        CallOnUiThread([this] {
+            UpdateTitle();
+            UpdateStatusFormat();
+        });
         return;
     }
     UpdateTitle();
+    UpdateStatusFormat();
 }
 
 void CMainFrame::UpdateTitle()

@@ -31,6 +31,8 @@ public:
     QLabel* GetIndicator(unsigned id) const;
     // The vault's file count and total size, on the right of the status bar.
     QLabel* GetSummary() const { return m_pSummary; }
+    // The vault's format, beside the summary.
+    QLabel* GetFormatLabel() const { return m_pFormat; }
     // Runs the long part of the window's commands.
     CBackgroundWork* GetBackgroundWork() const { return m_pWork; }
     // Runs one document command on the worker, the window taking no input meanwhile.
@@ -44,6 +46,7 @@ public:
     void OnFileOpen();
     void OnFileMruFile(int index);
     void OnAppAbout();
+    void OnFileChangePassword();
     // Opens each dropped file as a vault, in order.
     void OpenDroppedFiles(const QStringList& paths);
 
@@ -64,6 +67,7 @@ private:
     void UpdateRecentFileMenu();
     void UpdateTitle();
     void UpdateStatusSummary();
+    void UpdateStatusFormat();
     void ShowCommandResult(const QString& text);
 
     CBrellikDoc* m_pDoc;
@@ -75,6 +79,7 @@ private:
     QToolBar* m_pToolBar = nullptr;
     std::map<unsigned, QAction*> m_actions;
     QLabel* m_pSummary = nullptr;
+    QLabel* m_pFormat = nullptr;
     std::vector<QMenu*> m_menus;
     QMenu* m_pFileMenu = nullptr;
     std::vector<QAction*> m_recentActions;

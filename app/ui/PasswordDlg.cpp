@@ -1,6 +1,9 @@
 // The password prompt; the typed text stays in the edits only until OK takes it over.
 #include "PasswordDlg.h"
 
+#include <BrellikStrings.h>
+
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,6 +31,7 @@ CPasswordDlg::CPasswordDlg(bool confirm, QWidget* parent, const QString& vaultNa
     m_pVault->setVisible(!vaultName.isEmpty());
 
     auto* fields = new QGridLayout;
+    m_pFields = fields;
     m_pEdit = MakeMaskedEdit(this);
     auto* label = new QLabel(QStringLiteral("Password:"), this);
     label->setBuddy(m_pEdit);
@@ -70,6 +74,18 @@ CPasswordDlg::CPasswordDlg(bool confirm, QWidget* parent, const QString& vaultNa
 }
 
 CPasswordDlg::~CPasswordDlg() { m_strPassword.SecureEmpty(); }
+
+void CPasswordDlg::OfferStrongFormat()
+{
+    if (m_pStrong != nullptr)
+        return;
+    m_pStrong = new QCheckBox(QStringLiteral(IDS_STRONG_FORMAT_CHOICE), this);
+    m_pStrong->setObjectName(QStringLiteral("StrongFormat"));
+    m_pFields->addWidget(m_pStrong, 3, 1);
+    setTabOrder(m_pConfirm != nullptr ? m_pConfirm : m_pEdit, m_pStrong);
+}
+
+bool CPasswordDlg::ChoseStrongFormat() const { return m_pStrong != nullptr && m_pStrong->isChecked(); }
 
 void CPasswordDlg::accept()
 {

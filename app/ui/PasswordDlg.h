@@ -6,7 +6,9 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QLabel;
+class QGridLayout;
 class QLineEdit;
 class QPushButton;
 
@@ -31,6 +33,11 @@ public:
     // "Password for Photos.brl"; hidden when the vault has no name yet.
     QLabel* VaultLabel() const { return m_pVault; }
 
+    // A new vault's prompt also offers the strong format, unticked.
+    void OfferStrongFormat();
+    QCheckBox* StrongFormatBox() const { return m_pStrong; }
+    bool ChoseStrongFormat() const;
+
     void accept() override;
     void reject() override;
 
@@ -41,4 +48,6 @@ private:
     QPushButton* m_pOk;
     QPushButton* m_pCancel;
     QLabel* m_pVault;
+    QCheckBox* m_pStrong = nullptr;
+    QGridLayout* m_pFields;
 };

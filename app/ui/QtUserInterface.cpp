@@ -99,6 +99,19 @@ bool QtUserInterface::ShowPasswordPrompt(PasswordPurpose purpose, const CString&
     return true;
 }
 
+bool QtUserInterface::AskNewVaultPassword(const CString& vaultName, NewVaultPassword& answer)
+{
+    return CallOnUiThreadFor<bool>([&] {
+        CPasswordDlg dlg(true, m_pMainWindow, Text(vaultName));
+        dlg.OfferStrongFormat();
+        if (dlg.exec() != QDialog::Accepted)
+            return false;
+        answer.password = dlg.m_strPassword;
+        answer.strong = dlg.ChoseStrongFormat();
+        return true;
+    });
+}
+
 std::unique_ptr<QFileDialog> QtUserInterface::MakeFileDialog(const FileDialogOptions& options, bool save,
                                                              QWidget* parent)
 {

@@ -28,6 +28,12 @@ void IProgressWindow::ShowBytes(ULONGLONG done, ULONGLONG total)
 }
 IUserInterface::~IUserInterface() = default;
 
+bool IUserInterface::AskNewVaultPassword(const CString& vaultName, NewVaultPassword& answer)
+{
+    answer.strong = false;
+    return AskPassword(PasswordPurpose::createVault, vaultName, answer.password);
+}
+
 IUserInterface* AfxSetUserInterface(IUserInterface* ui)
 {
     IUserInterface* previous = g_ui;

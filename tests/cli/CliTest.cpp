@@ -189,7 +189,7 @@ TEST_F(CliTest, ListJsonGivesBothTablesWithFolderIndexes)
     MakeSampleVault();
     const Result r = WithPassword({"list", "--json", "v.brl"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out.rfind("{\"version\": 3, \"folders\": [", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind("{\"version\": 3, \"format\": \"classic\", \"folders\": [", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("{\"index\": 0, \"name\": \"Docs\", \"path\": \"Docs\", \"parent\": -1}"), std::string::npos);
     EXPECT_NE(r.out.find("{\"index\": 2, \"name\": \"top.txt\", \"size\": 4, \"folder\": -1}"), std::string::npos);
     std::smatch sub, bin;
@@ -728,7 +728,7 @@ TEST_F(CliTest, DoubleDashEndsTheOptions)
 TEST_F(CliTest, EveryLevelHasHelp)
 {
     for (const char* command :
-         {"list", "add", "extract", "extract-all", "delete", "verify", "hash", "encrypt", "decrypt"}) {
+         {"list", "add", "extract", "extract-all", "delete", "verify", "passwd", "hash", "encrypt", "decrypt"}) {
         SCOPED_TRACE(command);
         const Result r = Cli({command, "--help"});
         EXPECT_EQ(r.status, 0);
@@ -745,6 +745,81 @@ TEST_F(CliTest, EveryLevelHasHelp)
 }  // namespace
 
 namespace {
+
+TEST_F(CliTest, StrongVaultsAreCreatedOnlyNewAndListReportTheFormat)
+{
+    Write("a.bin", Bytes(70000, 3));
+    Write("top.txt", "top\n");
+    ASSERT_EQ(WithPassword({"add", "s.brl", "a.bin", "top.txt", "--strong", "-q"}).status, 0);
+    ASSERT_EQ(WithPassword({"add", "c.brl", "top.txt", "-q"}).status, 0);
+    for (const auto& [vault, format] : {std::pair{"s.brl", "\"version\": 4, \"format\": \"strong\""},
+                                        std::pair{"c.brl", "\"version\": 3, \"format\": \"classic\""}}) {
+        const Result r = WithPassword({"list", vault, "--json"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.rfind(std::string("{") + format, 0), 0u) << r.out;
+    }
+    const std::string before = Read("c.brl");
+    const Result refused = WithPassword({"add", "c.brl", "a.bin", "--strong"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("--strong only creates a new vault"), std::string::npos) << refused.err;
+    EXPECT_TRUE(Read("c.brl") == before);
+
+    const Result wrong = Cli({"verify", "s.brl", "--password-file", "wrong"});
+    EXPECT_EQ(wrong.status, 3);
+    EXPECT_NE(wrong.err.find("Invalid File Signature"), std::string::npos) << wrong.err;
+    EXPECT_EQ(WithPassword({"verify", "s.brl"}).status, 0);
+    ASSERT_EQ(WithPassword({"extract", "s.brl", "a.bin", "-o", "back.bin", "-q"}).status, 0);
+    EXPECT_TRUE(Read("back.bin") == Read("a.bin"));
+
+    // A changed byte inside a file: verify and extraction refuse it, and nothing is written.
+    std::string damaged = Read("s.brl");
+    damaged[damaged.size() / 2] ^= 1;
+    Write("d.brl", damaged);
+    const Result verify = WithPassword({"verify", "d.brl"});
+    EXPECT_EQ(verify.status, 3);
+    EXPECT_NE(verify.err.find("a.bin is damaged"), std::string::npos) << verify.err;
+    EXPECT_NE(WithPassword({"extract", "d.brl", "a.bin", "-o", "bad.bin", "-q"}).status, 0);
+    EXPECT_FALSE(fs::exists(dir / "bad.bin"));
+}
+
+TEST_F(CliTest, PasswdChangesOrConvertsAndTheOldPasswordNoLongerOpens)
+{
+    Write("a.bin", Bytes(70000, 4));
+    WriteWholeFile(dir / "new", "the new one\n");
+    const struct {
+        const char* what;
+        std::vector<std::string> create;
+        std::vector<std::string> passwd;
+        const char* format;
+    } cases[] = {
+        {"classic", {}, {}, "classic"},
+        {"classic to strong", {}, {"--strong"}, "strong"},
+        {"strong", {"--strong"}, {}, "strong"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string vault = "p" + std::to_string(++n) + ".brl";
+        std::vector<std::string> create{"add", vault, "a.bin", "-q"};
+        create.insert(create.end(), c.create.begin(), c.create.end());
+        ASSERT_EQ(WithPassword(create).status, 0);
+        std::vector<std::string> passwd{"passwd", vault, "--new-password-file", "new", "-q"};
+        passwd.insert(passwd.end(), c.passwd.begin(), c.passwd.end());
+        const Result changed = WithPassword(passwd);
+        ASSERT_EQ(changed.status, 0) << changed.err;
+
+        EXPECT_EQ(WithPassword({"list", vault}).status, 3);
+        const Result list = Cli({"list", vault, "--json", "--password-file", "new"});
+        EXPECT_NE(list.out.find(std::string("\"format\": \"") + c.format + "\""), std::string::npos) << list.out;
+        ASSERT_EQ(Cli({"extract", vault, "a.bin", "-o", "out" + std::to_string(n), "--password-file", "new"}).status,
+                  0);
+        EXPECT_TRUE(Read("out" + std::to_string(n)) == Read("a.bin"));
+    }
+    // Wrong old password: status 3, and the vault is left as it was.
+    const std::string before = Read("p1.brl");
+    EXPECT_EQ(WithPassword({"passwd", "p1.brl", "--new-password-file", "new"}).status, 3);
+    EXPECT_TRUE(Read("p1.brl") == before);
+}
 
 TEST_F(CliTest, CodePageOptionOpensListsAndExtractsAWindowsVault)
 {

@@ -86,6 +86,13 @@ bool ScriptedUserInterface::AskPassword(PasswordPurpose purpose, const CString& 
     return true;
 }
 
+bool ScriptedUserInterface::AskNewVaultPassword(const CString& vaultName, NewVaultPassword& answer)
+{
+    ++newVaultPrompts;
+    answer.strong = strongFormat;
+    return AskPassword(PasswordPurpose::createVault, vaultName, answer.password);
+}
+
 bool ScriptedUserInterface::AskOpenFileName(const FileDialogOptions& options, CString& path)
 {
     events.push_back({"open", "", 0});

@@ -34,6 +34,8 @@ public:
     std::vector<Event> events;
     std::vector<int> progressPositions;
     std::vector<PasswordPurpose> passwordPurposes;
+    bool strongFormat = false;
+    int newVaultPrompts = 0;
     int openProgressWindows = 0;
     // The vault each password prompt named.
     std::vector<std::string> passwordVaults;
@@ -51,6 +53,9 @@ public:
 
     int MessageBox(const CString& text, UINT style) override;
     bool AskPassword(PasswordPurpose purpose, const CString& vaultName, CString& password) override;
+    // The createVault prompt, answering the format choice with strongFormat; each such prompt
+    // is counted in newVaultPrompts.
+    bool AskNewVaultPassword(const CString& vaultName, NewVaultPassword& answer) override;
     bool AskOpenFileName(const FileDialogOptions& options, CString& path) override;
     bool AskOpenFileNames(const FileDialogOptions& options, std::vector<CString>& paths) override;
     bool AskSaveFileName(const FileDialogOptions& options, const CString& proposedName, CString& path) override;

@@ -1,6 +1,7 @@
 // The password prompt, the progress window, the Qt message boxes and the hash tool.
 #include "UiTestSupport.h"
 
+#include <ChangePasswordDlg.h>
 #include <HashTest.h>
 #include <PasswordDlg.h>
 #include <ProgressDlg.h>
@@ -9,6 +10,7 @@
 #include <TempDir.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -56,6 +58,8 @@ private slots:
     void passwordPromptNamesItsVaultAndCanBeLeft();
     void passwordFieldIsMaskedAndLimited();
     void newVaultPasswordMustBeTypedTwice();
+    void newVaultPromptOffersTheStrongFormat();
+    void changePasswordDialogCancelsAndOffersConversionForClassicVaults();
     void progressWindowShowsAtOnceAndGoesAway();
     void progressAmountsAreReadable_data();
     void progressAmountsAreReadable();
@@ -179,6 +183,69 @@ void TestDialogs::newVaultPasswordMustBeTypedTwice()
     QVERIFY(qtUi.AskPassword(PasswordPurpose::openVault, "v.brl", typed));
     QCOMPARE(typed.str(), std::string("x"));
     QVERIFY(!confirmShown);
+}
+
+void TestDialogs::newVaultPromptOffersTheStrongFormat()
+{
+    QtUserInterface qtUi;
+    for (const bool tick : {false, true}) {
+        WhenModal([tick](QWidget* modal) {
+            auto* prompt = qobject_cast<CPasswordDlg*>(modal);
+            QVERIFY(prompt != nullptr && prompt->ConfirmEdit() != nullptr && prompt->StrongFormatBox() != nullptr);
+            QCOMPARE(prompt->StrongFormatBox()->text(),
+                     QStringLiteral("Strong format (not readable by the Windows program)"));
+            QVERIFY(!prompt->StrongFormatBox()->isChecked());  // the classic format stays the default
+            prompt->StrongFormatBox()->setChecked(tick);
+            prompt->PasswordEdit()->setText(QStringLiteral("pw"));
+            prompt->ConfirmEdit()->setText(QStringLiteral("pw"));
+            prompt->OkButton()->click();
+        });
+        NewVaultPassword answer;
+        QVERIFY(qtUi.AskNewVaultPassword(CString("new.brl"), answer));
+        QCOMPARE(answer.password.str(), std::string("pw"));
+        QCOMPARE(answer.strong, tick);
+    }
+    // Other new passwords (the single-file tools) are not asked with a format.
+    bool offered = true;
+    WhenModal([&](QWidget* modal) {
+        auto* prompt = qobject_cast<CPasswordDlg*>(modal);
+        QVERIFY(prompt != nullptr);
+        offered = prompt->StrongFormatBox() != nullptr;
+        prompt->PasswordEdit()->setText(QStringLiteral("pw"));
+        prompt->ConfirmEdit()->setText(QStringLiteral("pw"));
+        prompt->OkButton()->click();
+    });
+    CString password;
+    QVERIFY(qtUi.AskPassword(PasswordPurpose::createVault, CString(), password));
+    QVERIFY(!offered);
+}
+
+void TestDialogs::changePasswordDialogCancelsAndOffersConversionForClassicVaults()
+{
+    CChangePasswordDlg strong(false);
+    QVERIFY(strong.ConvertBox() == nullptr);
+    WhenModal([&](QWidget*) { strong.reject(); });
+    QCOMPARE(strong.exec(), int(QDialog::Rejected));
+    QVERIFY(strong.m_strPassword.IsEmpty());
+
+    CChangePasswordDlg classic(true);
+    QVERIFY(classic.ConvertBox() != nullptr);
+    QCOMPARE(classic.PasswordEdit()->echoMode(), QLineEdit::Password);
+    bool openAfterMismatch = false;
+    WhenModal([&](QWidget*) {
+        classic.PasswordEdit()->setText(QStringLiteral("abc"));
+        classic.ConfirmEdit()->setText(QStringLiteral("abd"));
+        classic.OkButton()->click();
+        openAfterMismatch = classic.isVisible() && !classic.MismatchLabel()->isHidden();
+        classic.ConfirmEdit()->setText(QStringLiteral("abc"));
+        classic.ConvertBox()->setChecked(true);
+        classic.OkButton()->click();
+    });
+    QCOMPARE(classic.exec(), int(QDialog::Accepted));
+    QVERIFY(openAfterMismatch);
+    QCOMPARE(classic.m_strPassword.str(), std::string("abc"));
+    QVERIFY(classic.m_bConvert);
+    QVERIFY(classic.PasswordEdit()->text().isEmpty());
 }
 
 void TestDialogs::progressWindowShowsAtOnceAndGoesAway()

@@ -11,7 +11,14 @@
 #include <ShellRegistration.h>
 #include <TempDir.h>
 
+#include <ChangePasswordDlg.h>
+#include <Resource.h>
+
 #include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QDropEvent>
 #include <QDir>
 #include <QFile>
@@ -99,6 +106,7 @@ private slots:
     void exceptionsEndAtTheCommandBoundary();
     void openVaultRefusesAnotherWriterAndReadOnlyShowsInTheTitle();
     void codePageChoiceIsKeptAndDecodesTheNames();
+    void changePasswordConvertsAndTheStatusBarShowsTheFormat();
 };
 
 void TestMainFrame::init()
@@ -117,9 +125,10 @@ void TestMainFrame::menusAreTrimmedAtStartUp()
         titles << a->text();
     QCOMPARE(titles, (QStringList{"&File", "&Tools", "&View", "&Help"}));
     QCOMPARE(Items(frame->GetMenu(QStringLiteral("&File"))->actions()),
-             (QStringList{"&New|Ctrl+N|57600", "&Open...|Ctrl+O|57601", "&Save|Ctrl+S|57603", "Save &As...||57604", "-",
-                          "Add F&ile||32777", "Add F&older||32778", "-", "&Extract All||32776", "Ext&ract||32774",
-                          "&Delete||32775", "-", "Recent File||57616", "-", "E&xit|Ctrl+Q|57665"}));
+             (QStringList{"&New|Ctrl+N|57600", "&Open...|Ctrl+O|57601", "&Save|Ctrl+S|57603", "Save &As...||57604",
+                          "Change &Password...||32779", "-", "Add F&ile||32777", "Add F&older||32778", "-",
+                          "&Extract All||32776", "Ext&ract||32774", "&Delete||32775", "-", "Recent File||57616", "-",
+                          "E&xit|Ctrl+Q|57665"}));
     QCOMPARE(Items(frame->GetMenu(QStringLiteral("&Tools"))->actions()), (QStringList{"&File Hash||32771"}));
     QCOMPARE(Items(frame->GetMenu(QStringLiteral("&View"))->actions()),
              (QStringList{"&Toolbar||59392", "&Status Bar||59393", "-", "Windows &Code Page||0"}));
@@ -422,4 +431,51 @@ void TestMainFrame::codePageChoiceIsKeptAndDecodesTheNames()
             a->trigger();
     QCOMPARE(ShownNames(*app.GetMainFrame()->GetView()),
              std::vector<std::string>{"\xC3\x8F\xC3\xB0\xC3\xA8\xC3\xA2\xC3\xA5\xC3\xB2.txt"});
+}
+
+void TestMainFrame::changePasswordConvertsAndTheStatusBarShowsTheFormat()
+{
+    TempDir dir;
+    const std::string vault = MakeVault(dir, "old");
+    ScriptedUserInterface ui;
+    ui.passwords = {"old"};
+    CBrellikApp app(HeadlessOptions());
+    QVERIFY(app.InitInstance({QStringLiteral("Brellik"), QString::fromStdString(vault)}));
+    CMainFrame* frame = app.GetMainFrame();
+    auto* format = frame->findChild<QLabel*>(QStringLiteral("VaultFormat"));
+    QVERIFY(format != nullptr);
+    QCOMPARE(format->text(), QStringLiteral("Classic format"));
+    QAction* change = frame->GetAction(ID_FILE_CHANGE_PASSWORD);
+    QVERIFY(change != nullptr && change->isEnabled());
+
+    // Cancelled, nothing changes; then a new password and the conversion.
+    const std::string before = ReadWholeFile(vault);
+    for (const bool accept : {false, true}) {
+        QTimer::singleShot(0, [accept] {
+            auto* dlg = qobject_cast<CChangePasswordDlg*>(QApplication::activeModalWidget());
+            QVERIFY(dlg != nullptr);
+            QVERIFY(dlg->ConvertBox() != nullptr);
+            if (!accept) {
+                dlg->reject();
+                return;
+            }
+            dlg->PasswordEdit()->setText(QStringLiteral("new"));
+            dlg->ConfirmEdit()->setText(QStringLiteral("new"));
+            dlg->ConvertBox()->setChecked(true);
+            dlg->OkButton()->click();
+        });
+        change->trigger();
+        if (!accept)
+            QVERIFY(ReadWholeFile(vault) == before);
+    }
+    QCOMPARE(format->text(), QStringLiteral("Strong format"));
+
+    CBrellikDoc reader;
+    reader.SetOpenForChange(false);
+    ui.passwords = {"old", "new"};
+    QVERIFY(!reader.OpenDocumentFile(CString(vault)));
+    QVERIFY(reader.OpenDocumentFile(CString(vault)));
+    QVERIFY(reader.IsStrong());
+    QCOMPARE(reader.m_files.GetSize(), 1);
+    QCOMPARE(reader.m_files[0].m_strName.str(), std::string("inside.txt"));
 }

@@ -545,6 +545,16 @@ void TestVaultView::openAndDragOutUsePrivateCopiesThatGoWithTheVault()
         QVERIFY(url.toLocalFile().startsWith(QString::fromStdString(privateFolder.string())));
     }
 
+    // A copy no application took is removed at once; the others stay while the vault is open.
+    f.ui.openWithSucceeds = false;
+    SelectRecords(*f.view, {0});
+    QTest::keyClick(f.view.get(), Qt::Key_Return);
+    const std::vector<std::string> tried = f.ui.Texts("open-with");
+    QCOMPARE(tried.size(), std::size_t{4});
+    QVERIFY(!std::filesystem::exists(std::filesystem::path(tried[3]).parent_path()));
+    QVERIFY(std::filesystem::exists(copy));
+    f.ui.openWithSucceeds = true;
+
     // Closing the vault takes its copies with it.
     QVERIFY(f.doc->NewDocumentFile());
     QVERIFY(!std::filesystem::exists(privateFolder));

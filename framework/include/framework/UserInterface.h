@@ -51,6 +51,12 @@ enum class PasswordPurpose {
                   // typo would lock the person out
 };
 
+// The answer of the prompt for a new vault's password, which may offer the vault's format.
+struct NewVaultPassword {
+    CString password;
+    bool strong = false;  // the strong format (not readable by the Windows program) was chosen
+};
+
 // What a file dialog is for: the title it shows and, for the document's own files, the filter it
 // offers beside all files and the extension a name typed without one gets.
 struct FileDialogOptions {
@@ -68,6 +74,9 @@ public:
     // The password for the vault named vaultName (its file name, empty when it has none yet).
     // False when the person cancels the prompt; password is then left alone.
     virtual bool AskPassword(PasswordPurpose purpose, const CString& vaultName, CString& password) = 0;
+    // The password of a vault about to be written for the first time. A front end may offer the
+    // format with it; by default it is the createVault prompt, and the format the classic one.
+    virtual bool AskNewVaultPassword(const CString& vaultName, NewVaultPassword& answer);
     // File dialogs: false when the person cancels.
     virtual bool AskOpenFileName(const FileDialogOptions& options, CString& path) = 0;
     // Several files at once, in the order the person gave them.

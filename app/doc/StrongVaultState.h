@@ -1,0 +1,24 @@
+// What the vault document holds of a strong vault: the header and key the next save writes,
+// and the strong vault file that is open, read from the document's one snapshot.
+#pragma once
+
+#include "strong/StrongVaultFile.h"
+
+#include <memory>
+
+struct CStrongVaultState {
+    // The next save's header (the vault key wrapped under the password) and vault key.
+    CStrongHeader m_header;
+    CStrongKey m_key;
+
+    // The strong vault file that is open, if any (a vault being converted has none yet): its
+    // header, catalogue and content start, and the key its blocks were sealed under.
+    bool m_bHasFile = false;
+    CStrongVaultImage m_image;
+    CStrongKey m_fileKey;
+    // Reads blocks from the snapshot while a save, an extraction or a check runs.
+    std::unique_ptr<CFile> m_pReader;
+
+    // What a save has written, taken over once it is committed.
+    CStrongVaultImage m_written;
+};

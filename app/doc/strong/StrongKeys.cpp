@@ -1,0 +1,51 @@
+// Key handling of the strong format on libsodium.
+#include "StrongKeys.h"
+
+#include <sodium.h>
+
+#include <cstring>
+
+bool StrongCryptoReady()
+{
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
+CStrongKey::CStrongKey(const CStrongKey& other) { std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes); }
+
+CStrongKey& CStrongKey::operator=(const CStrongKey& other)
+{
+    if (this != &other)
+        std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes);
+    return *this;
+}
+
+CStrongKey::~CStrongKey() { sodium_memzero(m_bytes, sizeof m_bytes); }
+
+CStrongKey CStrongKey::Random()
+{
+    CStrongKey key;
+    randombytes_buf(key.m_bytes, sizeof key.m_bytes);
+    return key;
+}
+
+bool DeriveStrongPasswordKey(std::string_view password, const CStrongKdfParams& params, const BYTE* salt,
+                             CStrongKey& key)
+{
+    static_assert(kStrongSaltBytes == crypto_pwhash_SALTBYTES);
+    if (!StrongCryptoReady() || !StrongKdfParamsSane(params))
+        return false;
+    return crypto_pwhash(key.Data(), kStrongKeyBytes, password.data(), password.size(), salt, params.m_nOpsLimit,
+                         static_cast<std::size_t>(params.m_nMemKiB) * 1024, crypto_pwhash_ALG_ARGON2ID13) == 0;
+}
+
+CStrongKey DeriveStrongSubkey(const CStrongKey& vaultKey, StrongKeyPurpose purpose)
+{
+    static_assert(kStrongKeyBytes == crypto_kdf_KEYBYTES);
+    static const char context[crypto_kdf_CONTEXTBYTES] = {'B', 'r', 'l', 'k', 'V', 'l', 't', '4'};
+    CStrongKey subkey;
+    // Cannot fail with these fixed sizes.
+    (void)crypto_kdf_derive_from_key(subkey.Data(), kStrongKeyBytes, static_cast<std::uint64_t>(purpose), context,
+                                     vaultKey.Data());
+    return subkey;
+}

@@ -1,0 +1,37 @@
+// Keys of a strong vault: the password key from Argon2id, the random vault key, and the subkeys
+// the vault key gives for the catalogue and the content.
+#pragma once
+
+#include "StrongFormat.h"
+
+#include <string_view>
+
+// Initialises libsodium once per process; false when it cannot run here.
+[[nodiscard]] bool StrongCryptoReady();
+
+// 32 key bytes that are wiped when the object goes away.
+class CStrongKey {
+public:
+    CStrongKey() = default;
+    CStrongKey(const CStrongKey& other);
+    CStrongKey& operator=(const CStrongKey& other);
+    ~CStrongKey();
+
+    BYTE* Data() { return m_bytes; }
+    const BYTE* Data() const { return m_bytes; }
+
+    // A fresh random key.
+    static CStrongKey Random();
+
+private:
+    BYTE m_bytes[kStrongKeyBytes] = {};
+};
+
+// Argon2id of the password under the salt and costs. False when the memory cannot be had or the
+// costs are outside the sane bounds.
+[[nodiscard]] bool DeriveStrongPasswordKey(std::string_view password, const CStrongKdfParams& params, const BYTE* salt,
+                                           CStrongKey& key);
+
+// Separate keys for separate uses of one vault key.
+enum class StrongKeyPurpose { catalogue = 1, content = 2 };
+CStrongKey DeriveStrongSubkey(const CStrongKey& vaultKey, StrongKeyPurpose purpose);

@@ -1,0 +1,88 @@
+// The password change dialog; the typed text stays in the edits only until OK takes it over.
+#include "ChangePasswordDlg.h"
+
+#include "PasswordDlg.h"
+
+#include <BrellikStrings.h>
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+QLineEdit* MakeMaskedEdit(QWidget* parent)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setMaxLength(CPasswordDlg::kMaxLength);
+    edit->setMinimumWidth(260);
+    return edit;
+}
+}  // namespace
+
+CChangePasswordDlg::CChangePasswordDlg(bool offerConversion, QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral(IDS_CHANGE_PASSWORD_TITLE));
+    setModal(true);
+
+    auto* fields = new QGridLayout;
+    m_pEdit = MakeMaskedEdit(this);
+    auto* label = new QLabel(QStringLiteral("New password:"), this);
+    label->setBuddy(m_pEdit);
+    fields->addWidget(label, 0, 0);
+    fields->addWidget(m_pEdit, 0, 1);
+    m_pConfirm = MakeMaskedEdit(this);
+    auto* confirmLabel = new QLabel(QStringLiteral("Confirm:"), this);
+    confirmLabel->setBuddy(m_pConfirm);
+    fields->addWidget(confirmLabel, 1, 0);
+    fields->addWidget(m_pConfirm, 1, 1);
+    m_pMismatch = new QLabel(this);
+    m_pMismatch->setStyleSheet(QStringLiteral("color: #b00020"));
+    m_pMismatch->hide();
+    fields->addWidget(m_pMismatch, 2, 1);
+    if (offerConversion) {
+        m_pConvert = new QCheckBox(QStringLiteral(IDS_CONVERT_TO_STRONG), this);
+        m_pConvert->setObjectName(QStringLiteral("ConvertToStrong"));
+        fields->addWidget(m_pConvert, 3, 1);
+    }
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    m_pOk = buttons->button(QDialogButtonBox::Ok);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CChangePasswordDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CChangePasswordDlg::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addWidget(buttons);
+    m_pEdit->setFocus();
+}
+
+CChangePasswordDlg::~CChangePasswordDlg() { m_strPassword.SecureEmpty(); }
+
+void CChangePasswordDlg::accept()
+{
+    if (m_pEdit->text().isEmpty()) {
+        m_pMismatch->setText(QStringLiteral("An empty password protects nothing."));
+        m_pMismatch->show();
+        m_pEdit->setFocus();
+        return;
+    }
+    if (m_pConfirm->text() != m_pEdit->text()) {
+        m_pMismatch->setText(QStringLiteral("The two passwords differ. Type them again."));
+        m_pMismatch->show();
+        m_pConfirm->clear();
+        m_pEdit->selectAll();
+        m_pEdit->setFocus();
+        return;
+    }
+    m_strPassword.SecureEmpty();
+    m_strPassword = CString(m_pEdit->text().toLocal8Bit().toStdString());
+    m_bConvert = m_pConvert != nullptr && m_pConvert->isChecked();
+    m_pEdit->clear();
+    m_pConfirm->clear();
+    QDialog::accept();
+}

@@ -1,0 +1,292 @@
+// The vault document on both formats: round trips, saves that copy stored blocks, the tampering a
+// strong vault must refuse through the document, and password changes with and without
+// conversion.
+#include "OperationsFixture.h"
+#include "StrongTestKit.h"
+#include "VaultTestKit.h"
+
+#include <VaultFormat.h>
+#include <VaultInspection.h>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class StrongDocumentTest : public OperationsTest {
+protected:
+    // The files of StrongTestContents(), in that order.
+    std::vector<CString> Sources()
+    {
+        std::vector<CString> paths;
+        for (std::size_t i = 0; i < StrongTestContents().size(); ++i)
+            paths.emplace_back(Source(Numbered("f", i), StrongTestContents()[i]));
+        return paths;
+    }
+
+    // A vault of Sources() in the chosen format under password.
+    void MakeVault(const std::string& path, bool strong, const std::string& password)
+    {
+        CBrellikDoc doc;
+        doc.SetStrongKdf(kTestKdf);
+        ASSERT_TRUE(doc.OnNewDocument());
+        doc.SetPathName(path.c_str(), false);
+        doc.SetNewVaultStrong(strong);
+        ui.passwords = {password};
+        ASSERT_TRUE(doc.AddFiles(Sources()));
+        ASSERT_FALSE(doc.IsModified());
+        ASSERT_EQ(doc.IsStrong(), strong);
+    }
+
+    bool Open(CBrellikDoc& doc, const std::string& path, const std::string& password, bool forChange = false)
+    {
+        doc.SetStrongKdf(kTestKdf);
+        doc.SetOpenForChange(forChange);
+        ui.passwords = {password};
+        return doc.OpenDocumentFile(path.c_str()) != FALSE;
+    }
+
+    // Extracts every file of the open vault into a new folder; what came out, by name.
+    std::map<std::string, std::string> ExtractEverything(CBrellikDoc& doc, const std::string& folder)
+    {
+        fs::create_directories(Scratch(folder));
+        doc.m_existingFilePolicy = CBrellikDoc::ExistingFilePolicy::overwrite;
+        EXPECT_TRUE(doc.ExtractAll(Scratch(folder).c_str(), FALSE));
+        EXPECT_FALSE(HasPartialFiles(Scratch(folder)));
+        std::map<std::string, std::string> out;
+        for (const auto& e : fs::directory_iterator(Scratch(folder)))
+            out[e.path().filename().string()] = ReadWholeFile(e.path().string());
+        return out;
+    }
+
+    std::map<std::string, std::string> Originals() const
+    {
+        std::map<std::string, std::string> out;
+        for (std::size_t i = 0; i < StrongTestContents().size(); ++i)
+            out[Numbered("f", i)] = StrongTestContents()[i];
+        return out;
+    }
+};
+
+TEST_F(StrongDocumentTest, BothFormatsRoundTripAndSavesCopyStoredBlocks)
+{
+    for (const bool strong : {false, true}) {
+        SCOPED_TRACE(strong ? "strong" : "classic");
+        const std::string vault = Scratch(strong ? "strong.brl" : "classic.brl");
+        MakeVault(vault, strong, kPassword);
+        const std::string before = ReadWholeFile(vault);
+        EXPECT_EQ(before.compare(0, sizeof kStrongMagic, reinterpret_cast<const char*>(kStrongMagic),
+                                 sizeof kStrongMagic) == 0,
+                  strong);
+
+        CBrellikDoc doc;
+        ASSERT_TRUE(Open(doc, vault, kPassword, true));
+        EXPECT_EQ(doc.IsStrong(), strong);
+        EXPECT_EQ(ExtractEverything(doc, strong ? "out-strong" : "out-classic"), Originals());
+        EXPECT_TRUE(CheckVaultFile(doc, [](int) {}).sound);
+
+        // A delete and an add: the stored blocks are copied into the new file as they are.
+        ASSERT_TRUE(doc.DeleteEntry(1));
+        ASSERT_TRUE(doc.AddFiles({Source("late", "added later")}));
+        const std::string after = ReadWholeFile(vault);
+        if (strong) {
+            const auto [at, length] = StrongBlockAt(before, 0);
+            EXPECT_EQ(after.substr(static_cast<std::size_t>(StrongContentStart(after)), length),
+                      before.substr(at, length));
+        }
+        CBrellikDoc reopened;
+        ASSERT_TRUE(Open(reopened, vault, kPassword));
+        EXPECT_EQ(reopened.IsStrong(), strong);
+        std::map<std::string, std::string> expected = Originals();
+        expected.erase("f1");
+        expected["late"] = "added later";
+        EXPECT_EQ(ExtractEverything(reopened, strong ? "again-strong" : "again-classic"), expected);
+        EXPECT_TRUE(CheckVaultFile(reopened, [](int) {}).sound);
+    }
+}
+
+TEST_F(StrongDocumentTest, TheFirstSavesPromptChoosesTheFormatAndOnlyIt)
+{
+    for (const bool strong : {false, true}) {
+        const std::string vault = Scratch(strong ? "chosen-strong.brl" : "chosen-classic.brl");
+        CBrellikDoc doc;
+        doc.SetStrongKdf(kTestKdf);
+        ASSERT_TRUE(doc.OnNewDocument());
+        doc.SetPathName(vault.c_str(), false);
+        ui.strongFormat = strong;
+        ui.newVaultPrompts = 0;
+        ui.passwords = {kPassword};
+        ASSERT_TRUE(doc.AddFiles({Source("one", "one")}));
+        EXPECT_EQ(ui.newVaultPrompts, 1);
+        EXPECT_EQ(doc.IsStrong(), strong);
+        CBrellikDoc reopened;
+        ASSERT_TRUE(Open(reopened, vault, kPassword));
+        EXPECT_EQ(reopened.IsStrong(), strong);
+    }
+    // The single-file tools of an untitled vault ask a plain new password.
+    CBrellikDoc untitled;
+    ui.events.clear();
+    ui.newVaultPrompts = 0;
+    ui.passwords = {kPassword};
+    ui.openNames = {Source("plain.txt", "plain")};
+    ASSERT_TRUE(untitled.OnNewDocument());
+    untitled.OnToolsEncryptFile();
+    EXPECT_EQ(ui.newVaultPrompts, 0);
+    EXPECT_EQ(ui.Count("password"), 1);
+    EXPECT_FALSE(untitled.IsStrong());
+}
+
+TEST_F(StrongDocumentTest, StrongVaultsOfTheSameContentAndPasswordDiffer)
+{
+    MakeVault(Scratch("one.brl"), true, kPassword);
+    MakeVault(Scratch("two.brl"), true, kPassword);
+    const std::string one = ReadWholeFile(Scratch("one.brl"));
+    const std::string two = ReadWholeFile(Scratch("two.brl"));
+    ASSERT_EQ(one.size(), two.size());
+    for (std::size_t block = 0; block < StrongTestContents().size(); ++block) {
+        const auto [at, length] = StrongBlockAt(one, block);
+        EXPECT_NE(one.substr(at, length), two.substr(at, length)) << block;
+    }
+    EXPECT_NE(one.substr(0, kStrongHeaderSize), two.substr(0, kStrongHeaderSize));
+}
+
+TEST_F(StrongDocumentTest, TamperingIsRefusedByVerifyAndExtractionWritesNothingDamaged)
+{
+    MakeVault(Scratch("v.brl"), true, kPassword);
+    MakeVault(Scratch("other.brl"), true, kPassword);
+    const std::string vault = ReadWholeFile(Scratch("v.brl"));
+    const std::string other = ReadWholeFile(Scratch("other.brl"));
+    int n = 0;
+    for (const StrongTampering& c : StrongTamperings(vault, other)) {
+        SCOPED_TRACE(c.what);
+        const std::string path = Scratch(Numbered("t", ++n) + ".brl");
+        std::string changed = vault;
+        c.change(changed);
+        WriteWholeFile(path, changed);
+        ui.events.clear();
+        CBrellikDoc doc;
+        if (!Open(doc, path, kPassword)) {
+            EXPECT_GE(ui.Count("message"), 1);  // refused on opening, with a message
+            continue;
+        }
+        const VaultCheck check = CheckVaultFile(doc, [](int) {});
+        EXPECT_FALSE(check.sound);
+        EXPECT_NE(check.problem.Find("is damaged"), -1) << check.problem.str();
+        // Whatever comes out is exactly what went in; the damaged files do not come out.
+        const std::map<std::string, std::string> out = ExtractEverything(doc, Numbered("out", n));
+        EXPECT_LT(out.size(), StrongTestContents().size());
+        for (const auto& [name, content] : out)
+            EXPECT_EQ(content, Originals()[name]) << name;
+    }
+}
+
+TEST_F(StrongDocumentTest, PasswordChangesKeepEveryFileAndRetireTheOldPassword)
+{
+    const struct {
+        const char* what;
+        bool strong;
+        bool toStrong;
+    } cases[] = {{"classic", false, false}, {"classic to strong", false, true}, {"strong", true, false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string vault = Scratch(Numbered("p", ++n) + ".brl");
+        MakeVault(vault, c.strong, "old");
+        const std::string before = ReadWholeFile(vault);
+        {
+            CBrellikDoc doc;
+            ASSERT_TRUE(Open(doc, vault, "old", true));
+            ASSERT_TRUE(doc.ChangePassword("new", c.toStrong));
+            EXPECT_EQ(doc.IsStrong(), c.strong || c.toStrong);
+            // The document goes on under the new password: another save needs no question.
+            ASSERT_TRUE(doc.AddFiles({Source(Numbered("more", n), "more")}));
+            EXPECT_TRUE(ui.passwords.empty());
+        }
+        ui.events.clear();
+        CBrellikDoc refused;
+        EXPECT_FALSE(Open(refused, vault, "old"));
+        EXPECT_EQ(ui.Texts("message"), std::vector<std::string>{kInvalidSignatureMessage});
+
+        CBrellikDoc doc;
+        ASSERT_TRUE(Open(doc, vault, "new"));
+        EXPECT_EQ(doc.IsStrong(), c.strong || c.toStrong);
+        std::map<std::string, std::string> expected = Originals();
+        expected[Numbered("more", n)] = "more";
+        EXPECT_EQ(ExtractEverything(doc, Numbered("pout", n)), expected);
+        EXPECT_TRUE(CheckVaultFile(doc, [](int) {}).sound);
+        if (c.strong) {
+            // A strong vault wraps its key anew and keeps its content blocks.
+            const auto [at, length] = StrongBlockAt(before, 0);
+            const std::string after = ReadWholeFile(vault);
+            EXPECT_EQ(after.substr(static_cast<std::size_t>(StrongContentStart(after)), length),
+                      before.substr(at, length));
+        }
+    }
+}
+
+TEST_F(StrongDocumentTest, AClassicVaultEncryptedAgainIsTheVaultTheNewPasswordMakes)
+{
+    MakeVault(Scratch("changed.brl"), false, "old");
+    MakeVault(Scratch("fresh.brl"), false, "new");
+    CBrellikDoc doc;
+    ASSERT_TRUE(Open(doc, Scratch("changed.brl"), "old", true));
+    ASSERT_TRUE(doc.ChangePassword("new", false));
+    EXPECT_TRUE(ReadWholeFile(Scratch("changed.brl")) == ReadWholeFile(Scratch("fresh.brl")));
+}
+
+TEST_F(StrongDocumentTest, AVersionTwoVaultConvertedKeepsItsFolderTree)
+{
+    // Version 2 stores no folder paths: the strong catalogue must hold the ones put together.
+    const std::string vault = Scratch("old.brl");
+    WriteVault(vault, "old", 2, {{"top.txt", "top", -1}, {"deep.txt", "deep", 1}},
+               {{"Docs", -1, "", false}, {"Sub", 0, "", false}});
+    {
+        CBrellikDoc doc;
+        ASSERT_TRUE(Open(doc, vault, "old", true));
+        ASSERT_TRUE(doc.ChangePassword("new", true));
+    }
+    CBrellikDoc doc;
+    ASSERT_TRUE(Open(doc, vault, "new"));
+    ASSERT_TRUE(doc.IsStrong());
+    ASSERT_EQ(doc.m_folders.GetSize(), 2);
+    EXPECT_EQ(doc.m_folders[1].m_strPath.str(), "Docs\\Sub");
+    EXPECT_EQ(StoredPathOf(doc, 1).str(), "Docs\\Sub\\deep.txt");
+    fs::create_directories(Scratch("tree"));
+    ASSERT_TRUE(doc.ExtractAll(Scratch("tree").c_str(), FALSE));
+    EXPECT_EQ(ReadWholeFile(Scratch("tree/Docs/Sub/deep.txt")), "deep");
+    EXPECT_EQ(ReadWholeFile(Scratch("tree/top.txt")), "top");
+}
+
+TEST_F(StrongDocumentTest, AFailedPasswordChangeLeavesTheOldVault)
+{
+    const struct {
+        const char* what;
+        bool strong;
+        bool toStrong;
+    } cases[] = {{"classic", false, false}, {"classic to strong", false, true}, {"strong", true, false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string vault = Scratch(Numbered("f", ++n) + ".brl");
+        MakeVault(vault, c.strong, "old");
+        const std::string before = ReadWholeFile(vault);
+        {
+            CBrellikDoc doc;
+            ASSERT_TRUE(Open(doc, vault, "old", true));
+            {
+                DiskFull full;
+                EXPECT_FALSE(doc.ChangePassword("new", c.toStrong));
+            }
+            EXPECT_EQ(doc.IsStrong(), c.strong);
+            // The document still holds the old vault and its password.
+            EXPECT_TRUE(CheckVaultFile(doc, [](int) {}).sound);
+        }
+        EXPECT_TRUE(ReadWholeFile(vault) == before);
+        EXPECT_FALSE(HasPartialFiles(dir.path()));
+        CBrellikDoc doc;
+        EXPECT_TRUE(Open(doc, vault, "old"));
+    }
+}
+
+}  // namespace
