@@ -467,6 +467,9 @@ int RunSingleFile(const Invocation& inv, CTerminalUserInterface& ui, bool encryp
     const std::string output = inv.Has("output") ? inv.Value("output") : file + (encrypt ? ".Enc" : ".Dec");
     if (output.empty())
         return Usage(inv.command, "missing OUT after -o");
+    // '-' means standard output to extract; here it would silently become a file named '-'.
+    if (output == "-")
+        return Usage(inv.command, "-o - is not supported here; name a file (./- for a file named '-')");
     struct stat there {};
     if (!inv.Has("overwrite") && ::lstat(output.c_str(), &there) == 0 &&
         (S_ISREG(there.st_mode) || S_ISLNK(there.st_mode))) {

@@ -50,6 +50,13 @@ CString RefusalText(COutputFile::Refusal refusal, const CString& shown, const CF
     default: return PrintableName(error.GetErrorMessage());
     }
 }
+// A line of the report for a file that could not be extracted: a refusal names the file
+// itself, other errors get its name in front.
+CString FailureLine(const CString& shown, const CString& error)
+{
+    const CString lead = shown + " ";
+    return error.Left(lead.GetLength()) == lead ? error : shown + ": " + error;
+}
 }  // namespace
 
 BOOL CBrellikDoc::ExtractFile(int index, const CString& destination)
@@ -333,7 +340,7 @@ BOOL CBrellikDoc::ExtractAll(const CString& targetFolder, BOOL createVaultFolder
             if (ExtractInto(i, *dir, hostName, path, replace))
                 ++extracted;
             else
-                failed.push_back(PrintableName(path) + ": " + m_strLastError);
+                failed.push_back(FailureLine(PrintableName(path), m_strLastError));
         } catch (const CFileException& e) {
             failed.push_back(PrintableName(path) + ": " + PrintableName(e.GetErrorMessage()));
         } catch (const CUserException&) {

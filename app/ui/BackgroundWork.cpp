@@ -201,6 +201,9 @@ void CBackgroundWork::Refresh()
     if (AfxIsCancelRequested())
         m_pProgress->ShowCancelling();
     if (!m_pProgress->isVisible()) {
+        // A question or message of the work comes first: shown now, this window would cover it.
+        if (QApplication::activeModalWidget() != nullptr)
+            return;
         m_pProgress->show();
         emit ProgressShown();
     }

@@ -64,12 +64,15 @@ BOOL CBrellikApp::InitInstance(const QStringList& arguments)
     BOOL ok = FALSE;
     RunCommand([this, &arguments, &ok] {
         m_pMainFrame->RunLong([this, &arguments, &ok] {
+            // The vault is known by its absolute path from here on: the title, the recent list
+            // and every later save name the same file whatever the working folder.
             if (arguments.size() > 1)
-                // The vault is known by its absolute path from here on: the title, the recent
-                // list and every later save name the same file whatever the working folder.
                 ok = m_pDoc->OpenDocumentFile(
                     CString(CRecentFileList::CanonicalPath(arguments[1]).toLocal8Bit().toStdString()));
-            else
+            // The window is already up: a vault that did not open (a wrong password, a cancelled
+            // prompt, damage) leaves it with a new vault, as any other failed open leaves what
+            // was there before, rather than closing it under the person.
+            if (!ok)
                 ok = m_pDoc->NewDocumentFile();
         });
     });

@@ -321,15 +321,26 @@ void CHashTest::OnComputeHash()
             emit dlg.ComputationEnded();
         }
     } computing(*this);
+    // The bar of the file before says nothing about this one; a file that cannot be read
+    // leaves the last result, bar and digest, as it was.
+    const int lastShown = m_pProgress->value();
+    m_pProgress->setValue(0);
     refresh.start();
     CString digest;
     try {
         RunOnWorker([&] { digest = HashFileText(path, algorithm, [&percent](int p) { percent.store(p); }); });
     } catch (const CUserException&) {
-        // Stopped: the digest of part of a file would be a wrong answer, so none is shown.
+        // Stopped: the digest of part of a file would be a wrong answer, so none is shown,
+        // nor the share that was read.
+        refresh.stop();
+        m_pProgress->setValue(0);
         m_strHash.Empty();
         UpdateData(false);
         return;
+    } catch (...) {
+        refresh.stop();
+        m_pProgress->setValue(lastShown);
+        throw;
     }
     refresh.stop();
     m_pProgress->setValue(percent.load() < 0 ? 0 : percent.load());

@@ -688,6 +688,8 @@ TEST_F(CliTest, UsageErrorsGiveStatusTwo)
         {"add", "v.brl", "--password-file", "pw"},
         {"list", "v.brl", "--password-file", "pw", "--password-stdin"},
         {"--json"},
+        {"encrypt", "pw", "-o", "-", "--password-file", "pw"},
+        {"decrypt", "pw", "-o", "-", "--password-file", "pw"},
     };
     for (const auto& args : lines) {
         std::string shown;
@@ -698,6 +700,7 @@ TEST_F(CliTest, UsageErrorsGiveStatusTwo)
         EXPECT_EQ(r.status, 2);
         EXPECT_FALSE(r.err.empty());
     }
+    EXPECT_FALSE(fs::exists(dir / "-"));
 }
 
 TEST_F(CliTest, FailuresGiveStatusOneAndNameTheFile)

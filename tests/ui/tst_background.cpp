@@ -12,12 +12,14 @@
 #include <RecentFileList.h>
 #include <ScriptedUserInterface.h>
 #include <TempDir.h>
+#include <WorkerThread.h>
 
 #include <framework/Cancel.h>
 
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTimer>
@@ -225,6 +227,7 @@ private slots:
     void wrongPasswordKeepsTheVault();
     void missingRecentFileIsSaidAndRemoved();
     void startUpShowsTheWindowThenThePromptOnIt();
+    void progressWindowWaitsForADialogOfTheWork();
 };
 
 void TestBackground::init()
@@ -446,6 +449,46 @@ void TestBackground::startUpShowsTheWindowThenThePromptOnIt()
     QVERIFY(windowFirst);
     QVERIFY(onWindow);
     QCOMPARE(ShownNames(*app.GetMainFrame()->GetView()), (std::vector<std::string>{"a.txt"}));
+}
+
+void TestBackground::progressWindowWaitsForADialogOfTheWork()
+{
+    // A file was reported, then the work shows a message before the window's first refresh:
+    // the progress window must not come up over the message, only after it.
+    QWidget window;
+    window.show();
+    CBackgroundWork work(&window);
+    std::atomic<bool> shown{false};
+    connect(&work, &CBackgroundWork::ProgressShown, &window, [&shown] { shown = true; });
+    bool refreshedWhileAsking = false;
+    bool shownWhileAsking = false;
+    bool shownAfterwards = false;
+    work.Run([&] {
+        const std::unique_ptr<IProgressWindow> report = work.CreateProgress(CString("a.txt"));
+        report->SetProgress(ULONGLONG(1), ULONGLONG(2));
+        CallOnUiThread([&] {
+            QMessageBox box(QMessageBox::Warning, QStringLiteral("Brellik"), QStringLiteral("left out"),
+                            QMessageBox::Ok, &window);
+            WhenReady answer(
+                [&] {
+                    const CProgressDlg* progress = work.GetProgressWindow();
+                    return progress != nullptr && progress->MessageEdit()->text() == QStringLiteral("a.txt");
+                },
+                [&] {
+                    shownWhileAsking = work.GetProgressWindow()->isVisible();
+                    box.accept();
+                });
+            box.exec();
+            refreshedWhileAsking = answer.Done();
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!shown && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        shownAfterwards = shown;
+    });
+    QVERIFY(refreshedWhileAsking);
+    QVERIFY(!shownWhileAsking);
+    QVERIFY(shownAfterwards);
 }
 
 BRELLIK_QTEST_MAIN(TestBackground)

@@ -441,6 +441,7 @@ void TestDialogs::hashToolReportsUnreadableFile()
     QCOMPARE(ui.Count("error"), 1);
     QVERIFY(QString::fromStdString(ui.Texts("error")[0]).contains(QStringLiteral("missing")));
     QCOMPARE(dlg.HashEdit()->text(), before);
+    QCOMPARE(dlg.ProgressBar()->value(), 100);  // with the bar that goes with it
 }
 
 void TestDialogs::hashToolCancelShowsNoDigest()
@@ -477,6 +478,7 @@ void TestDialogs::hashToolCancelShowsNoDigest()
         ::close(fd);
     });
     bool closeWasCancel = false;
+    int shownWhileHeld = -1;
     QTimer poll;
     poll.setInterval(5);
     connect(&poll, &QTimer::timeout, [&] {
@@ -486,6 +488,7 @@ void TestDialogs::hashToolCancelShowsNoDigest()
                 return;
         }
         closeWasCancel = dlg.CloseButton()->text() == QStringLiteral("Cancel");
+        shownWhileHeld = dlg.ProgressBar()->value();
         QTest::keyClick(&dlg, Qt::Key_Escape);
         {
             const std::lock_guard<std::mutex> lock(mutex);
@@ -498,8 +501,10 @@ void TestDialogs::hashToolCancelShowsNoDigest()
     writer.join();
     QVERIFY(cancelled);
     QVERIFY(closeWasCancel);
+    QCOMPARE(shownWhileHeld, 0);  // not the 100 % of the file before, while nothing is read yet
     QVERIFY(dlg.HashEdit()->text().isEmpty());
-    QVERIFY(dlg.isVisible());  // Escape stopped the hash; it did not close the tool
+    QCOMPARE(dlg.ProgressBar()->value(), 0);  // a stopped hash shows no share done either
+    QVERIFY(dlg.isVisible());                 // Escape stopped the hash; it did not close the tool
     QCOMPARE(dlg.CloseButton()->text(), QStringLiteral("Close"));
     QVERIFY(dlg.OkButton()->isEnabled());
     QVERIFY(!AfxIsCancelRequested());

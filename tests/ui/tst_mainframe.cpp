@@ -98,7 +98,7 @@ private slots:
     void toolbarHasNineEntriesAndStatusBarTheSummary();
     void startWithoutArgumentsShowsUntitledVault();
     void startWithVaultPathAsksPasswordAndOpens();
-    void startWithWrongPasswordEnds();
+    void startWithWrongPasswordKeepsTheWindowWithANewVault();
     void fileDroppedOnFrameOpensAsVault();
     void recentFileListKeepsLastFour();
     void recentPathsAreCanonical();
@@ -192,15 +192,18 @@ void TestMainFrame::startWithVaultPathAsksPasswordAndOpens()
     QCOMPARE(ui.Texts("recent"), (std::vector<std::string>{vault}));
 }
 
-void TestMainFrame::startWithWrongPasswordEnds()
+void TestMainFrame::startWithWrongPasswordKeepsTheWindowWithANewVault()
 {
     TempDir dir;
     const std::string vault = MakeVault(dir, "secret");
     ScriptedUserInterface ui;
     ui.passwords = {"wrong"};
     CBrellikApp app(HeadlessOptions());
-    QVERIFY(!app.InitInstance({QStringLiteral("Brellik"), QString::fromStdString(vault)}));
+    QVERIFY(app.InitInstance({QStringLiteral("Brellik"), QString::fromStdString(vault)}));
     QCOMPARE(ui.Count("message"), 1);  // the document says why
+    QCOMPARE(app.GetMainFrame()->windowTitle(), QStringLiteral("Untitled - Brellik"));
+    QVERIFY(ShownNames(*app.GetMainFrame()->GetView()).empty());
+    QVERIFY(app.GetDocument()->GetPathName().IsEmpty());
 }
 
 void TestMainFrame::fileDroppedOnFrameOpensAsVault()

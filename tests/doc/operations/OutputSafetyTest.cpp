@@ -89,6 +89,8 @@ TEST_F(OutputSafetyTest, ExtractAllNeverWritesThroughWhatStandsInTheTarget)
               t.string() + "/c.txt is not a regular file (a FIFO, device or socket); it was not opened.",
               t.string() + "/d.txt is a file this extraction reads; it cannot also be its output."})
             EXPECT_NE(report.find(said), std::string::npos) << said << "\nin:\n" << report;
+        for (const char* name : {"/c.txt", "/d.txt"})  // named once on their line, not twice
+            EXPECT_EQ(report.find(t.string() + name + ": "), std::string::npos) << name << "\nin:\n" << report;
         EXPECT_EQ(report.find("in.txt"), std::string::npos) << "the entries below the link are left out silently";
     }
 }
