@@ -57,7 +57,47 @@ int RunCli(const std::vector<std::string>& args)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-TEST(CrashKillTest, KilledSaveLeavesTheOldOrTheNewVault)
+double SecondsToRun(const std::vector<std::string>& args)
+{
+    const auto start = Clock::now();
+    EXPECT_EQ(RunCli(args), 0);
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Both formats run every proof. A strong save writes new keys and nonces each time, so a strong
+// vault is judged new by what it holds rather than by its bytes; and each of its commands first
+// spends a noticeable time on the password hash, so its save is killed at fewer points, all after
+// that hash, where the writing happens.
+class CrashKillTest : public ::testing::TestWithParam<bool> {
+protected:
+    bool Strong() const { return GetParam(); }
+    // The arguments of adding to a vault, choosing the format when they create it.
+    std::vector<std::string> Add(const std::string& vault, std::vector<std::string> paths,
+                                 const std::string& password) const
+    {
+        paths.insert(paths.begin(), {"add", vault});
+        paths.insert(paths.end(), {"--password-file", password, "-q"});
+        if (Strong())
+            paths.push_back("--strong");
+        return paths;
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Formats, CrashKillTest, ::testing::Values(false, true),
+                         FormatName<::testing::TestParamInfo<bool>>);
+
+// Extracts all of vault into a new folder: what came out, by name.
+std::map<std::string, std::string> ExtractedFrom(const std::string& vault, const std::string& password,
+                                                 const fs::path& into)
+{
+    fs::remove_all(into);
+    fs::create_directories(into);
+    EXPECT_EQ(RunCli({"extract-all", vault, into.string(), "--no-vault-folder", "--password-file", password, "-q"}), 0);
+    std::map<std::string, std::string> held = Snapshot(into);
+    fs::remove_all(into);
+    return held;
+}
+
+TEST_P(CrashKillTest, KilledSaveLeavesTheOldOrTheNewVault)
 {
     TempDir dir;
     const fs::path vaultDir = dir.path() / "vault";
@@ -71,32 +111,47 @@ TEST(CrashKillTest, KilledSaveLeavesTheOldOrTheNewVault)
     WriteWholeFile(second, Pattern(16u << 20, 2));
     const std::vector<std::string> addSecond = {"add", vault, second, "--password-file", password, "-q"};
 
-    ASSERT_EQ(RunCli({"add", vault, first, "--password-file", password, "-q"}), 0);
+    ASSERT_EQ(RunCli(Add(vault, {first}, password)), 0);
     const std::string before = ReadWholeFile(vault);
     ASSERT_GT(before.size(), 20u << 20);
+    ASSERT_EQ(IsStrongVault(vault), Strong());
+    const fs::path check = dir.path() / "check";
+    const std::map<std::string, std::string> both = {{"first.bin", ReadWholeFile(first)},
+                                                     {"second.bin", ReadWholeFile(second)}};
 
-    // The new vault is the same bytes every time; three saves also give the save's duration.
+    // A classic new vault is the same bytes every time, a strong one holds the same files; three
+    // saves also give the save's duration.
     std::string after;
     std::vector<double> seconds;
     for (int i = 0; i < 3; ++i) {
         WriteWholeFile(vault, before);
-        const auto start = Clock::now();
-        ASSERT_EQ(RunCli(addSecond), 0);
-        seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        seconds.push_back(SecondsToRun(addSecond));
         const std::string made = ReadWholeFile(vault);
         if (i == 0)
             after = made;
-        ASSERT_EQ(made, after) << "saving the same change twice gave different bytes";
+        if (Strong())
+            ASSERT_EQ(ExtractedFrom(vault, password, check), both) << "the saved vault lost a file";
+        else
+            ASSERT_EQ(made, after) << "saving the same change twice gave different bytes";
     }
     ASSERT_GT(after.size(), before.size());
     std::sort(seconds.begin(), seconds.end());
     const double save = seconds[1];
+    // The password hash at the start, measured as the shortest command that opens the vault.
+    double opening = 0;
+    if (Strong()) {
+        WriteWholeFile(vault, before);
+        std::vector<double> opens;
+        for (int i = 0; i < 3; ++i)
+            opens.push_back(SecondsToRun({"list", vault, "--password-file", password, "-q"}));
+        opening = std::min(*std::min_element(opens.begin(), opens.end()) * 0.9, save * 0.9);
+    }
 
     const std::string marked = ".v.brl" + std::string(CMirrorFile::kMirrorMarker);
-    constexpr int kPoints = 120;
+    const int kPoints = Strong() ? 24 : 120;
     int keptOld = 0, gotNew = 0, finished = 0, withLeftover = 0;
     for (int i = 0; i < kPoints; ++i) {
-        const double delay = save * (i + 0.5) / kPoints;
+        const double delay = opening + (save - opening) * (i + 0.5) / kPoints;
         SCOPED_TRACE("kill after " + std::to_string(delay) + " s");
         WriteWholeFile(vault, before);
         const pid_t pid = Spawn(addSecond);
@@ -110,7 +165,7 @@ TEST(CrashKillTest, KilledSaveLeavesTheOldOrTheNewVault)
 
         const std::string now = ReadWholeFile(vault);
         const bool isOld = now == before;
-        const bool isNew = now == after;
+        const bool isNew = Strong() ? !isOld && ExtractedFrom(vault, password, check) == both : now == after;
         ASSERT_TRUE(isOld || isNew) << "the vault is neither the old nor the new one (" << now.size() << " bytes)";
         keptOld += isOld;
         gotNew += isNew;
@@ -129,15 +184,19 @@ TEST(CrashKillTest, KilledSaveLeavesTheOldOrTheNewVault)
         }
         withLeftover += !leftovers.empty();
     }
-    std::printf("kill points: %d (old vault kept %d, new vault %d, save finished first %d, temporary file left %d)\n",
-                kPoints, keptOld, gotNew, finished, withLeftover);
+    std::printf(
+        "%s kill points: %d (old vault kept %d, new vault %d, save finished first %d, temporary file left %d)\n",
+        Strong() ? "strong" : "classic", kPoints, keptOld, gotNew, finished, withLeftover);
     EXPECT_GT(keptOld, 0) << "no kill landed before the save committed";
     EXPECT_LT(withLeftover, keptOld) << "kills while the new file was written left it behind";
 
     // A save that runs to the end removes what the last kill left and commits the new vault.
     WriteWholeFile(vault, before);
     ASSERT_EQ(RunCli(addSecond), 0);
-    EXPECT_EQ(ReadWholeFile(vault), after);
+    if (Strong())
+        EXPECT_EQ(ExtractedFrom(vault, password, check), both);
+    else
+        EXPECT_EQ(ReadWholeFile(vault), after);
     EXPECT_EQ(Entries(vaultDir), std::vector<std::string>{"v.brl"});
 }
 
@@ -182,7 +241,7 @@ bool AllZero(const std::string& path)
     return true;
 }
 
-TEST(CrashKillTest, KilledExtractionLeavesWholeFilesOrNone)
+TEST_P(CrashKillTest, KilledExtractionLeavesWholeFilesOrNone)
 {
     TempDir dir;
     const std::string password = dir / "password";
@@ -196,7 +255,8 @@ TEST(CrashKillTest, KilledExtractionLeavesWholeFilesOrNone)
         ASSERT_EQ(::ftruncate(fd, off_t(1) << 30), 0);
         ::close(fd);
     }
-    ASSERT_EQ(RunCli({"add", vault, big, "--password-file", password, "-q"}), 0);
+    ASSERT_EQ(RunCli(Add(vault, {big}, password)), 0);
+    ASSERT_EQ(IsStrongVault(vault), Strong());
     fs::remove(big);
 
     const fs::path out = dir.path() / "out";
@@ -228,20 +288,21 @@ TEST(CrashKillTest, KilledExtractionLeavesWholeFilesOrNone)
         EXPECT_TRUE(AllZero((out / "big").string()));
         ++complete;
     }
-    std::printf("1 GiB extract killed 6 times: absent %d, complete %d\n", absent, complete);
+    std::printf("%s 1 GiB extract killed 6 times: absent %d, complete %d\n", Strong() ? "strong" : "classic", absent,
+                complete);
     EXPECT_GT(absent, 0) << "no kill landed before the file was complete";
 
     // Extract All of many files: after any kill, every file present is whole, so a later
     // --skip-existing run may keep them and complete the rest.
     const std::string many = dir / "many.brl";
-    std::vector<std::string> adds = {"add", many};
+    std::vector<std::string> sources;
     for (int i = 0; i < 48; ++i) {
         const std::string name = dir / ("f" + std::to_string(i));
         WriteWholeFile(name, Pattern(std::size_t(3) << 20, static_cast<unsigned>(i) + 1));
-        adds.push_back(name);
+        sources.push_back(name);
     }
-    adds.insert(adds.end(), {"--password-file", password, "-q"});
-    ASSERT_EQ(RunCli(adds), 0);
+    ASSERT_EQ(RunCli(Add(many, sources, password)), 0);
+    ASSERT_EQ(IsStrongVault(many), Strong());
     const std::vector<std::string> all = {
         "extract-all", many, out.string(), "--no-vault-folder", "--skip-existing", "--password-file", password, "-q"};
     for (int k = 1; k <= 6; ++k) {

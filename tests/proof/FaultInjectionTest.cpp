@@ -52,13 +52,16 @@ protected:
 
         ScriptedUserInterface ui;
         CBrellikDoc doc;
+        doc.SetStrongKdf(kProofStrongKdf);
         ASSERT_TRUE(doc.OnNewDocument());
         doc.SetPathName(Vault().c_str(), false);
+        doc.SetNewVaultStrong(m_strong);
         ui.passwords = {kProofPassword};
         for (const char* name : {"empty.txt", "small.txt", "large.bin"})
             ASSERT_TRUE(doc.AddFile(CString(dir / (std::string("src/") + name)), -1));
         ASSERT_TRUE(doc.AddFolder(CString(dir / "src/Docs"), -1));
         ASSERT_FALSE(doc.IsModified());
+        ASSERT_EQ(doc.IsStrong(), m_strong);
         m_baseline = ReadWholeFile(Vault());
         ExpectVaultHolds(m_expected);
     }
@@ -71,6 +74,7 @@ protected:
     {
         WriteWholeFile(Vault(), m_baseline);
         ui.passwords = {kProofPassword};
+        doc.SetStrongKdf(kProofStrongKdf);
         ASSERT_TRUE(doc.OnOpenDocument(Vault().c_str()));
         doc.SetPathName(Vault().c_str(), false);
     }
@@ -121,12 +125,26 @@ protected:
         }
     }
 
+    bool m_strong = false;  // the vault's format, chosen before SetUp
     TempDir dir;
     std::string m_baseline;
     std::map<std::string, std::string> m_expected;
 };
 
-TEST_F(FaultInjectionTest, FailedSaveKeepsTheOldVaultAndTheNextSaveLosesNothing)
+// The vault operations hold on both formats; a strong save writes new bytes each time, so what a
+// save stored is checked by extracting it, and an untouched vault by its bytes.
+class FaultInjectionFormatTest : public FaultInjectionTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        m_strong = GetParam();
+        FaultInjectionTest::SetUp();
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Formats, FaultInjectionFormatTest, ::testing::Values(false, true),
+                         FormatName<::testing::TestParamInfo<bool>>);
+
+TEST_P(FaultInjectionFormatTest, FailedSaveKeepsTheOldVaultAndTheNextSaveLosesNothing)
 {
     std::map<std::string, std::string> withNew = m_expected;
     withNew["new.txt"] = Pattern(9000, 4);
@@ -158,7 +176,7 @@ TEST_F(FaultInjectionTest, FailedSaveKeepsTheOldVaultAndTheNextSaveLosesNothing)
     });
 }
 
-TEST_F(FaultInjectionTest, FailedDeleteSaveKeepsTheRecord)
+TEST_P(FaultInjectionFormatTest, FailedDeleteSaveKeepsTheRecord)
 {
     std::map<std::string, std::string> without = m_expected;
     without.erase("small.txt");
@@ -183,7 +201,7 @@ TEST_F(FaultInjectionTest, FailedDeleteSaveKeepsTheRecord)
     });
 }
 
-TEST_F(FaultInjectionTest, FailedExtractionLeavesTheEarlierFileAsItWas)
+TEST_P(FaultInjectionFormatTest, FailedExtractionLeavesTheEarlierFileAsItWas)
 {
     const std::string dest = (OutDir() / "large.copy").string();
     Sweep([&](const Fault& f, int at) {
@@ -221,7 +239,7 @@ TEST_F(FaultInjectionTest, FailedExtractionLeavesTheEarlierFileAsItWas)
     });
 }
 
-TEST_F(FaultInjectionTest, FailedExtractAllLeavesOnlyWholeFiles)
+TEST_P(FaultInjectionFormatTest, FailedExtractAllLeavesOnlyWholeFiles)
 {
     const fs::path target = OutDir() / "all";
     Sweep([&](const Fault& f, int at) {

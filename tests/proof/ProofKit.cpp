@@ -6,6 +6,7 @@
 #include <framework/MirrorFile.h>
 
 #include <algorithm>
+#include <fstream>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -92,6 +93,14 @@ std::string SealVault(const RecordArea& area, const std::vector<std::string>& co
     for (int i = 0; i < 8; ++i)
         trailer[static_cast<std::size_t>(i)] = static_cast<char>(named >> (8 * i));
     return file + Sealed(trailer);
+}
+
+bool IsStrongVault(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    char head[sizeof kStrongMagic] = {};
+    return in.read(head, sizeof head) &&
+           std::equal(head, head + sizeof head, kStrongMagic, [](char a, BYTE b) { return static_cast<BYTE>(a) == b; });
 }
 
 std::map<std::string, std::string> Snapshot(const fs::path& root)

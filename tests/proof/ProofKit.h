@@ -7,6 +7,7 @@
 
 #include <BrellikDoc.h>
 #include <framework/HostFile.h>
+#include <strong/StrongFormat.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +17,14 @@
 #include <vector>
 
 inline constexpr const char* kProofPassword = "proof";
+// The least password hash costs a strong vault accepts, so the proofs' vaults open in milliseconds.
+inline constexpr CStrongKdfParams kProofStrongKdf{kStrongMinOpsLimit, kStrongMinMemKiB};
+
+// True when the file at path starts as a strong vault does.
+bool IsStrongVault(const std::string& path);
+
+// The name of a test run on a strong (true) or classic (false) vault.
+template <class ParamInfo> std::string FormatName(const ParamInfo& info) { return info.param ? "Strong" : "Classic"; }
 
 // The plain bytes of a record area, written field by field. Areas stay below the archive's
 // 4096-byte buffer, so no hand-over fill lies inside them.
