@@ -88,6 +88,25 @@ void Wipe(std::string& s)
     s.clear();
 }
 
+// The first line of a password file; an empty file is an empty password.
+bool ReadPasswordFile(const std::string& file, std::string& line, std::string& problem)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        problem = file + ": " + std::strerror(errno);
+        return false;
+    }
+    errno = 0;  // an empty file reads nothing without an error
+    const bool read = ReadLine(fd, line);
+    const int err = errno;
+    ::close(fd);
+    if (!read && err != 0) {
+        problem = file + ": " + std::strerror(err);
+        return false;
+    }
+    return true;
+}
+
 std::vector<std::string> SplitLines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -191,21 +210,10 @@ bool CTerminalUserInterface::PreparePassword(PasswordSource source, const std::s
             return false;
         }
         return true;
-    case PasswordSource::file: {
-        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            problem = file + ": " + std::strerror(errno);
+    case PasswordSource::file:
+        if (!ReadPasswordFile(file, line, problem))
             return false;
-        }
-        const bool read = ReadLine(fd, line);
-        const int err = errno;
-        ::close(fd);
-        if (!read && err != 0) {
-            problem = file + ": " + std::strerror(err);
-            return false;
-        }
         break;
-    }
     case PasswordSource::standardInput:
         if (!ReadLine(STDIN_FILENO, line)) {
             problem = "no password could be read from standard input";
@@ -222,19 +230,9 @@ bool CTerminalUserInterface::PreparePassword(PasswordSource source, const std::s
 bool CTerminalUserInterface::ReadNewPassword(const std::string& file, CString& password, std::string& problem)
 {
     if (!file.empty()) {
-        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            problem = file + ": " + std::strerror(errno);
-            return false;
-        }
         std::string line;
-        const bool read = ReadLine(fd, line);
-        const int err = errno;
-        ::close(fd);
-        if (!read && err != 0) {
-            problem = file + ": " + std::strerror(err);
+        if (!ReadPasswordFile(file, line, problem))
             return false;
-        }
         password = CString(line);
         Wipe(line);
         return true;

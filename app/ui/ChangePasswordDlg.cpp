@@ -13,29 +13,18 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-QLineEdit* MakeMaskedEdit(QWidget* parent)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setEchoMode(QLineEdit::Password);
-    edit->setMaxLength(CPasswordDlg::kMaxLength);
-    edit->setMinimumWidth(260);
-    return edit;
-}
-}  // namespace
-
 CChangePasswordDlg::CChangePasswordDlg(bool offerConversion, QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral(IDS_CHANGE_PASSWORD_TITLE));
     setModal(true);
 
     auto* fields = new QGridLayout;
-    m_pEdit = MakeMaskedEdit(this);
+    m_pEdit = CPasswordDlg::MakeMaskedEdit(this);
     auto* label = new QLabel(QStringLiteral("New password:"), this);
     label->setBuddy(m_pEdit);
     fields->addWidget(label, 0, 0);
     fields->addWidget(m_pEdit, 0, 1);
-    m_pConfirm = MakeMaskedEdit(this);
+    m_pConfirm = CPasswordDlg::MakeMaskedEdit(this);
     auto* confirmLabel = new QLabel(QStringLiteral("Confirm:"), this);
     confirmLabel->setBuddy(m_pConfirm);
     fields->addWidget(confirmLabel, 1, 0);

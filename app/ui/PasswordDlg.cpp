@@ -11,16 +11,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-QLineEdit* MakeMaskedEdit(QWidget* parent)
+QLineEdit* CPasswordDlg::MakeMaskedEdit(QWidget* parent)
 {
     auto* edit = new QLineEdit(parent);
     edit->setEchoMode(QLineEdit::Password);
-    edit->setMaxLength(CPasswordDlg::kMaxLength);
+    edit->setMaxLength(kMaxLength);
     edit->setMinimumWidth(260);
     return edit;
 }
-}  // namespace
 
 CPasswordDlg::CPasswordDlg(bool confirm, QWidget* parent, const QString& vaultName) : QDialog(parent)
 {

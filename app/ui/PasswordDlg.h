@@ -17,6 +17,8 @@ class CPasswordDlg : public QDialog {
 public:
     // The longest password the vault's encoder takes.
     static constexpr int kMaxLength = 987;
+    // A masked edit that takes at most kMaxLength characters; the change dialog uses it too.
+    static QLineEdit* MakeMaskedEdit(QWidget* parent);
 
     // With confirm, a second field must repeat the password: a new vault's password has no
     // other check, and a typo would lock its owner out.
