@@ -54,20 +54,8 @@ CChangePasswordDlg::~CChangePasswordDlg() { m_strPassword.SecureEmpty(); }
 
 void CChangePasswordDlg::accept()
 {
-    if (m_pEdit->text().isEmpty()) {
-        m_pMismatch->setText(QStringLiteral("An empty password protects nothing."));
-        m_pMismatch->show();
-        m_pEdit->setFocus();
+    if (!CPasswordDlg::NewPasswordAccepted(m_pEdit, m_pConfirm, m_pMismatch))
         return;
-    }
-    if (m_pConfirm->text() != m_pEdit->text()) {
-        m_pMismatch->setText(QStringLiteral("The two passwords differ. Type them again."));
-        m_pMismatch->show();
-        m_pConfirm->clear();
-        m_pEdit->selectAll();
-        m_pEdit->setFocus();
-        return;
-    }
     m_strPassword.SecureEmpty();
     m_strPassword = CString(m_pEdit->text().toLocal8Bit().toStdString());
     m_bConvert = m_pConvert != nullptr && m_pConvert->isChecked();

@@ -20,6 +20,26 @@ QLineEdit* CPasswordDlg::MakeMaskedEdit(QWidget* parent)
     return edit;
 }
 
+bool CPasswordDlg::NewPasswordAccepted(QLineEdit* edit, QLineEdit* confirm, QLabel* mismatch)
+{
+    // An empty password would lock nothing.
+    if (edit->text().isEmpty()) {
+        mismatch->setText(QStringLiteral("An empty password protects nothing."));
+        mismatch->show();
+        edit->setFocus();
+        return false;
+    }
+    if (confirm->text() != edit->text()) {
+        mismatch->setText(QStringLiteral("The two passwords differ. Type them again."));
+        mismatch->show();
+        confirm->clear();
+        edit->selectAll();
+        edit->setFocus();
+        return false;
+    }
+    return true;
+}
+
 CPasswordDlg::CPasswordDlg(bool confirm, QWidget* parent, const QString& vaultName) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Password"));
@@ -87,21 +107,9 @@ bool CPasswordDlg::ChoseStrongFormat() const { return m_pStrong != nullptr && m_
 
 void CPasswordDlg::accept()
 {
-    // The confirming prompt makes a new password: an empty one would lock nothing.
-    if (m_pConfirm != nullptr && m_pEdit->text().isEmpty()) {
-        m_pMismatch->setText(QStringLiteral("An empty password protects nothing."));
-        m_pMismatch->show();
-        m_pEdit->setFocus();
+    // The confirming prompt makes a new password.
+    if (m_pConfirm != nullptr && !NewPasswordAccepted(m_pEdit, m_pConfirm, m_pMismatch))
         return;
-    }
-    if (m_pConfirm != nullptr && m_pConfirm->text() != m_pEdit->text()) {
-        m_pMismatch->setText(QStringLiteral("The two passwords differ. Type them again."));
-        m_pMismatch->show();
-        m_pConfirm->clear();
-        m_pEdit->selectAll();
-        m_pEdit->setFocus();
-        return;
-    }
     m_strPassword.SecureEmpty();
     m_strPassword = CString(m_pEdit->text().toLocal8Bit().toStdString());
     m_pEdit->clear();

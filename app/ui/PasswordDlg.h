@@ -19,6 +19,9 @@ public:
     static constexpr int kMaxLength = 987;
     // A masked edit that takes at most kMaxLength characters; the change dialog uses it too.
     static QLineEdit* MakeMaskedEdit(QWidget* parent);
+    // The checks a new password passes before it is taken: not empty, and typed the same twice.
+    // When one fails, says why in the mismatch label, readies the edits and returns false.
+    static bool NewPasswordAccepted(QLineEdit* edit, QLineEdit* confirm, QLabel* mismatch);
 
     // With confirm, a second field must repeat the password: a new vault's password has no
     // other check, and a typo would lock its owner out.
