@@ -10,7 +10,7 @@ std::atomic<bool> g_requested{false};
 std::atomic<int> g_reason{0};
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
               "a signal handler may only touch lock-free atomics");
-}
+}  // namespace
 
 void AfxRequestCancel(int reason) noexcept
 {
@@ -20,10 +20,7 @@ void AfxRequestCancel(int reason) noexcept
 
 bool AfxIsCancelRequested() noexcept { return g_requested.load(std::memory_order_acquire); }
 
-int AfxGetCancelReason() noexcept
-{
-    return AfxIsCancelRequested() ? g_reason.load(std::memory_order_relaxed) : 0;
-}
+int AfxGetCancelReason() noexcept { return AfxIsCancelRequested() ? g_reason.load(std::memory_order_relaxed) : 0; }
 
 void AfxClearCancel() noexcept
 {
