@@ -3,6 +3,7 @@
 
 #include "BackgroundWork.h"
 #include "CommandGuard.h"
+#include "QtText.h"
 #include "WorkerThread.h"
 
 #include <BrellikDoc.h>
@@ -119,10 +120,6 @@ bool CBrellikView::OnUpdateFileExtract() const { return selectionModel()->hasSel
 bool CBrellikView::OnUpdateFileExtractAll() const { return m_pModel->rowCount() > 0; }
 
 namespace {
-CString Bytes(const QString& s) { return CString(s.toLocal8Bit().toStdString()); }
-
-QString Text(const CString& s) { return QString::fromLocal8Bit(s.GetString()); }
-
 QString Files(int n) { return n == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(n); }
 }  // namespace
 
@@ -143,7 +140,7 @@ void CBrellikView::OnFileExtract()
                                                        SafeProposedName(m_pDoc->m_files[record].m_strName), path))
                 return;
             if (m_pDoc->ExtractFile(record, path))
-                emit CommandResult(QStringLiteral("Extracted %1").arg(Text(path)));
+                emit CommandResult(QStringLiteral("Extracted %1").arg(PathText(path)));
             else if (!m_pDoc->GetLastError().IsEmpty())
                 AfxMessageBox(m_pDoc->GetLastError(), MB_OK | MB_ICONERROR);
             return;
@@ -153,7 +150,7 @@ void CBrellikView::OnFileExtract()
         if (!AfxGetUserInterface().BrowseForFolder(IDS_EXTRACT_TO, "", folder))
             return;
         const int written = m_pDoc->ExtractFiles(records, folder);
-        emit CommandResult(QStringLiteral("Extracted %1 to %2").arg(Files(written), Text(folder)));
+        emit CommandResult(QStringLiteral("Extracted %1 to %2").arg(Files(written), PathText(folder)));
     });
 }
 
@@ -163,9 +160,8 @@ void CBrellikView::OnFileDelete()
     if (records.empty() || m_pDoc->RefuseChange())
         return;
     const int count = static_cast<int>(records.size());
-    const CString question =
-        (QStringLiteral("%1 will be deleted from the vault.\n").arg(Files(count)) + QStringLiteral(IDS_DELETE_QUESTION))
-            .toStdString();
+    const CString question = Utf8Bytes(QStringLiteral("%1 will be deleted from the vault.\n").arg(Files(count)) +
+                                       QStringLiteral(IDS_DELETE_QUESTION));
     if (AfxMessageBox(question, MB_YESNO | MB_ICONWARNING) != IDYES)
         return;
     RunLong([this, &records, count] {
@@ -183,7 +179,7 @@ void CBrellikView::OnFileExtractAll()
     if (AfxGetUserInterface().BrowseForFolder(IDS_EXTRACT_TO_FOLDER, "", folder))
         RunLong([this, &folder] {
             if (m_pDoc->ExtractAll(folder, TRUE))  // it tells the person what it left out
-                emit CommandResult(QStringLiteral("Extracted all files to %1").arg(Text(folder)));
+                emit CommandResult(QStringLiteral("Extracted all files to %1").arg(PathText(folder)));
         });
 }
 
@@ -216,7 +212,7 @@ void CBrellikView::OnFileAddFolder()
         m_pDoc->UpdateAllViews(nullptr);
         if (!m_pDoc->IsModified())
             emit CommandResult(
-                QStringLiteral("Added %1 from %2").arg(Files(m_pDoc->m_files.GetSize() - before), Text(folder)));
+                QStringLiteral("Added %1 from %2").arg(Files(m_pDoc->m_files.GetSize() - before), PathText(folder)));
     });
 }
 
@@ -233,7 +229,7 @@ void CBrellikView::OnFileOpenEntry()
         return;
     RunLong([this, record] {  // the copy it opens is an extraction
         if (m_pDoc->OpenEntry(record))
-            emit CommandResult(QStringLiteral("Opened %1").arg(Text(m_pDoc->m_files[record].m_strName)));
+            emit CommandResult(QStringLiteral("Opened %1").arg(Utf8Text(m_pDoc->m_files[record].m_strName)));
     });
 }
 
@@ -284,7 +280,7 @@ void CBrellikView::AddDroppedPaths(const QStringList& paths)
     // A folder becomes a top-level folder tree; the whole drop is one save.
     std::vector<CString> items;
     for (const QString& path : paths)
-        items.push_back(Bytes(path));
+        items.push_back(HostPath(path));
     RunLong([this, &items] {
         const int before = m_pDoc->m_files.GetSize();
         (void)m_pDoc->AddFiles(items);
@@ -357,7 +353,7 @@ QMimeData* CBrellikView::CreateDragData()
                 failed = true;
                 return;
             }
-            urls.push_back(QUrl::fromLocalFile(Text(path)));
+            urls.push_back(QUrl::fromLocalFile(PathText(path)));
         }
     });
     if (failed || urls.isEmpty())

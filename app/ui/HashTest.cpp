@@ -3,6 +3,7 @@
 #include "HashTest.h"
 
 #include "CommandGuard.h"
+#include "QtText.h"
 #include "WorkerThread.h"
 
 #include <framework/Cancel.h>
@@ -254,12 +255,12 @@ void CHashTest::dropEvent(QDropEvent* event)
 void CHashTest::UpdateData(bool saveAndValidate)
 {
     if (saveAndValidate) {
-        m_strFilePath = CString(m_pFilePath->text().toLocal8Bit().toStdString());
-        m_strHash = CString(m_pHash->text().toLocal8Bit().toStdString());
+        m_strFilePath = HostPath(m_pFilePath->text());
+        m_strHash = Utf8Bytes(m_pHash->text());
         m_nAlgorithm = m_pSha512->isChecked() ? 1 : 0;
     } else {
-        m_pFilePath->setText(QString::fromLocal8Bit(m_strFilePath.GetString()));
-        m_pHash->setText(QString::fromLocal8Bit(m_strHash.GetString()));
+        m_pFilePath->setText(PathText(m_strFilePath));
+        m_pHash->setText(Utf8Text(m_strHash));
         m_pHash->setCursorPosition(0);  // a long digest is read from its start
         (m_nAlgorithm == 1 ? m_pSha512 : m_pSha1)->setChecked(true);
         UpdateComparison();
