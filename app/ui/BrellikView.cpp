@@ -190,13 +190,7 @@ void CBrellikView::OnFileAddFile()
     std::vector<CString> paths;
     if (!AfxGetUserInterface().AskOpenFileNames(FileDialogOptions{IDS_ADD_FILES, "", ""}, paths))
         return;
-    RunLong([this, &paths] {
-        const int before = m_pDoc->m_files.GetSize();
-        (void)m_pDoc->AddFiles(paths);
-        m_pDoc->UpdateAllViews(nullptr);
-        if (!m_pDoc->IsModified())
-            emit CommandResult(QStringLiteral("Added %1").arg(Files(m_pDoc->m_files.GetSize() - before)));
-    });
+    AddToVault(paths, AddKind::files);
 }
 
 void CBrellikView::OnFileAddFolder()
@@ -206,13 +200,24 @@ void CBrellikView::OnFileAddFolder()
     CString folder;
     if (!AfxGetUserInterface().BrowseForFolder(IDS_ADD_FOLDER, "", folder))
         return;
-    RunLong([this, &folder] {
+    AddToVault({folder}, AddKind::folder);
+}
+
+void CBrellikView::AddToVault(const std::vector<CString>& paths, AddKind kind)
+{
+    RunLong([this, &paths, kind] {
         const int before = m_pDoc->m_files.GetSize();
-        (void)m_pDoc->AddFolder(folder, -1);
+        if (kind == AddKind::folder)
+            (void)m_pDoc->AddFolder(paths.front(), -1);
+        else
+            (void)m_pDoc->AddFiles(paths);  // a folder among them becomes a top-level tree
         m_pDoc->UpdateAllViews(nullptr);
-        if (!m_pDoc->IsModified())
-            emit CommandResult(
-                QStringLiteral("Added %1 from %2").arg(Files(m_pDoc->m_files.GetSize() - before), PathText(folder)));
+        if (m_pDoc->IsModified())
+            return;  // the save did not happen: nothing came in
+        const QString added = Files(m_pDoc->m_files.GetSize() - before);
+        emit CommandResult(kind == AddKind::folder
+                               ? QStringLiteral("Added %1 from %2").arg(added, PathText(paths.front()))
+                               : QStringLiteral("Added %1").arg(added));
     });
 }
 
@@ -281,13 +286,7 @@ void CBrellikView::AddDroppedPaths(const QStringList& paths)
     std::vector<CString> items;
     for (const QString& path : paths)
         items.push_back(HostPath(path));
-    RunLong([this, &items] {
-        const int before = m_pDoc->m_files.GetSize();
-        (void)m_pDoc->AddFiles(items);
-        m_pDoc->UpdateAllViews(nullptr);
-        if (!m_pDoc->IsModified())
-            emit CommandResult(QStringLiteral("Added %1").arg(Files(m_pDoc->m_files.GetSize() - before)));
-    });
+    AddToVault(items, AddKind::files);
 }
 
 namespace {
