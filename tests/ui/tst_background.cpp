@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QTimer>
@@ -228,6 +229,7 @@ private slots:
     void missingRecentFileIsSaidAndRemoved();
     void startUpShowsTheWindowThenThePromptOnIt();
     void progressWindowWaitsForADialogOfTheWork();
+    void callsIntoTheUiThreadFromElsewhereAreFaults();
 };
 
 void TestBackground::init()
@@ -489,6 +491,24 @@ void TestBackground::progressWindowWaitsForADialogOfTheWork()
     QVERIFY(refreshedWhileAsking);
     QVERIFY(!shownWhileAsking);
     QVERIFY(shownAfterwards);
+}
+
+void TestBackground::callsIntoTheUiThreadFromElsewhereAreFaults()
+{
+    for (const char* misuse : {"foreign", "empty"}) {
+        QProcess child;
+        child.start(QStringLiteral(BRELLIK_FOREIGN_CALL_PATH), {QString::fromLatin1(misuse)});
+        QVERIFY(child.waitForFinished(60000));
+        const QString said = QString::fromUtf8(child.readAllStandardError());
+#ifdef QT_NO_DEBUG
+        // Unchecked, a call from a thread of its own still runs on the UI thread, never in place.
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(child.exitCode() == 0, qPrintable(QString::fromLatin1(misuse) + QStringLiteral(": ") + said));
+#else
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QVERIFY2(said.contains(QStringLiteral("CallOnUiThread")), qPrintable(said));
+#endif
+    }
 }
 
 BRELLIK_QTEST_MAIN(TestBackground)
