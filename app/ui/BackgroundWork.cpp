@@ -6,7 +6,10 @@
 #include "WorkerThread.h"
 
 #include <BrellikDoc.h>
+#include <BrellikStrings.h>
 #include <framework/Cancel.h>
+#include <framework/Exceptions.h>
+#include <framework/UserInterface.h>
 
 #include <QAction>
 #include <QApplication>
@@ -118,8 +121,11 @@ void CBackgroundWork::Run(const std::function<void()>& work)
         work();  // part of the command already running
         return;
     }
-    if (m_bRunning)
-        return;  // one command at a time; the window takes no input meanwhile anyway
+    if (g_running.load() != nullptr) {
+        // One command at a time, in the whole program: the person learns why nothing happened.
+        AfxMessageBox(IDS_COMMAND_RUNNING, MB_OK | MB_ICONINFORMATION);
+        AfxThrowUserException();
+    }
     AfxClearCancel();
     m_bRunning = true;
     g_running.store(this);

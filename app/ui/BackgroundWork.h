@@ -26,7 +26,8 @@ public:
 
     // Runs work on the worker and returns when it has ended, rethrowing what it threw. Starts
     // with no cancel pending. Called from the work itself, it runs the work in place; called
-    // on the UI thread while work runs, it does nothing.
+    // on the UI thread while work of any window runs, it says so and ends the command with the
+    // silent user exception.
     void Run(const std::function<void()>& work);
     bool IsRunning() const { return m_bRunning; }
 

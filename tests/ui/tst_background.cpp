@@ -4,6 +4,7 @@
 
 #include <BackgroundWork.h>
 #include <BrellikApp.h>
+#include <BrellikStrings.h>
 #include <BrellikView.h>
 #include <MainFrm.h>
 #include <PasswordDlg.h>
@@ -230,6 +231,7 @@ private slots:
     void startUpShowsTheWindowThenThePromptOnIt();
     void progressWindowWaitsForADialogOfTheWork();
     void callsIntoTheUiThreadFromElsewhereAreFaults();
+    void aCommandGivenWhileOneRunsIsRefusedAndSaysSo();
 };
 
 void TestBackground::init()
@@ -509,6 +511,42 @@ void TestBackground::callsIntoTheUiThreadFromElsewhereAreFaults()
         QVERIFY2(said.contains(QStringLiteral("CallOnUiThread")), qPrintable(said));
 #endif
     }
+}
+
+void TestBackground::aCommandGivenWhileOneRunsIsRefusedAndSaysSo()
+{
+    QWidget window;
+    window.show();
+    TestUserInterface ui;
+    CBackgroundWork work(&window);
+    CBackgroundWork other(&window);  // another window's worker: still one command at a time
+    std::atomic<bool> release{false};
+    int secondRan = 0;
+    std::vector<bool> refused;
+    WhenReady second([&] { return work.IsRunning(); },
+                     [&] {
+                         for (CBackgroundWork* w : {&work, &other}) {
+                             bool threw = false;
+                             try {
+                                 w->Run([&] { ++secondRan; });
+                             } catch (const CUserException&) {
+                                 threw = true;
+                             }
+                             refused.push_back(threw);
+                         }
+                         release = true;
+                     });
+    work.Run([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!release && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+    QVERIFY(second.Done());
+    QCOMPARE(secondRan, 0);
+    QCOMPARE(refused, (std::vector<bool>{true, true}));
+    QCOMPARE(ui.messages, (std::vector<std::string>{IDS_COMMAND_RUNNING, IDS_COMMAND_RUNNING}));
+    other.Run([&] { ++secondRan; });  // once the first has ended, the next one runs
+    QCOMPARE(secondRan, 1);
 }
 
 BRELLIK_QTEST_MAIN(TestBackground)
