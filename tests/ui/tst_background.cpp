@@ -232,6 +232,7 @@ private slots:
     void progressWindowWaitsForADialogOfTheWork();
     void callsIntoTheUiThreadFromElsewhereAreFaults();
     void aCommandGivenWhileOneRunsIsRefusedAndSaysSo();
+    void workOfADialogReportsToItsOwnControls();
 };
 
 void TestBackground::init()
@@ -547,6 +548,26 @@ void TestBackground::aCommandGivenWhileOneRunsIsRefusedAndSaysSo()
     QCOMPARE(ui.messages, (std::vector<std::string>{IDS_COMMAND_RUNNING, IDS_COMMAND_RUNNING}));
     other.Run([&] { ++secondRan; });  // once the first has ended, the next one runs
     QCOMPARE(secondRan, 1);
+}
+
+void TestBackground::workOfADialogReportsToItsOwnControls()
+{
+    QWidget window;
+    window.show();
+    CBackgroundWork work(&window, CBackgroundWork::Display::ownControls);
+    std::atomic<int> seen{-1};
+    connect(&work, &CBackgroundWork::ProgressChanged, &window, [&seen](int percent) { seen = percent; });
+    bool pleaseWait = true;
+    work.Run([&] {
+        pleaseWait = work.GetProgressWindow() != nullptr;
+        const std::unique_ptr<IProgressWindow> report = work.CreateProgress(CString("file"));
+        report->SetProgress(40);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (seen != 40 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+    QCOMPARE(seen.load(), 40);  // shown while the work still ran
+    QVERIFY(!pleaseWait);
 }
 
 BRELLIK_QTEST_MAIN(TestBackground)
