@@ -2,8 +2,9 @@
 // lower-case hexadecimal as sha1sum and sha512sum print them.
 #include "HashTest.h"
 
+#include "BackgroundWork.h"
 #include "CommandGuard.h"
-#include "WorkerThread.h"
+#include "QtText.h"
 
 #include <framework/Cancel.h>
 #include <framework/File.h>
@@ -26,10 +27,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 
-#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -215,6 +215,9 @@ CHashTest::CHashTest(QWidget* parent) : QDialog(parent)
     connect(m_pClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_pCopy, &QPushButton::clicked, this, &CHashTest::OnCopy);
     connect(m_pCompare, &QLineEdit::textChanged, this, &CHashTest::UpdateComparison);
+    // The dialog keeps its input while it hashes: Cancel, Escape and the close box stop the work.
+    m_pWork = new CBackgroundWork(this, CBackgroundWork::Display::ownControls);
+    connect(m_pWork, &CBackgroundWork::ProgressChanged, m_pProgress, &QProgressBar::setValue);
     UpdateData(false);
 }
 
@@ -254,12 +257,12 @@ void CHashTest::dropEvent(QDropEvent* event)
 void CHashTest::UpdateData(bool saveAndValidate)
 {
     if (saveAndValidate) {
-        m_strFilePath = CString(m_pFilePath->text().toLocal8Bit().toStdString());
-        m_strHash = CString(m_pHash->text().toLocal8Bit().toStdString());
+        m_strFilePath = HostPath(m_pFilePath->text());
+        m_strHash = Utf8Bytes(m_pHash->text());
         m_nAlgorithm = m_pSha512->isChecked() ? 1 : 0;
     } else {
-        m_pFilePath->setText(QString::fromLocal8Bit(m_strFilePath.GetString()));
-        m_pHash->setText(QString::fromLocal8Bit(m_strHash.GetString()));
+        m_pFilePath->setText(PathText(m_strFilePath));
+        m_pHash->setText(Utf8Text(m_strHash));
         m_pHash->setCursorPosition(0);  // a long digest is read from its start
         (m_nAlgorithm == 1 ? m_pSha512 : m_pSha1)->setChecked(true);
         UpdateComparison();
@@ -298,25 +301,15 @@ void CHashTest::OnComputeHash()
         return;
     const CString path = m_strFilePath;
     const int algorithm = m_nAlgorithm;
-    std::atomic<int> percent{-1};
-    QTimer refresh;
-    refresh.setInterval(50);
-    connect(&refresh, &QTimer::timeout, this, [this, &percent] {
-        const int p = percent.load();
-        if (p >= 0)
-            m_pProgress->setValue(p);
-    });
     struct Computing {
         CHashTest& dlg;
         explicit Computing(CHashTest& d) : dlg(d)
         {
-            AfxClearCancel();
             dlg.SetComputing(true);
             emit dlg.ComputationStarted();
         }
         ~Computing()
         {
-            AfxClearCancel();
             dlg.SetComputing(false);
             emit dlg.ComputationEnded();
         }
@@ -325,25 +318,32 @@ void CHashTest::OnComputeHash()
     // leaves the last result, bar and digest, as it was.
     const int lastShown = m_pProgress->value();
     m_pProgress->setValue(0);
-    refresh.start();
+    bool started = false;
+    int percent = -1;
     CString digest;
     try {
-        RunOnWorker([&] { digest = HashFileText(path, algorithm, [&percent](int p) { percent.store(p); }); });
+        m_pWork->Run([&] {
+            started = true;
+            const std::unique_ptr<IProgressWindow> report = m_pWork->CreateProgress(path);
+            digest = HashFileText(path, algorithm, [&](int p) {
+                percent = p;
+                report->SetProgress(p);
+            });
+        });
     } catch (const CUserException&) {
+        if (!started)
+            throw;  // refused, and said so: the last result stays
         // Stopped: the digest of part of a file would be a wrong answer, so none is shown,
         // nor the share that was read.
-        refresh.stop();
         m_pProgress->setValue(0);
         m_strHash.Empty();
         UpdateData(false);
         return;
     } catch (...) {
-        refresh.stop();
         m_pProgress->setValue(lastShown);
         throw;
     }
-    refresh.stop();
-    m_pProgress->setValue(percent.load() < 0 ? 0 : percent.load());
+    m_pProgress->setValue(percent < 0 ? 0 : percent);
     m_strHash = digest;
     UpdateData(false);
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class CBackgroundWork;
 class QDragEnterEvent;
 class QDropEvent;
 class QLabel;
@@ -28,8 +29,8 @@ public:
     void UpdateData(bool saveAndValidate);
 
     void OnBrowse();
-    // Hashes on a worker thread while the dialog keeps painting; Close (labelled Cancel
-    // meanwhile), Escape and the close box stop it, and then no digest is shown.
+    // Hashes on the dialog's background work while the dialog keeps painting; Close (labelled
+    // Cancel meanwhile), Escape and the close box stop it, and then no digest is shown.
     void OnComputeHash();
     bool IsComputing() const { return m_bComputing; }
     // Puts the digest on the clipboard.
@@ -78,6 +79,7 @@ private:
     QPushButton* m_pCopy;
     QLineEdit* m_pCompare;
     QLabel* m_pCompareResult;
+    CBackgroundWork* m_pWork;
     bool m_bComputing = false;
 };
 

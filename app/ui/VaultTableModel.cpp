@@ -1,6 +1,8 @@
 // Rows over a copy of the document's tables, so a refill is one copy, one pass and one sort.
 #include "VaultTableModel.h"
 
+#include "QtText.h"
+
 #include <BrellikDoc.h>
 #include <FolderPaths.h>
 
@@ -97,7 +99,7 @@ QString CVaultTableModel::DisplayText(int record, int column) const
 {
     if (column == columnSize && Valid(record))
         return QLocale().toString(static_cast<qulonglong>(m_files[record].m_nSize));
-    QString text = QString::fromLocal8Bit(CellText(record, column));
+    QString text = Utf8Text(CellText(record, column));
     // Stored folder paths keep the vault's backslashes; this system writes them with '/'.
     if (column == columnFolder)
         text.replace(QLatin1Char('\\'), QLatin1Char('/'));
