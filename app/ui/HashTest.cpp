@@ -7,9 +7,7 @@
 #include "QtText.h"
 
 #include <framework/Cancel.h>
-#include <framework/File.h>
 #include <framework/UserInterface.h>
-#include <hash/ShaStream.h>
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -28,16 +26,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace {
-QString Hex(const std::uint8_t* digest, std::size_t size)
-{
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(size)).toHex());
-}
-
 // A path box that takes a file dropped on it (or on the dialog) as its path.
 class CPathEdit : public QLineEdit {
 public:
@@ -74,50 +65,7 @@ protected:
         setText(path);
     }
 };
-
-template <class Stream> void StreamFile(CFile& file, Stream& stream, const std::function<void(int)>& progress)
-{
-    const ULONGLONG total = file.GetLength();
-    std::vector<std::uint8_t> buffer(CHashTest::kChunkSize);
-    ULONGLONG done = 0;
-    int shown = -1;
-    for (;;) {
-        AfxCheckCancel();
-        const UINT n = file.Read(buffer.data(), CHashTest::kChunkSize);
-        stream.Update(buffer.data(), n);
-        done += n;
-        // Integer percentages: a completed run always ends at 100, an empty file at 0.
-        const int percent = total == 0 ? 0 : static_cast<int>(done * 100 / total);
-        if (percent != shown && progress) {
-            progress(percent);
-            shown = percent;
-        }
-        if (n < CHashTest::kChunkSize)
-            break;
-    }
-    AfxCheckCancel();  // a cancel that came during the last piece still shows no digest
-}
 }  // namespace
-
-CString HashFileText(const CString& path, int algorithm, const std::function<void(int)>& progress)
-{
-    CFile file;
-    CFileException error;
-    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite, &error))
-        throw error;
-    if (algorithm == 0) {
-        brellik::hash::Sha1Stream stream;
-        StreamFile(file, stream, progress);
-        std::uint8_t digest[brellik::hash::Sha1Stream::kDigestSize];
-        stream.Final(digest);
-        return CString(Hex(digest, sizeof digest).toStdString());
-    }
-    brellik::hash::Sha512Stream stream;
-    StreamFile(file, stream, progress);
-    std::uint8_t digest[brellik::hash::Sha512Stream::kDigestSize];
-    stream.Final(digest);
-    return CString(Hex(digest, sizeof digest).toStdString());
-}
 
 QString DroppedFile(const QMimeData* data)
 {
@@ -322,13 +270,14 @@ void CHashTest::OnComputeHash()
     int percent = -1;
     CString digest;
     try {
+        const auto which = algorithm == 1 ? CBrellikDigest::Algorithm::sha512 : CBrellikDigest::Algorithm::sha1;
         m_pWork->Run([&] {
             started = true;
             const std::unique_ptr<IProgressWindow> report = m_pWork->CreateProgress(path);
-            digest = HashFileText(path, algorithm, [&](int p) {
+            digest = CBrellikDigest::Hex(HashFile(path, which, [&](int p) {
                 percent = p;
                 report->SetProgress(p);
-            });
+            }));
         });
     } catch (const CUserException&) {
         if (!started)

@@ -1,6 +1,7 @@
 // The modal "Hashing" dialog: the SHA-1 or SHA-512 digest of any file in lower-case hexadecimal.
 #pragma once
 
+#include <FileHash.h>
 #include <framework/String.h>
 
 #include <QDialog>
@@ -21,7 +22,7 @@ class CHashTest : public QDialog {
     Q_OBJECT
 public:
     // Files are read in pieces of this many bytes, a multiple of both block sizes.
-    static constexpr unsigned kChunkSize = 10240;
+    static constexpr unsigned kChunkSize = kHashFilePiece;
 
     explicit CHashTest(QWidget* parent = nullptr);
 
@@ -89,8 +90,3 @@ QString DroppedFile(const QMimeData* data);
 // Whether a pasted digest is the one shown: any case, white space ignored.
 enum class DigestMatch { nothingToCompare, same, different };
 DigestMatch CompareDigest(const QString& digest, const QString& pasted);
-
-// The standard digest of a whole file in lower-case hexadecimal, as sha1sum and sha512sum print
-// it. Reads in kChunkSize pieces and reports each new percentage; file errors leave as the
-// framework's file exception. Every piece is a cancel point (framework/Cancel.h).
-CString HashFileText(const CString& path, int algorithm, const std::function<void(int)>& progress);

@@ -2,6 +2,7 @@
 // controlling terminal, and looks at its exit status, its output and the files it leaves.
 #include "TempDir.h"
 #include "VaultTestKit.h"
+#include <brellik/BrellikProviders.h>
 
 #include <gtest/gtest.h>
 
@@ -442,6 +443,17 @@ TEST_F(CliTest, HashMatchesCoreutilsAcrossBlockBoundaries)
     EXPECT_NE(missing.err.find("brellik-cli: absent: "), std::string::npos);
 }
 
+TEST_F(CliTest, HashReadsStandardInputForADash)
+{
+    Write("f", "abc");
+    const Result r = Cli({"hash", "-", "f", "-"}, "abc");
+    EXPECT_EQ(r.status, 0) << r.err;
+    // The second dash finds standard input at its end: the digest of nothing.
+    EXPECT_EQ(r.out, "a9993e364706816aba3e25717850c26c9cd0d89d  -\n"
+                     "a9993e364706816aba3e25717850c26c9cd0d89d  f\n"
+                     "da39a3ee5e6b4b0d3255bfef95601890afd80709  -\n");
+}
+
 TEST_F(CliTest, HashTextFormIsTheWordsInUpperCaseWithoutLeadingZeros)
 {
     Write("abc", "abc");
@@ -844,6 +856,11 @@ TEST_F(CliTest, EveryLevelHasHelp)
     const Result version = Cli({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_TRUE(std::regex_search(version.out, std::regex(R"(^brellik-cli \d+\.\d+\.\d+\n)")));
+    const CBrellikProviders cores = BrellikCryptoProviders();
+    EXPECT_NE(version.out.find(std::string("\ncipher core: ") + cores.cipher + "\nSHA-1 core: " + cores.sha1 +
+                               "\nSHA-512 core: " + cores.sha512 + "\n"),
+              std::string::npos)
+        << version.out;
 }
 
 }  // namespace
