@@ -136,8 +136,10 @@ int RunList(const Invocation& inv, CTerminalUserInterface& ui)
     if (!OpenVault(doc, ui, inv.operands[0]))
         return Finish(ui, false);
     const unsigned version = doc.IsStrong() ? STRONG_VAULT_VERSION : g_nFormatVersion;
-    const std::string text = inv.Has("json") ? CatalogueJson(doc, version) : CatalogueText(doc);
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (inv.Has("json"))
+        WriteCatalogueJson(doc, version, stdout);
+    else
+        WriteCatalogueText(doc, stdout);
     return Finish(ui, true);
 }
 
