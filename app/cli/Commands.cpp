@@ -3,6 +3,7 @@
 #include "Commands.h"
 
 #include "CatalogueOutput.h"
+#include "StrongCosts.h"
 #include <VaultInspection.h>
 
 #include <BrellikDoc.h>
@@ -149,6 +150,7 @@ int RunAdd(const Invocation& inv, CTerminalUserInterface& ui)
     const std::string& vault = inv.operands[0];
     CBrellikDoc doc;
     ApplyTextOptions(doc, inv);
+    doc.SetStrongKdf(NewVaultStrongKdf());
     const FileStatus status = AfxGetFileStatus(vault.c_str());
     if (status.exists) {
         if (inv.Has("strong")) {
@@ -348,6 +350,7 @@ int RunPasswd(const Invocation& inv, CTerminalUserInterface& ui)
     const std::string& vault = inv.operands[0];
     CBrellikDoc doc;
     ApplyTextOptions(doc, inv);
+    doc.SetStrongKdf(NewVaultStrongKdf());
     if (!OpenVault(doc, ui, vault, true))
         return Finish(ui, false);
     if (doc.IsReadOnly()) {

@@ -4,6 +4,8 @@
 #include "VaultTestKit.h"
 #include <brellik/BrellikProviders.h>
 
+#include <strong/StrongHeader.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -901,6 +903,44 @@ TEST_F(CliTest, StrongVaultsAreCreatedOnlyNewAndListReportTheFormat)
     EXPECT_NE(verify.err.find("a.bin is damaged"), std::string::npos) << verify.err;
     EXPECT_NE(WithPassword({"extract", "d.brl", "a.bin", "-o", "bad.bin", "-q"}).status, 0);
     EXPECT_FALSE(fs::exists(dir / "bad.bin"));
+}
+
+// The password hash costs a strong vault's header records.
+CStrongKdfParams StoredCosts(const std::string& path)
+{
+    const std::string bytes = ReadWholeFile(path);
+    CStrongHeader header;
+    EXPECT_EQ(CStrongHeader::Decode(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), header),
+              StrongStatus::ok)
+        << path;
+    return header.m_kdf;
+}
+
+TEST_F(CliTest, TheInstalledProgramHashesAtTheFormatsCostsAndOpensCheapVaults)
+{
+    // The other tests run the test build of the program, whose strong vaults have the least
+    // costs; the installed program makes new keys at the format's own and opens either kind.
+    const auto installed = [this](std::vector<std::string> args) {
+        args.insert(args.end(), {"--password-file", "pw", "-q"});
+        return Spawn(BRELLIK_INSTALLED_CLI_PATH, args, dir.path().string(), "");
+    };
+    const auto costs = [](const CStrongKdfParams& p) { return std::pair{p.m_nOpsLimit, p.m_nMemKiB}; };
+    Write("a.txt", "a");
+    ASSERT_EQ(WithPassword({"add", "cheap.brl", "a.txt", "--strong", "-q"}).status, 0);
+    EXPECT_EQ(costs(StoredCosts(dir / "cheap.brl")), std::pair(kStrongMinOpsLimit, kStrongMinMemKiB));
+    const Result opened = installed({"extract", "cheap.brl", "a.txt", "-o", "back.txt"});
+    EXPECT_EQ(opened.status, 0) << opened.err;
+    EXPECT_EQ(Read("back.txt"), "a");
+
+    const Result made = installed({"add", "real.brl", "a.txt", "--strong"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(costs(StoredCosts(dir / "real.brl")), costs(kStrongDefaultKdf));
+    EXPECT_EQ(WithPassword({"list", "real.brl"}).status, 0);
+    // A new password from the installed program is hashed at the format's costs too.
+    WriteWholeFile(dir / "new", "the new one\n");
+    const Result changed = installed({"passwd", "cheap.brl", "--new-password-file", "new"});
+    ASSERT_EQ(changed.status, 0) << changed.err;
+    EXPECT_EQ(costs(StoredCosts(dir / "cheap.brl")), costs(kStrongDefaultKdf));
 }
 
 TEST_F(CliTest, PasswdChangesOrConvertsAndTheOldPasswordNoLongerOpens)

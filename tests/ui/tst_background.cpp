@@ -250,23 +250,29 @@ void TestBackground::cancelInTheMiddleOfASaveRollsItBack()
     w.ui.names = {w.dir / "src/added.bin"};
     w.ui.gateAt = 2u << 20;
 
+    // The window shows the held file at its next refresh, which may come after the hold: the
+    // cancel waits until it does (or the gate gives up), and says what was shown meanwhile.
+    const QString heldFile = QString::fromStdString(w.dir / "src/added.bin");
     QString shownFile;
     QString shownDetail;
     bool newWasTaken = true;
-    WhenReady cancel([&] { return w.HeldAndShown(); },
-                     [&] {
-                         shownFile = w.Progress()->MessageEdit()->text();
-                         shownDetail = w.Progress()->DetailLabel()->text();
-                         // A click during the work is not taken, nor queued to run after it.
-                         QToolBar* bar = w.frame->GetToolBar();
-                         QTest::mouseClick(bar->widgetForAction(w.frame->GetAction(57600)), Qt::LeftButton);
-                         newWasTaken = w.doc.GetPathName().str() != w.vault;
-                         w.Progress()->CancelButton()->click();
-                     });
+    WhenReady cancel(
+        [&] {
+            if (!w.HeldAndShown())
+                return false;
+            shownFile = w.Progress()->MessageEdit()->text();
+            shownDetail = w.Progress()->DetailLabel()->text();
+            return shownFile == heldFile && shownDetail.contains(QStringLiteral(" of 3.1 MB"));
+        },
+        [&] {
+            // A click during the work is not taken, nor queued to run after it.
+            QToolBar* bar = w.frame->GetToolBar();
+            QTest::mouseClick(bar->widgetForAction(w.frame->GetAction(57600)), Qt::LeftButton);
+            newWasTaken = w.doc.GetPathName().str() != w.vault;
+            w.Progress()->CancelButton()->click();
+        });
     w.frame->GetAction(32777)->trigger();  // Add File; returns when the work has ended
-    QVERIFY(cancel.Done());
-    QCOMPARE(shownFile, QString::fromStdString(w.dir / "src/added.bin"));
-    QVERIFY2(shownDetail.contains(QStringLiteral(" of 3.1 MB")), qPrintable(shownDetail));
+    QVERIFY2(cancel.Done(), qPrintable(shownFile + QStringLiteral(" | ") + shownDetail));
     QVERIFY(!newWasTaken);
     QCoreApplication::processEvents();
     QCOMPARE(w.doc.GetPathName().str(), w.vault);  // still: the click was not queued

@@ -29,6 +29,7 @@
 #include <framework/Cancel.h>
 
 #include <condition_variable>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
@@ -461,6 +462,18 @@ void TestDialogs::hashToolCancelShowsNoDigest()
     QVERIFY(!dlg.HashEdit()->text().isEmpty());
     dlg.BrowseButton()->click();
 
+    // A cancel that comes before the hash's first read closes the pipe before the piece is
+    // written: the write then fails with EPIPE, rather than SIGPIPE ending the test.
+    struct IgnoredBrokenPipe {
+        struct sigaction previous = {};
+        IgnoredBrokenPipe()
+        {
+            struct sigaction ignore = {};
+            ignore.sa_handler = SIG_IGN;
+            ::sigaction(SIGPIPE, &ignore, &previous);
+        }
+        ~IgnoredBrokenPipe() { ::sigaction(SIGPIPE, &previous, nullptr); }
+    } ignoredBrokenPipe;
     std::mutex mutex;
     std::condition_variable changed;
     bool readerOpen = false;
