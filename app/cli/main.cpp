@@ -4,11 +4,9 @@
 #include "Commands.h"
 #include "TerminalUserInterface.h"
 
-#include <cipher/Rijndael.h>
+#include <brellik/BrellikProviders.h>
 #include <framework/Cancel.h>
 #include <framework/StandardDescriptors.h>
-#include <hash/Sha1.h>
-#include <hash/Sha512.h>
 
 #include <cstdio>
 #include <string>
@@ -37,8 +35,9 @@ int main(int argc, char** argv)
     }
     if (inv.command.empty()) {
         if (inv.Has("version")) {
+            const CBrellikProviders cores = BrellikCryptoProviders();
             std::printf("brellik-cli %s\ncipher core: %s\nSHA-1 core: %s\nSHA-512 core: %s\n", BRELLIK_VERSION,
-                        brellik::cipher::Provider(), brellik::hash::Sha1Provider(), brellik::hash::Sha512Provider());
+                        cores.cipher, cores.sha1, cores.sha512);
             return kExitOk;
         }
         std::fputs(HelpText("").c_str(), stderr);

@@ -3,6 +3,7 @@
 #include "BrellikDoc.h"
 
 #include "BufferFile.h"
+#include "FolderPaths.h"
 #include "PasswordText.h"
 #include "StrongVaultState.h"
 #include "VaultFormat.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <unordered_set>
 #include <unistd.h>
 
 namespace {
@@ -353,11 +355,17 @@ VaultCheck CBrellikDoc::CheckStrongVaultFile(const std::function<void(int)>& per
             percent(total == 0 ? 100 : Percent(done, total));
         });
     if (!damaged.empty()) {
+        // One pass over the records, each folder's path put together once.
+        const std::unordered_set<std::size_t> blocks(damaged.begin(), damaged.end());
+        CFolderPaths paths(*this);
         CString names;
-        for (std::size_t block : damaged)
-            for (int i = 0; i < m_files.GetSize(); ++i)
-                if (m_files[i].m_nStrongBlock == static_cast<int>(block))
-                    names += (names.IsEmpty() ? "" : ", ") + StoredPathOf(*this, i);
+        for (int i = 0; i < m_files.GetSize(); ++i) {
+            const CFileData& f = m_files[i];
+            if (f.m_nStrongBlock < 0 || blocks.count(static_cast<std::size_t>(f.m_nStrongBlock)) == 0)
+                continue;
+            names += (names.IsEmpty() ? "" : ", ") +
+                     (f.m_nFolder < 0 ? f.m_strName : paths.Path(f.m_nFolder) + "\\" + f.m_strName);
+        }
         check.problem = AfxFormat("the content of %s is damaged", names.GetString());
         return check;
     }

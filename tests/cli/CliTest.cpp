@@ -2,6 +2,7 @@
 // controlling terminal, and looks at its exit status, its output and the files it leaves.
 #include "TempDir.h"
 #include "VaultTestKit.h"
+#include <brellik/BrellikProviders.h>
 
 #include <gtest/gtest.h>
 
@@ -442,6 +443,17 @@ TEST_F(CliTest, HashMatchesCoreutilsAcrossBlockBoundaries)
     EXPECT_NE(missing.err.find("brellik-cli: absent: "), std::string::npos);
 }
 
+TEST_F(CliTest, HashReadsStandardInputForADash)
+{
+    Write("f", "abc");
+    const Result r = Cli({"hash", "-", "f", "-"}, "abc");
+    EXPECT_EQ(r.status, 0) << r.err;
+    // The second dash finds standard input at its end: the digest of nothing.
+    EXPECT_EQ(r.out, "a9993e364706816aba3e25717850c26c9cd0d89d  -\n"
+                     "a9993e364706816aba3e25717850c26c9cd0d89d  f\n"
+                     "da39a3ee5e6b4b0d3255bfef95601890afd80709  -\n");
+}
+
 TEST_F(CliTest, HashTextFormIsTheWordsInUpperCaseWithoutLeadingZeros)
 {
     Write("abc", "abc");
@@ -642,6 +654,107 @@ TEST_F(CliTest, NamesWithControlCharactersNeverReachTheTerminalRaw)
     EXPECT_EQ(ReadWholeFile(dir / ("out/" + evil)), "old");
 }
 
+TEST_F(CliTest, ListingsAndErrorLinesEscapeC1AndBidirectionalControls)
+{
+    const std::string csi = "a\xc2\x9b"
+                            "31m.txt";                     // U+009B, CSI
+    const std::string rlo = "invoice\xe2\x80\xaetxt.exe";  // U+202E turns what follows around
+    const std::string lri = "b\xe2\x81\xa6.txt";           // U+2066
+    WriteVault(dir / "t.brl", kPassword, 3, {{csi, "x", -1, false}, {rlo, "y", -1, true}, {lri, "z", 0, false}},
+               {{"f\xc2\x85", -1, "f\xc2\x85", false}});
+    const Result text = WithPassword({"list", "t.brl"});
+    const Result json = WithPassword({"list", "t.brl", "--json"});
+    const Result error = WithPassword({"verify", "gone\xe2\x80\xae.brl"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    ASSERT_EQ(json.status, 0) << json.err;
+    for (const std::string& out : {text.out, json.out, error.err}) {
+        for (const std::string raw : {"\xc2\x9b", "\xc2\x85", "\xe2\x80\xae", "\xe2\x81\xa6"})
+            EXPECT_EQ(out.find(raw), std::string::npos) << out;
+    }
+    EXPECT_NE(text.out.find("  a\\u009B31m.txt\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("  invoice\\u202Etxt.exe\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("f\\u0085  b\\u2066.txt\n"), std::string::npos) << text.out;
+    EXPECT_NE(json.out.find("\"name\": \"a\\u009b31m.txt\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"name\": \"invoice\\u202etxt.exe\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"name\": \"b\\u2066.txt\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"path\": \"f\\u0085\""), std::string::npos) << json.out;
+    EXPECT_NE(error.err.find("brellik-cli: gone\\u202E.brl: "), std::string::npos) << error.err;
+}
+
+TEST_F(CliTest, AnEmptyStoredNameKeepsItsLineInTheReport)
+{
+    WriteVault(dir / "e.brl", kPassword, 3, {{"", "x"}, {"..", "y"}, {"ok.txt", "z"}}, {});
+    fs::create_directories(dir / "out");
+    const Result r = WithPassword({"extract-all", "e.brl", "out", "--no-vault-folder"});
+    EXPECT_NE(r.status, 0);
+    ExpectErrorLines(r);
+    const std::string heading = "These entries were left out because their names are not safe to write here: ";
+    EXPECT_NE(r.err.find(heading + "\\0\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(heading + "..\n"), std::string::npos) << r.err;
+    EXPECT_EQ(Read("out/ok.txt"), "z");
+    const Result list = WithPassword({"list", "e.brl"});
+    EXPECT_NE(list.out.find("  /  \\0\n"), std::string::npos) << list.out;
+}
+
+TEST_F(CliTest, DeepFoldersListAndExtractWithTheirOwnPaths)
+{
+    // Files alternate between a deep folder and a shallow one, so no path is kept from the
+    // file before; version 2 puts the deep path together from a chain of 300 folders, version
+    // 3 stores it in one folder record.
+    const int depth = 300;
+    std::string stored = "d", shown = "d";
+    for (int i = 1; i < depth; ++i) {
+        stored += "\\d";
+        shown += "/d";
+    }
+    for (const DWORD version : {2u, 3u}) {
+        SCOPED_TRACE(version);
+        std::vector<LegacyFolder> folders;
+        int deep = 0;
+        if (version == 2) {
+            for (int i = 0; i < depth; ++i)
+                folders.push_back({"d", i - 1, "", false});
+            deep = depth - 1;
+        } else {
+            folders.push_back({"d", -1, stored, false});
+        }
+        folders.push_back({"s", 0, version == 2 ? "" : "d\\s", false});
+        const int shallow = static_cast<int>(folders.size()) - 1;
+        std::vector<LegacyFile> files;
+        for (int i = 0; i < 6; ++i)
+            files.push_back({"f" + std::to_string(i), "c" + std::to_string(i), i % 2 == 0 ? deep : shallow, false});
+        const std::string vault = "deep" + std::to_string(version) + ".brl";
+        WriteVault(dir / vault, kPassword, version, files, folders);
+
+        const Result list = WithPassword({"list", vault});
+        ASSERT_EQ(list.status, 0) << list.err;
+        const std::vector<std::string> lines = Lines(list.out);
+        ASSERT_EQ(lines.size(), 6u) << list.out;
+        for (int i = 0; i < 6; ++i) {
+            const std::string folder = i % 2 == 0 ? shown : "d/s";
+            const std::string tail =
+                "  " + folder + std::string(shown.size() - folder.size(), ' ') + "  f" + std::to_string(i);
+            EXPECT_EQ(
+                lines[static_cast<std::size_t>(i)].substr(lines[static_cast<std::size_t>(i)].size() - tail.size()),
+                tail);
+        }
+        const Result json = WithPassword({"list", vault, "--json"});
+        EXPECT_NE(json.out.find("\"path\": \"" + std::regex_replace(stored, std::regex(R"(\\)"), R"(\\)") + "\""),
+                  std::string::npos);
+
+        const fs::path out = dir / ("out" + std::to_string(version));
+        fs::create_directories(out);
+        const Result all = WithPassword({"extract-all", vault, out.string(), "--no-vault-folder"});
+        ASSERT_EQ(all.status, 0) << all.err;
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(ReadWholeFile(out / (i % 2 == 0 ? shown : "d/s") / ("f" + std::to_string(i))),
+                      "c" + std::to_string(i));
+        const Result one = WithPassword({"extract", vault, shown + "/f4", "-o", "f4.out"});
+        ASSERT_EQ(one.status, 0) << one.err;
+        EXPECT_EQ(Read("f4.out"), "c4");
+    }
+}
+
 TEST_F(CliTest, EncryptAndDecryptWriteWhereToldAndKeepWhatExists)
 {
     Write("plain", "some plain text");
@@ -743,6 +856,11 @@ TEST_F(CliTest, EveryLevelHasHelp)
     const Result version = Cli({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_TRUE(std::regex_search(version.out, std::regex(R"(^brellik-cli \d+\.\d+\.\d+\n)")));
+    const CBrellikProviders cores = BrellikCryptoProviders();
+    EXPECT_NE(version.out.find(std::string("\ncipher core: ") + cores.cipher + "\nSHA-1 core: " + cores.sha1 +
+                               "\nSHA-512 core: " + cores.sha512 + "\n"),
+              std::string::npos)
+        << version.out;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "UiTestSupport.h"
 
 #include <ChangePasswordDlg.h>
+#include <BackgroundWork.h>
 #include <HashTest.h>
 #include <PasswordDlg.h>
 #include <ProgressDlg.h>
@@ -479,6 +480,8 @@ void TestDialogs::hashToolCancelShowsNoDigest()
     });
     bool closeWasCancel = false;
     int shownWhileHeld = -1;
+    bool onTheWorker = false;
+    QString typedWhileHeld;
     QTimer poll;
     poll.setInterval(5);
     connect(&poll, &QTimer::timeout, [&] {
@@ -489,6 +492,10 @@ void TestDialogs::hashToolCancelShowsNoDigest()
         }
         closeWasCancel = dlg.CloseButton()->text() == QStringLiteral("Cancel");
         shownWhileHeld = dlg.ProgressBar()->value();
+        // The hash is the program's running command, and the dialog still takes typing.
+        onTheWorker = CBackgroundWork::Running() != nullptr;
+        QTest::keyClicks(dlg.CompareEdit(), QStringLiteral("da39"));
+        typedWhileHeld = dlg.CompareEdit()->text();
         QTest::keyClick(&dlg, Qt::Key_Escape);
         {
             const std::lock_guard<std::mutex> lock(mutex);
@@ -501,6 +508,9 @@ void TestDialogs::hashToolCancelShowsNoDigest()
     writer.join();
     QVERIFY(cancelled);
     QVERIFY(closeWasCancel);
+    QVERIFY(onTheWorker);
+    QCOMPARE(typedWhileHeld, QStringLiteral("da39"));
+    QVERIFY(CBackgroundWork::Running() == nullptr);
     QCOMPARE(shownWhileHeld, 0);  // not the 100 % of the file before, while nothing is read yet
     QVERIFY(dlg.HashEdit()->text().isEmpty());
     QCOMPARE(dlg.ProgressBar()->value(), 0);  // a stopped hash shows no share done either
