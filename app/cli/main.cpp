@@ -6,12 +6,15 @@
 
 #include <brellik/BrellikProviders.h>
 #include <framework/Cancel.h>
+#include <framework/StandardDescriptors.h>
 
 #include <cstdio>
 #include <string>
 
 int main(int argc, char** argv)
 {
+    if (!AfxOpenStandardDescriptors())
+        return kExitFailed;  // nowhere safe to say so
     Invocation inv;
     std::string error;
     if (!ParseCommandLine(argc, argv, inv, error)) {
@@ -47,9 +50,9 @@ int main(int argc, char** argv)
         const auto source = inv.Has("password-file")    ? CTerminalUserInterface::PasswordSource::file
                             : inv.Has("password-stdin") ? CTerminalUserInterface::PasswordSource::standardInput
                                                         : CTerminalUserInterface::PasswordSource::terminal;
-        if (!ui.PreparePassword(source, inv.Value("password-file"), error)) {
+        if (const int status = ui.PreparePassword(source, inv.Value("password-file"), error); status != kExitOk) {
             PrintError(CString(), CString(inv.command + ": " + error));
-            return kExitUsage;
+            return status;
         }
     }
     AfxClearCancel();

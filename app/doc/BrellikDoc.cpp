@@ -1,6 +1,7 @@
 // The vault document's cycle: password, open, save with its safety checks, the vault reader.
 #include "BrellikDoc.h"
 
+#include "PasswordText.h"
 #include "StrongVaultState.h"
 #include "VaultFormat.h"
 
@@ -222,10 +223,8 @@ void CBrellikDoc::AskPasswordFor(const CString& vaultPath, const CString& shownP
     } else if (!AfxGetUserInterface().AskPassword(purpose, name, text)) {
         AfxThrowUserException();  // cancelled: the command ends, nothing changed
     }
-    // The key derivation reads the password up to its first NUL: "a\0b" would open as "a".
-    if (text.str().find('\0') != std::string::npos) {
+    if (RefusePasswordText(text)) {
         text.SecureEmpty();
-        AfxMessageBox("The password holds a NUL byte, which cannot be part of a password.", MB_OK | MB_ICONERROR);
         AfxThrowUserException();
     }
     std::unique_ptr<CBrellikAESEncoder> encoder;
@@ -260,8 +259,14 @@ namespace {
     AfxThrowUserException();
 }
 
+// The key derivation reads zero-terminated text: bytes with a NUL would key the vault with the
+// part before it, so no key is made from them.
+bool HoldsNul(const CPasswordForm& form) { return form.bytes.find('\0') != std::string::npos; }
+
 std::unique_ptr<CBrellikAESEncoder> EncoderOf(const CPasswordForm& form)
 {
+    if (HoldsNul(form))
+        return nullptr;
     auto encoder = std::make_unique<CBrellikAESEncoder>();
     if (!encoder->Init(form.bytes.c_str()))
         return nullptr;
@@ -286,6 +291,10 @@ std::unique_ptr<CBrellikAESEncoder> CBrellikDoc::EncoderForNewPassword(const CSt
         AfxThrowUserException();
     }
     auto encoder = EncoderOf(*form);
+    if (!encoder && HoldsNul(*form)) {
+        AfxMessageBox(CString(PasswordTextProblem(PasswordTextFault::holdsNul)), MB_OK | MB_ICONERROR);
+        AfxThrowUserException();
+    }
     if (!encoder)
         RefuseLongPassword();
     m_strPasswordEncoding = form->encoding;
@@ -336,8 +345,13 @@ CBrellikDoc::HeaderCheck CBrellikDoc::PasswordOpensVault(const CBrellikAESEncode
     return LoadLE32(header) == VAULT_SIGNATURE ? HeaderCheck::opens : HeaderCheck::fails;
 }
 
-void CBrellikDoc::SetCodePage(const std::string& codePage)
+bool CBrellikDoc::SetCodePage(const std::string& name)
 {
+    // A page whose bytes may hold a NUL (UTF-16 and the like) would cut passwords.
+    const std::optional<std::string> page = AfxWindowsCodePage(name);
+    if (!page)
+        return false;
+    const std::string& codePage = *page;
     m_strCodePage = codePage;
     const auto redecode = [&](CString& text, CStoredText& stored) {
         if (stored.held && stored.text == text) {
@@ -358,6 +372,7 @@ void CBrellikDoc::SetCodePage(const std::string& codePage)
                 folder.m_nParent < 0 ? folder.m_strName : GetFolderPath(folder.m_nParent) + "\\" + folder.m_strName;
     }
     UpdateAllViews(nullptr);
+    return true;
 }
 
 CBrellikAESEncoder* CBrellikDoc::CreateEncoder()

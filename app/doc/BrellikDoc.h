@@ -121,9 +121,9 @@ public:
     bool RefuseChange();
     const CString& GetReadOnlyReason() const { return m_snapshot.ReadOnlyReason(); }
     // The Windows code page of vaults' narrow text that is not UTF-8 and of passwords typed for
-    // them (an iconv name such as CP1252). Changing it decodes the names read from the vault
-    // again.
-    void SetCodePage(const std::string& codePage);
+    // them (CP1252 and the like, named as AfxWindowsCodePage takes them). Changing it decodes
+    // the names read from the vault again. False, and nothing changes, for any other name.
+    bool SetCodePage(const std::string& codePage);
     const std::string& GetCodePage() const { return m_strCodePage; }
     // The form of a new password (a new vault, the tool commands of an untitled one).
     PasswordEncoding m_passwordEncoding = PasswordEncoding::automatic;

@@ -4,6 +4,7 @@
 
 #include "BufferFile.h"
 #include "FolderPaths.h"
+#include "PasswordText.h"
 #include "StrongVaultState.h"
 #include "VaultFormat.h"
 #include "VaultInspection.h"
@@ -64,9 +65,8 @@ BOOL CBrellikDoc::OpenStrongDocument(const char* path)
         DeleteContents();
         return FALSE;  // cancelled
     }
-    if (text.str().find('\0') != std::string::npos) {
+    if (RefusePasswordText(text)) {
         text.SecureEmpty();
-        AfxMessageBox("The password holds a NUL byte, which cannot be part of a password.", MB_OK | MB_ICONERROR);
         DeleteContents();
         return FALSE;
     }
@@ -84,8 +84,9 @@ BOOL CBrellikDoc::OpenStrongDocument(const char* path)
             // The tool commands encrypt single files under the vault's password as classic
             // files do, in the form a new password takes.
             const std::optional<CPasswordForm> form = NewPasswordForm(text.str(), m_strCodePage, m_passwordEncoding);
+            const std::string& bytes = form ? form->bytes : text.str();
             encoder = std::make_unique<CBrellikAESEncoder>();
-            if (!encoder->Init(form ? form->bytes.c_str() : text.GetString()))
+            if (bytes.find('\0') != std::string::npos || !encoder->Init(bytes.c_str()))
                 encoder.reset();
             m_strPasswordEncoding = form ? form->encoding : std::string(kUtf8Encoding);
         }
@@ -383,6 +384,10 @@ BOOL CBrellikDoc::ChangePassword(const CString& newPassword, bool toStrong)
                       MB_OK | MB_ICONERROR);
         return FALSE;
     }
+    // A new password meets the rules of every other: one with a NUL would key a strong vault
+    // that no prompt could open again, and a classic one with the part before it.
+    if (RefusePasswordText(newPassword))
+        return FALSE;
     const std::string previousEncoding = m_strPasswordEncoding;
     std::unique_ptr<CBrellikAESEncoder> encoder;
     try {

@@ -1012,7 +1012,7 @@ TEST_F(CliTest, CodePageOptionOpensListsAndExtractsAWindowsVault)
 
     const Result unknown = Cli({"list", "ru.brl", "--codepage", "NO-SUCH-PAGE", "--password-file", "ru-pw"});
     EXPECT_EQ(unknown.status, 2);
-    EXPECT_NE(unknown.err.find("unknown code page 'NO-SUCH-PAGE'"), std::string::npos) << unknown.err;
+    EXPECT_NE(unknown.err.find("not 'NO-SUCH-PAGE'"), std::string::npos) << unknown.err;
 }
 
 TEST_F(CliTest, PasswordEncodingChoosesTheBytesOfAnEncFilesKey)
