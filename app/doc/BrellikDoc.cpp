@@ -396,6 +396,7 @@ CFile* CBrellikDoc::GetFile(const char* path, UINT flags, CFileException* error)
             stream->ExpectTarget(m_saveExpected);
             stream->KeepAttributesOf(m_nSaveAttributesFrom);
             stream->LockAndKeepCommitted(m_bOpenForChange);
+            stream->SetCompletesCommand(true);
             m_pSavingStream = stream.get();
         }
         if (!stream->Open(path, flags, error))
