@@ -56,7 +56,7 @@ int main(int argc, char** argv)
         }
     }
     AfxClearCancel();
-    InstallCancelSignals();
+    InstallCancelSignals(inv.command);
     int status = RunCommand(inv, ui);
     if (const int sig = CancelSignal()) {
         PrintError(CString(), CString(inv.command + ": interrupted"));

@@ -411,6 +411,7 @@ CFile* CBrellikDoc::GetFile(const char* path, UINT flags, CFileException* error)
             stream->ExpectTarget(m_saveExpected);
             stream->KeepAttributesOf(m_nSaveAttributesFrom);
             stream->LockAndKeepCommitted(m_bOpenForChange);
+            stream->SetCompletesCommand(true);
             m_pSavingStream = stream.get();
         }
         if (!stream->Open(path, flags, error))
@@ -422,6 +423,9 @@ CFile* CBrellikDoc::GetFile(const char* path, UINT flags, CFileException* error)
 
 void CBrellikDoc::ReleaseFile(CFile* file, BOOL abort)
 {
+    // A new vault replaces the old one only once its catalogue reads back as it was meant to be.
+    if (!abort && file == m_pSavingStream)
+        ReadBackSavedVault(*static_cast<CBrellikFile*>(file));
     CDocument::ReleaseFile(file, abort);
     if (abort || file != m_pSavingStream)
         return;
@@ -497,17 +501,23 @@ void CBrellikDoc::LoadVault(CArchive& ar)
     }
     g_nFormatVersion = version;
     g_strVaultCodePage = m_strCodePage;
-    try {
-        SerializeFileTable(m_files, ar);
-        if (version > 1)
-            SerializeFolderTable(m_folders, ar);
-    } catch (const CInvalidArgException&) {
-        RefuseDamaged(path);  // a count of 2^31 or more: no writer makes such a table
-    }
+    ReadVaultTables(ar, path, version, m_files, m_folders);
     CheckLoadedTables(path, version);
     const ULONGLONG length = ar.GetFile()->GetLength();
     const ULONGLONG unread = ar.GetRemainingBound();
     m_nRecordsEnd = length > unread ? (length - unread + 15) & ~ULONGLONG(15) : 0;
+}
+
+void CBrellikDoc::ReadVaultTables(CArchive& ar, const CString& path, DWORD version, CFileTable& files,
+                                  CFolderTable& folders)
+{
+    try {
+        SerializeFileTable(files, ar);
+        if (version > 1)
+            SerializeFolderTable(folders, ar);
+    } catch (const CInvalidArgException&) {
+        RefuseDamaged(path);  // a count of 2^31 or more: no writer makes such a table
+    }
 }
 
 void CBrellikDoc::CheckLoadedTables(const CString& path, DWORD version)

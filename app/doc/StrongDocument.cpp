@@ -127,18 +127,9 @@ BOOL CBrellikDoc::OpenStrongDocument(const char* path)
 void CBrellikDoc::LoadStrongTables(const CString& path)
 {
     const CStrongCatalogue& catalogue = m_pStrong->m_image.m_catalogue;
-    CBufferFile records(catalogue.m_records);
-    records.SetPath(path);
-    CArchive ar(&records, CArchive::load);
     g_nFormatVersion = VAULT_VERSION;
     g_strVaultCodePage = m_strCodePage;
-    try {
-        SerializeFileTable(m_files, ar);
-        SerializeFolderTable(m_folders, ar);
-    } catch (const CInvalidArgException&) {
-        RefuseDamagedStrong(path);  // a count of 2^31 or more
-    }
-    ar.Close();
+    ReadStrongTables(catalogue, path, m_files, m_folders);
     CheckLoadedTables(path, VAULT_VERSION);
     if (catalogue.m_blocks.size() != static_cast<std::size_t>(m_files.GetSize()))
         RefuseDamagedStrong(path);
@@ -148,6 +139,21 @@ void CBrellikDoc::LoadStrongTables(const CString& path)
         m_files[i].m_nStrongBlock = i;
     }
     m_nRecordsEnd = 0;
+}
+
+void CBrellikDoc::ReadStrongTables(const CStrongCatalogue& catalogue, const CString& path, CFileTable& files,
+                                   CFolderTable& folders)
+{
+    CBufferFile records(catalogue.m_records);
+    records.SetPath(path);
+    CArchive ar(&records, CArchive::load);
+    try {
+        SerializeFileTable(files, ar);
+        SerializeFolderTable(folders, ar);
+    } catch (const CInvalidArgException&) {
+        RefuseDamagedStrong(path);  // a count of 2^31 or more
+    }
+    ar.Close();
 }
 
 void CBrellikDoc::CreateStrongTarget(const CString& password)
