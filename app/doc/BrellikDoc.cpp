@@ -2,6 +2,8 @@
 #include "BrellikDoc.h"
 
 #include "PasswordText.h"
+#include "ScopeExit.h"
+#include "VaultSave.h"
 #include "StrongVaultState.h"
 #include "VaultFormat.h"
 
@@ -44,24 +46,11 @@ long long WindowsLength(const CString& text)
     return n;
 }
 
-void ShowInUse(const CString& path, long holder)
-{
-    const CString who = holder > 0 ? AfxDescribeProcess(holder) : CString("another program");
-    AfxMessageBox(AfxFormat("The vault %s is in use by %s: only one program at a time may change a vault.",
-                            path.GetString(), who.GetString()),
-                  MB_OK | MB_ICONERROR);
-}
-
 }  // namespace
 
 CBrellikDoc::CBrellikDoc() = default;
 
-CBrellikDoc::~CBrellikDoc()
-{
-    CloseVaultReader();
-    ReleaseSaveTarget();
-    delete m_pEncoder;
-}
+CBrellikDoc::~CBrellikDoc() { CloseVaultReader(); }
 
 BOOL CBrellikDoc::IsModified() { return m_bModified; }
 
@@ -79,8 +68,7 @@ void CBrellikDoc::DeleteContents()
         // The vault closes: copies opened from it go with it.
         if (!m_bContentsDetached)
             m_privateCopies.RemoveAll();
-        delete m_pEncoder;
-        m_pEncoder = nullptr;
+        m_pEncoder.reset();
         m_snapshot.Close();  // the lock goes with the vault
         m_pStrong.reset();
         m_bNewVaultStrong = false;
@@ -119,8 +107,7 @@ std::unique_ptr<CDocument::CContents> CBrellikDoc::DetachContents()
     auto contents = std::make_unique<CVaultContents>();
     contents->files = m_files;
     contents->folders = m_folders;
-    contents->encoder.reset(m_pEncoder);
-    m_pEncoder = nullptr;
+    contents->encoder = std::move(m_pEncoder);
     contents->snapshot.Swap(m_snapshot);
     contents->recordsEnd = m_nRecordsEnd;
     contents->formatVersion = g_nFormatVersion;
@@ -152,7 +139,7 @@ void CBrellikDoc::AttachContents(std::unique_ptr<CContents> contents)
     m_pDetachedSnapshot = nullptr;
     m_files = vault->files;
     m_folders = vault->folders;
-    m_pEncoder = vault->encoder.release();
+    m_pEncoder = std::move(vault->encoder);
     m_snapshot.Swap(vault->snapshot);
     m_nRecordsEnd = vault->recordsEnd;
     g_nFormatVersion = vault->formatVersion;
@@ -245,8 +232,7 @@ void CBrellikDoc::AskPasswordFor(const CString& vaultPath, const CString& shownP
     }
     text.SecureEmpty();
     m_strPasswordEncodingVault = vaultPath;
-    delete m_pEncoder;
-    m_pEncoder = encoder.release();
+    m_pEncoder = std::move(encoder);
 }
 
 namespace {
@@ -379,9 +365,10 @@ CBrellikAESEncoder* CBrellikDoc::CreateEncoder()
 {
     if (m_pEncoder == nullptr)
         AskPassword();
-    auto* encoder = new CBrellikAESEncoder;
+    // Assigned, not copy-constructed: the encoder's copy is its assignment.
+    auto encoder = std::make_unique<CBrellikAESEncoder>();
     *encoder = *m_pEncoder;
-    return encoder;
+    return encoder.release();  // the stream it is given to owns it
 }
 
 CFile* CBrellikDoc::GetFile(const char* path, UINT flags, CFileException* error)
@@ -407,12 +394,12 @@ CFile* CBrellikDoc::GetFile(const char* path, UINT flags, CFileException* error)
         stream->Attach(m_snapshot.Duplicate(), path);
         stream->SeekToBegin();
     } else {
-        if (creating && path == m_strSavingPath) {
-            stream->ExpectTarget(m_saveExpected);
-            stream->KeepAttributesOf(m_nSaveAttributesFrom);
+        if (creating && m_pSave && path == m_pSave->Path()) {
+            stream->ExpectTarget(m_pSave->Expected());
+            stream->KeepAttributesOf(m_pSave->AttributesFrom());
             stream->LockAndKeepCommitted(m_bOpenForChange);
             stream->SetCompletesCommand(true);
-            m_pSavingStream = stream.get();
+            m_pSave->SetStream(stream.get());
         }
         if (!stream->Open(path, flags, error))
             return nullptr;
@@ -424,16 +411,17 @@ CFile* CBrellikDoc::GetFile(const char* path, UINT flags, CFileException* error)
 void CBrellikDoc::ReleaseFile(CFile* file, BOOL abort)
 {
     // A new vault replaces the old one only once its catalogue reads back as it was meant to be.
-    if (!abort && file == m_pSavingStream)
+    const bool saving = m_pSave && m_pSave->IsStream(file);
+    if (!abort && saving)
         ReadBackSavedVault(*static_cast<CBrellikFile*>(file));
     CDocument::ReleaseFile(file, abort);
-    if (abort || file != m_pSavingStream)
+    if (abort || !saving)
         return;
     // The file just committed is the vault from now on: its catalogue is the one in memory.
     auto* stream = static_cast<CBrellikFile*>(file);
     const int fd = stream->TakeCommittedHandle();
     if (fd >= 0)
-        m_snapshot.Adopt(fd, m_strSavingPath, stream->CommittedLocked());
+        m_snapshot.Adopt(fd, m_pSave->Path(), stream->CommittedLocked());
 }
 
 // ---- open ---------------------------------------------------------------------------------
@@ -452,7 +440,7 @@ BOOL CBrellikDoc::OnOpenDocument(const char* path)
         again ? m_snapshot.Share(*m_pDetachedSnapshot, path) : m_snapshot.Open(path, m_bOpenForChange);
     if (result == CVaultSnapshot::OpenResult::inUse || result == CVaultSnapshot::OpenResult::failed) {
         if (result == CVaultSnapshot::OpenResult::inUse)
-            ShowInUse(path, m_snapshot.Holder());
+            ShowVaultInUse(path, m_snapshot.Holder());
         else
             ReportSaveLoadException(
                 CFileException(CFileException::CauseFromErrno(m_snapshot.Error()), m_snapshot.Error(), path));
@@ -571,91 +559,13 @@ bool CBrellikDoc::RefuseChange()
     return true;
 }
 
-void CBrellikDoc::ReleaseSaveTarget()
-{
-    if (m_nSaveTarget >= 0)
-        ::close(m_nSaveTarget);
-    m_nSaveTarget = -1;
-    m_nSaveAttributesFrom = -1;
-    m_pSavingStream = nullptr;
-    m_strSavingPath.Empty();
-}
-
-bool CBrellikDoc::PrepareCommit(const char* path)
-{
-    ReleaseSaveTarget();
-    const auto refuseLinks = [path](ULONGLONG links) {
-        AfxMessageBox(AfxFormat("The vault %s has %llu names (hard links), and a save would give the new contents "
-                                "to this name only. Nothing was saved; save under another name instead.",
-                                path, static_cast<unsigned long long>(links)),
-                      MB_OK | MB_ICONERROR);
-        return false;
-    };
-    // The open vault, also when named another way (a relative path, a link).
-    const bool replacesSnapshot =
-        m_snapshot.IsOpen() &&
-        (m_snapshot.Path() == path || AfxGetPathIdentity(path).SameFile(AfxGetFileIdentity(m_snapshot.Handle())));
-    if (replacesSnapshot) {
-        if (m_snapshot.IsReadOnly()) {
-            AfxMessageBox(AfxFormat("The vault %s is open read-only: %s. Save it under another name to keep the "
-                                    "changes.",
-                                    path, m_snapshot.ReadOnlyReason().GetString()),
-                          MB_OK | MB_ICONERROR);
-            return false;
-        }
-        // Looked at now as well as just before the rename, so no time is spent writing a copy
-        // that cannot be committed.
-        if (!AfxGetPathIdentity(path).SameState(m_snapshot.Identity())) {
-            AfxMessageBox(CCommitException(CCommitException::changedMeanwhile, 0, m_snapshot.Path()).GetErrorMessage(),
-                          MB_OK | MB_ICONERROR);
-            return false;
-        }
-        const FileIdentity now = AfxGetFileIdentity(m_snapshot.Handle());
-        if (now.links > 1)
-            return refuseLinks(now.links);
-        m_saveExpected = m_snapshot.Identity();
-        m_nSaveAttributesFrom = m_snapshot.Handle();
-        m_strSavingPath = path;
-        return true;
-    }
-    m_strSavingPath = path;
-    if (!m_snapshot.IsOpen() && m_strPathName == path) {
-        // A new vault that has its name but no file yet: whatever appears there meanwhile is
-        // someone else's.
-        m_saveExpected = FileIdentity();
-        return true;
-    }
-    // Another name (Save As): what is there now is what the person chose to replace, unless
-    // another program is changing it.
-    m_saveExpected = AfxGetPathIdentity(path);
-    if (!m_saveExpected.exists)
-        return true;
-    m_nSaveTarget = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (m_nSaveTarget < 0)
-        return true;  // the commit keeps what it can see of it
-    const long holder = AfxFindLockHolder(m_nSaveTarget);
-    if (holder != 0) {
-        ShowInUse(path, holder);
-        ReleaseSaveTarget();
-        return false;
-    }
-    const FileIdentity there = AfxGetFileIdentity(m_nSaveTarget);
-    if (there.links > 1) {
-        ReleaseSaveTarget();
-        return refuseLinks(there.links);
-    }
-    m_nSaveAttributesFrom = m_nSaveTarget;
-    return true;
-}
-
 BOOL CBrellikDoc::OnSaveDocument(const char* path)
 {
-    if (!PrepareCommit(path))
+    // The save's state lives from here to the commit or the abort, and goes on every way out.
+    m_pSave = CVaultSave::Prepare(path, m_strPathName, m_snapshot);
+    if (!m_pSave)
         return FALSE;
-    struct SaveTargetRelease {
-        CBrellikDoc& doc;
-        ~SaveTargetRelease() { doc.ReleaseSaveTarget(); }
-    } release{*this};
+    const CScopeExit endSave([this] { m_pSave.reset(); });
     // Stored blocks can only come from the previous vault file, and only when it adds up.
     bool hasStored = false;
     for (const CFileData& f : m_files)
@@ -692,12 +602,17 @@ BOOL CBrellikDoc::OnSaveDocument(const char* path)
     }
 
     // A password change writes under the new key what the reader decrypts under the old one.
-    CBrellikAESEncoder* const readingEncoder = m_pEncoder;
-    if (m_pReencryptTo)
-        m_pEncoder = m_pReencryptTo.get();
-    const BOOL saved = CDocument::OnSaveDocument(path);
-    if (m_pReencryptTo)
-        m_pEncoder = readingEncoder;
+    BOOL saved = FALSE;
+    {
+        const bool reencrypt = m_pReencryptTo != nullptr;
+        if (reencrypt)
+            m_pEncoder.swap(m_pReencryptTo);
+        const CScopeExit swapBack([&] {
+            if (reencrypt)
+                m_pEncoder.swap(m_pReencryptTo);
+        });
+        saved = CDocument::OnSaveDocument(path);
+    }
     CloseVaultReader();
     if (saved) {
         // Only now that the new file is committed do deleted records go and new ones count as

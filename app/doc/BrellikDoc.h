@@ -19,6 +19,7 @@
 
 class CDirectoryHandle;
 class COutputFile;
+class CVaultSave;
 class IProgressWindow;
 struct CStrongBlockRef;
 struct CStrongCatalogue;
@@ -150,7 +151,7 @@ public:
     const CString& GetVaultReaderError() const { return m_strReaderError; }
     bool HasEncoder() const { return m_pEncoder != nullptr; }
 
-    CBrellikAESEncoder* m_pEncoder = nullptr;
+    std::unique_ptr<CBrellikAESEncoder> m_pEncoder;
     CFileTable m_files;
     CFolderTable m_folders;
     CBrellikFile* m_pVaultReader = nullptr;
@@ -222,20 +223,12 @@ private:
     std::string m_strPasswordEncoding;
     CString m_strPasswordEncodingVault;  // the vault whose password took that form
 
-    // Decides what a save to path may replace; false (the person told) when it must not run.
-    bool PrepareCommit(const char* path);
-    void ReleaseSaveTarget();
-
     bool m_bOpening = false;  // the open's own clearing keeps the encoder and the snapshot
     bool m_bOpenForChange = true;
     bool m_bChangeRequired = false;
     CVaultSnapshot m_snapshot;
-    // The save under way: what its commit may replace, where the kept attributes come from.
-    FileIdentity m_saveExpected;
-    int m_nSaveTarget = -1;  // an existing file another name's save replaces, opened to read
-    int m_nSaveAttributesFrom = -1;
-    CString m_strSavingPath;
-    CFile* m_pSavingStream = nullptr;
+    // The save under way, from its preparation to its commit or abort.
+    std::unique_ptr<CVaultSave> m_pSave;
     bool m_bReaderHeld = false;  // Extract All keeps one reader for all its files
     CString m_strReaderError;
     CString m_strLastError;

@@ -3,6 +3,7 @@
 #include "BrellikDoc.h"
 
 #include "StrongVaultState.h"
+#include "VaultSave.h"
 #include "VaultFormat.h"
 
 #include <framework/UserInterface.h>
@@ -74,7 +75,7 @@ void CBrellikDoc::ReadBackSavedVault(CBrellikFile& stream)
         return;
     AfxMessageBox(AfxFormat("The vault %s was not saved: the new file's catalogue did not read back as it was "
                             "written, so the vault was left as it was.",
-                            m_strSavingPath.GetString()),
+                            m_pSave->Path().GetString()),
                   MB_OK | MB_ICONERROR);
     AfxThrowUserException();
 }

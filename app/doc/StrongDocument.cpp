@@ -117,8 +117,7 @@ BOOL CBrellikDoc::OpenStrongDocument(const char* path)
         DeleteContents();
         return FALSE;
     }
-    delete m_pEncoder;
-    m_pEncoder = encoder.release();  // none for a password too long for single files
+    m_pEncoder = std::move(encoder);  // none for a password too long for single files
     m_strPasswordEncodingVault = path;
     SetModifiedFlag(FALSE);
     return TRUE;
@@ -447,8 +446,7 @@ BOOL CBrellikDoc::SaveWithNewPassword(std::unique_ptr<CBrellikAESEncoder> encode
         return FALSE;
     }
     SetModifiedFlag(FALSE);
-    delete m_pEncoder;
-    m_pEncoder = encoder.release();
+    m_pEncoder = std::move(encoder);
     m_strPasswordEncodingVault = m_strPathName;
     return TRUE;
 }

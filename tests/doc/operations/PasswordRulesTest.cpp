@@ -56,7 +56,7 @@ TEST_F(OperationsTest, VaultAndEncFileMadeElsewhereWithAnEmptyPasswordStillOpen)
     {
         CBrellikDoc maker;
         ASSERT_TRUE(maker.OnNewDocument());
-        maker.m_pEncoder = new CBrellikAESEncoder;  // as another program would have keyed it
+        maker.m_pEncoder = std::make_unique<CBrellikAESEncoder>();  // as another program would have keyed it
         ASSERT_TRUE(maker.m_pEncoder->Init(""));
         maker.SetPathName(Scratch("empty.brl").c_str(), false);
         ASSERT_TRUE(maker.AddFile(src.c_str(), -1));
