@@ -815,10 +815,8 @@ std::vector<LONGLONG> CBrellikDoc::ComputeBlockOffsets() const
         const std::vector<ULONGLONG> blocks = m_pStrong->m_image.BlockOffsets();
         for (int i = 0; i < m_files.GetSize(); ++i) {
             const CFileData& f = m_files[i];
-            if (f.m_strSourcePath.IsEmpty() && f.m_nStrongBlock >= 0 &&
-                static_cast<std::size_t>(f.m_nStrongBlock) < blocks.size())
-                offsets[static_cast<std::size_t>(i)] =
-                    static_cast<LONGLONG>(blocks[static_cast<std::size_t>(f.m_nStrongBlock)]);
+            if (f.m_strSourcePath.IsEmpty() && static_cast<std::size_t>(i) < blocks.size())
+                offsets[static_cast<std::size_t>(i)] = static_cast<LONGLONG>(blocks[static_cast<std::size_t>(i)]);
         }
         return offsets;
     }

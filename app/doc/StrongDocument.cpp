@@ -135,7 +135,6 @@ void CBrellikDoc::LoadStrongTables(const CString& path)
     for (int i = 0; i < m_files.GetSize(); ++i) {
         if (m_files[i].m_nSize != catalogue.m_blocks[static_cast<std::size_t>(i)].m_nSize)
             RefuseDamagedStrong(path);
-        m_files[i].m_nStrongBlock = i;
     }
     m_nRecordsEnd = 0;
 }
@@ -189,9 +188,8 @@ void CBrellikDoc::StoreStrongVault(CArchive& ar)
         if (record.m_bDeleted)
             continue;
         const bool copied = record.m_strSourcePath.IsEmpty() && m_pStrong->m_bHasFile;
-        catalogue.m_blocks.push_back(
-            copied ? m_pStrong->m_image.m_catalogue.m_blocks.at(static_cast<std::size_t>(record.m_nStrongBlock))
-                   : NewStrongBlockRef(record.m_nSize));
+        catalogue.m_blocks.push_back(copied ? m_pStrong->m_image.m_catalogue.m_blocks.at(static_cast<std::size_t>(i))
+                                            : NewStrongBlockRef(record.m_nSize));
         sources.push_back(i);
     }
     CBufferFile records;
@@ -218,7 +216,7 @@ void CBrellikDoc::StoreStrongVault(CArchive& ar)
         if (!record.m_strSourcePath.IsEmpty()) {
             WriteStrongContent(index, ref, *out);
         } else if (m_pStrong->m_bHasFile) {
-            CopyStoredBlock(*m_pStrong->m_pReader, storedOffsets.at(static_cast<std::size_t>(record.m_nStrongBlock)),
+            CopyStoredBlock(*m_pStrong->m_pReader, storedOffsets.at(static_cast<std::size_t>(index)),
                             StrongBlockLength(record.m_nSize), *out);
         } else {
             // A classic vault becoming strong: each block decrypted and sealed anew.
@@ -283,8 +281,6 @@ void CBrellikDoc::AdoptWrittenStrongVault()
     m_pStrong->m_written = CStrongVaultImage();
     m_pStrong->m_fileKey = m_pStrong->m_key;
     m_pStrong->m_bHasFile = true;
-    for (int i = 0; i < m_files.GetSize(); ++i)
-        m_files[i].m_nStrongBlock = i;
 }
 
 // ---- reading ------------------------------------------------------------------------------
@@ -310,12 +306,11 @@ bool CBrellikDoc::CopyStrongRecord(int index, CFile& out, ULONGLONG offset, IPro
     const CFileData& record = m_files[index];
     CFile* reader = m_pStrong->m_pReader.get();
     const auto& blocks = m_pStrong->m_image.m_catalogue.m_blocks;
-    if (reader == nullptr || record.m_nStrongBlock < 0 ||
-        static_cast<std::size_t>(record.m_nStrongBlock) >= blocks.size()) {
+    if (reader == nullptr || index < 0 || static_cast<std::size_t>(index) >= blocks.size()) {
         m_strLastError = AfxFormat("The content of %s is not in the vault file.", record.m_strName.GetString());
         return false;
     }
-    const std::size_t block = static_cast<std::size_t>(record.m_nStrongBlock);
+    const std::size_t block = static_cast<std::size_t>(index);
     const ULONGLONG size = record.m_nSize;
     if (size >= kLargeFile)
         out.Preallocate(size);
@@ -366,7 +361,7 @@ VaultCheck CBrellikDoc::CheckStrongVaultFile(const std::function<void(int)>& per
         CString names;
         for (int i = 0; i < m_files.GetSize(); ++i) {
             const CFileData& f = m_files[i];
-            if (f.m_nStrongBlock < 0 || blocks.count(static_cast<std::size_t>(f.m_nStrongBlock)) == 0)
+            if (!f.m_strSourcePath.IsEmpty() || blocks.count(static_cast<std::size_t>(i)) == 0)
                 continue;
             names += (names.IsEmpty() ? "" : ", ") +
                      (f.m_nFolder < 0 ? f.m_strName : paths.Path(f.m_nFolder) + "\\" + f.m_strName);

@@ -12,7 +12,9 @@ struct CStrongVaultState {
     CStrongKey m_key;
 
     // The strong vault file that is open, if any (a vault being converted has none yet): its
-    // header, catalogue and content start, and the key its blocks were sealed under.
+    // header, catalogue and content start, and the key its blocks were sealed under. A stored
+    // record's block is the catalogue entry of its own index: records are only appended or
+    // marked deleted between saves, and a load or a commit numbers them afresh.
     bool m_bHasFile = false;
     CStrongVaultImage m_image;
     CStrongKey m_fileKey;

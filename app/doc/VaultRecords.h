@@ -22,7 +22,6 @@ public:
     BYTE m_bDeleted = 0;
     LONG m_nFolder = -1;       // index in the folder table, -1 for the root
     CStoredText m_storedName;  // the name's bytes in the vault file it was read from
-    int m_nStrongBlock = -1;   // in a strong vault, the catalogue entry of its stored block
 };
 
 class CFolderData : public CObject {
