@@ -232,6 +232,7 @@ TEST_P(MirrorKinds, TargetChangedSinceItWasOpenedIsNeverReplaced)
          }},
         {"rewritten", [](const std::string& t) { WriteWholeFile(t, "theirs, longer"); }},
         {"removed", [](const std::string& t) { fs::remove(t); }},
+        {"rewritten, same size, times put back", [](const std::string& t) { RewriteKeepingTimes(t, "mint"); }},
     };
     for (const auto& [what, change] : changes) {
         TempDir dir;
