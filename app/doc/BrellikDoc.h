@@ -171,8 +171,10 @@ private:
     // Measures new files again and builds the table a store writes, without deleted records.
     void CollectPendingFiles();
     // Extraction below a folder handle; false with m_strLastError set when refused or failed.
+    // freeDescriptors, when given, closes held handles (not dir) once the process has run out of
+    // descriptors, and tells whether it closed any, so the output is tried again.
     bool ExtractInto(int index, const CDirectoryHandle& dir, const CString& name, const CString& shownPath,
-                     bool replace);
+                     bool replace, const std::function<bool()>& freeDescriptors = {});
     bool CopyRecordTo(int index, CFile& out, const CString& label);
     bool CopyStoredRecord(int index, CFile& out, LONGLONG offset, IProgressWindow& progress);
     bool CopyNewRecord(int index, CFile& out, IProgressWindow& progress);
