@@ -188,6 +188,9 @@ private:
     void CopyStoredContent(const CString& name, ULONGLONG padded, CBrellikFile& stream);
     void ReencryptStoredContent(int index, ULONGLONG padded, CBrellikFile& stream);
     [[noreturn]] void FailChangedFile(const CString& path);
+    // Opens a new file's source for a save; one that cannot be opened, or that is no longer a
+    // regular file, is reported and the save given up.
+    void OpenSourceForSave(CFile& source, const CString& path);
     void ReportSkippedAdds();
     static CString JoinChild(const CString& folder, const CString& name);
     bool AddFolderTree(const CString& path, int parent, std::set<std::pair<ULONGLONG, ULONGLONG>>& visited);

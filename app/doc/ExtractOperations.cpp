@@ -210,7 +210,7 @@ bool CBrellikDoc::CopyNewRecord(int index, CFile& out, IProgressWindow& progress
     const CFileData& record = m_files[index];
     CFile source;
     CFileException error;
-    if (!source.Open(record.m_strSourcePath, CFile::modeRead | CFile::typeBinary, &error)) {
+    if (!source.OpenRegularFile(record.m_strSourcePath, &error)) {
         m_strLastError = PrintableName(error.GetErrorMessage());
         return false;
     }
