@@ -9,11 +9,15 @@
 #include <hash/Sha1.h>
 #include <hash/Sha512.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
 int main(int argc, char** argv)
 {
+    // Past a file size limit (ulimit -f) a write then fails with EFBIG, which is reported and
+    // leaves the vault as it was, instead of the signal ending the process without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     Invocation inv;
     std::string error;
     if (!ParseCommandLine(argc, argv, inv, error)) {
