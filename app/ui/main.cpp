@@ -2,6 +2,8 @@
 #include "BrellikApp.h"
 #include "Resources.h"
 
+#include <framework/StandardDescriptors.h>
+
 #include <QApplication>
 #include <QIcon>
 
@@ -9,6 +11,8 @@
 
 int main(int argc, char** argv)
 {
+    if (!AfxOpenStandardDescriptors())
+        return 1;  // nowhere safe to say so
     // Past a file size limit (ulimit -f) a write then fails with EFBIG, which is reported and
     // leaves the vault as it was, instead of the signal ending the process without a word.
     std::signal(SIGXFSZ, SIG_IGN);
