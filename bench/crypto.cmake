@@ -7,5 +7,5 @@ endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR})
 
 add_executable(brellik_bench_crypto ${BRELLIK_CRYPTO_BENCH_SOURCES})
-target_link_libraries(brellik_bench_crypto PRIVATE BrellikLib brellik_crypto_core OpenSSL::Crypto benchmark::benchmark)
+target_link_libraries(brellik_bench_crypto PRIVATE BrellikLib brellik_crypto_core_for_tests OpenSSL::Crypto benchmark::benchmark)
 brellik_warnings(brellik_bench_crypto)

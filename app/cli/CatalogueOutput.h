@@ -1,17 +1,15 @@
-// The vault's catalogue as text for people and as JSON for programs.
+// The vault's catalogue as text for people and as JSON for programs, written as it is made: the
+// memory it takes does not grow with the listing.
 #pragma once
 
 #include <BrellikDoc.h>
 
-#include <string>
+#include <cstdio>
 
-// One line per file record: index, size in bytes, folder path ("\" at the root), name, in
-// aligned columns. Control characters in names are shown as \xNN.
-std::string CatalogueText(const CBrellikDoc& doc);
+// One line per file record: index, size in bytes, folder path ("/" at the root), name, in
+// aligned columns; names shown as PrintableName shows them. Stops early when a write fails or
+// the command is cancelled; the caller sees the former in ferror(out).
+void WriteCatalogueText(const CBrellikDoc& doc, std::FILE* out);
 
-// {"version": N, "folders": [...], "files": [...]} on one line per record.
-std::string CatalogueJson(const CBrellikDoc& doc, unsigned version);
-
-// A JSON string literal of bytes: valid UTF-8 passes, control characters are escaped and any
-// byte that is not part of valid UTF-8 becomes U+FFFD.
-std::string JsonString(const std::string& bytes);
+// {"version": N, "format": ..., "folders": [...], "files": [...]} on one line per record.
+void WriteCatalogueJson(const CBrellikDoc& doc, unsigned version, std::FILE* out);

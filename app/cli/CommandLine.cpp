@@ -172,8 +172,9 @@ bool CheckOptions(const Invocation& invocation, std::string& error)
     if (!(exclusive("password-file", "password-stdin") && exclusive("overwrite", "skip-existing") &&
           exclusive("sha1", "sha512")))
         return false;
-    if (invocation.Has("codepage") && !AfxIsKnownCodePage(invocation.Value("codepage"))) {
-        error = invocation.command + ": unknown code page '" + invocation.Value("codepage") + "'";
+    if (invocation.Has("codepage") && !AfxWindowsCodePage(invocation.Value("codepage"))) {
+        error = invocation.command + ": --codepage takes a Windows code page (" + kWindowsCodePages + "), not '" +
+                invocation.Value("codepage") + "'";
         return false;
     }
     const std::string encoding = invocation.Value("password-encoding");
@@ -189,7 +190,8 @@ std::string HelpText(const std::string& command)
     const std::string password = "  --password-file F  read the password from the first line of F\n"
                                  "  --password-stdin    read the password from the first line of standard input\n"
                                  "  --codepage NAME     the Windows code page of the vault's names and passwords\n"
-                                 "                      (CP1252 unless given; CP1250, CP1251, CP932, ...)\n"
+                                 "                      (CP1252 unless given; CP1250 to CP1258, CP874, CP932,\n"
+                                 "                      CP936, CP949, CP950)\n"
                                  "  -q, --quiet         show no progress\n";
     if (command == "list")
         return "Usage: brellik-cli list VAULT [--json]\n"

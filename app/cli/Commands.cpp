@@ -3,9 +3,11 @@
 #include "Commands.h"
 
 #include "CatalogueOutput.h"
+#include "StrongCosts.h"
 #include <VaultInspection.h>
 
 #include <BrellikDoc.h>
+#include <FileHash.h>
 #include <PrintableName.h>
 #include <SafePath.h>
 #include <VaultRecords.h>
@@ -14,7 +16,6 @@
 #include <framework/DirectoryHandle.h>
 #include <framework/FileIdentity.h>
 #include <framework/FileSystem.h>
-#include <hash/ShaStream.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -135,8 +136,10 @@ int RunList(const Invocation& inv, CTerminalUserInterface& ui)
     if (!OpenVault(doc, ui, inv.operands[0]))
         return Finish(ui, false);
     const unsigned version = doc.IsStrong() ? STRONG_VAULT_VERSION : g_nFormatVersion;
-    const std::string text = inv.Has("json") ? CatalogueJson(doc, version) : CatalogueText(doc);
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (inv.Has("json"))
+        WriteCatalogueJson(doc, version, stdout);
+    else
+        WriteCatalogueText(doc, stdout);
     return Finish(ui, true);
 }
 
@@ -147,6 +150,7 @@ int RunAdd(const Invocation& inv, CTerminalUserInterface& ui)
     const std::string& vault = inv.operands[0];
     CBrellikDoc doc;
     ApplyTextOptions(doc, inv);
+    doc.SetStrongKdf(NewVaultStrongKdf());
     const FileStatus status = AfxGetFileStatus(vault.c_str());
     if (status.exists) {
         if (inv.Has("strong")) {
@@ -346,6 +350,7 @@ int RunPasswd(const Invocation& inv, CTerminalUserInterface& ui)
     const std::string& vault = inv.operands[0];
     CBrellikDoc doc;
     ApplyTextOptions(doc, inv);
+    doc.SetStrongKdf(NewVaultStrongKdf());
     if (!OpenVault(doc, ui, vault, true))
         return Finish(ui, false);
     if (doc.IsReadOnly()) {
@@ -388,65 +393,37 @@ std::string EscapedName(const std::string& name)
     return out;
 }
 
+// Standard input is hashed through a descriptor of its own, so that closing the file leaves it open.
+std::vector<BYTE> HashStandardInput(CBrellikDigest::Algorithm algorithm)
+{
+    const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        AfxThrowFileException(CFileException::CauseFromErrno(errno), errno, "-");
+    CFile in;
+    in.Attach(fd, "-");
+    return HashFile(in, algorithm);
+}
+
 int RunHash(const Invocation& inv, CTerminalUserInterface& ui)
 {
     if (inv.operands.empty())
         return Usage(inv.command, "missing FILE");
-    const bool sha512 = inv.Has("sha512");
+    const auto algorithm = inv.Has("sha512") ? CBrellikDigest::Algorithm::sha512 : CBrellikDigest::Algorithm::sha1;
     const bool textForm = inv.Has("text-form");
-    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[1u << 20]);
     for (const std::string& name : inv.operands) {
         if (AfxIsCancelRequested())
             break;
-        const int fd = name == "-" ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            ui.ReportError(CString(name), std::strerror(errno));
+        std::vector<BYTE> digest;
+        try {
+            digest = name == "-" ? HashStandardInput(algorithm) : HashFile(CString(name), algorithm);
+        } catch (const CUserException&) {
+            break;
+        } catch (const CFileException& e) {
+            ui.ReportError(CString(name), std::strerror(e.m_lOsError));
             continue;
         }
-        brellik::hash::Sha1Stream sha1;
-        brellik::hash::Sha512Stream sha512Stream;
-        bool failed = false;
-        for (;;) {
-            if (AfxIsCancelRequested()) {
-                failed = true;
-                break;
-            }
-            const ssize_t n = ::read(fd, buffer.get(), 1u << 20);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                ui.ReportError(CString(name), std::strerror(errno));
-                failed = true;
-                break;
-            }
-            if (n == 0)
-                break;
-            if (sha512)
-                sha512Stream.Update(buffer.get(), static_cast<std::size_t>(n));
-            else
-                sha1.Update(buffer.get(), static_cast<std::size_t>(n));
-        }
-        if (fd != STDIN_FILENO)
-            ::close(fd);
-        if (failed)
-            continue;
-        std::uint8_t digest[brellik::hash::Sha512Stream::kDigestSize];
-        const std::size_t size =
-            sha512 ? brellik::hash::Sha512Stream::kDigestSize : brellik::hash::Sha1Stream::kDigestSize;
-        if (sha512)
-            sha512Stream.Final(digest);
-        else
-            sha1.Final(digest);
-        std::string text;
-        if (textForm) {
-            text = (sha512 ? brellik::hash::Sha512DigestText(digest) : brellik::hash::Sha1DigestText(digest)).str();
-        } else {
-            static const char* const kHex = "0123456789abcdef";
-            for (std::size_t i = 0; i < size; ++i) {
-                text += kHex[digest[i] >> 4];
-                text += kHex[digest[i] & 15];
-            }
-        }
+        const std::string text =
+            (textForm ? CBrellikDigest::TextForm(algorithm, digest) : CBrellikDigest::Hex(digest)).str();
         const bool escape = NeedsEscape(name);
         std::printf("%s%s  %s\n", escape ? "\\" : "", text.c_str(), escape ? EscapedName(name).c_str() : name.c_str());
     }

@@ -1,6 +1,10 @@
 // The terminal's side of the user-interface seam.
 #include "TerminalUserInterface.h"
 
+#include "LineReader.h"
+#include "PasswordInput.h"
+
+#include <PasswordText.h>
 #include <PrintableName.h>
 #include <VaultFormat.h>
 #include <framework/Cancel.h>
@@ -18,8 +22,8 @@
 namespace {
 
 constexpr const char* kProgram = "brellik-cli";
-// A first line longer than this is no password anyone typed; reading stops there.
-constexpr std::size_t kLongestPasswordLine = 64 * 1024;
+// An answer to a question is a word; a longer line is no answer.
+constexpr std::size_t kLongestAnswer = 256;
 
 // The terminal state to put back when a signal ends the program while echo is off.
 int g_ttyFd = -1;
@@ -51,60 +55,25 @@ void WriteAll(int fd, const std::string& text)
     }
 }
 
-// Reads one line byte by byte, so nothing after it is consumed. False on a read error or when
-// nothing at all could be read.
-bool ReadLine(int fd, std::string& line)
-{
-    line.clear();
-    bool any = false;
-    for (;;) {
-        char c = 0;
-        const ssize_t n = ::read(fd, &c, 1);
-        if (n < 0 && errno == EINTR) {
-            if (AfxIsCancelRequested())
-                return false;  // the person asked to stop rather than answer
-            continue;
-        }
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return any;
-        any = true;
-        if (c == '\n')
-            break;
-        if (line.size() < kLongestPasswordLine)
-            line += c;
-    }
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return true;
-}
-
-void Wipe(std::string& s)
-{
-    volatile char* p = s.data();
-    for (std::size_t i = 0; i < s.size(); ++i)
-        p[i] = 0;
-    s.clear();
-}
-
-// The first line of a password file; an empty file is an empty password.
-bool ReadPasswordFile(const std::string& file, std::string& line, std::string& problem)
+// The first line of a password file, an empty file being an empty password: kExitOk, or the
+// status and the reason: usage when the file cannot be read, failed when its line is refused.
+int ReadPasswordFile(const std::string& file, std::string& line, std::string& problem)
 {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         problem = file + ": " + std::strerror(errno);
-        return false;
+        return kExitUsage;
     }
-    errno = 0;  // an empty file reads nothing without an error
-    const bool read = ReadLine(fd, line);
-    const int err = errno;
+    const PasswordInput read = ReadPasswordLine(fd, line, problem);
     ::close(fd);
-    if (!read && err != 0) {
-        problem = file + ": " + std::strerror(err);
-        return false;
+    switch (read) {
+    case PasswordInput::read:
+    case PasswordInput::nothing: return kExitOk;
+    case PasswordInput::refused: problem = file + ": " + problem; return kExitFailed;
+    case PasswordInput::failed: problem = file + ": " + problem; return kExitUsage;
+    case PasswordInput::cancelled: problem = "interrupted"; return kExitUsage;
     }
-    return true;
+    return kExitUsage;
 }
 
 std::vector<std::string> SplitLines(const std::string& text)
@@ -199,7 +168,7 @@ CTerminalUserInterface::~CTerminalUserInterface()
     AfxSetUserInterface(m_previous);
 }
 
-bool CTerminalUserInterface::PreparePassword(PasswordSource source, const std::string& file, std::string& problem)
+int CTerminalUserInterface::PreparePassword(PasswordSource source, const std::string& file, std::string& problem)
 {
     m_source = source;
     std::string line;
@@ -207,34 +176,37 @@ bool CTerminalUserInterface::PreparePassword(PasswordSource source, const std::s
     case PasswordSource::terminal:
         if (!HaveTerminal()) {
             problem = "no terminal to ask for the password on; give --password-file FILE or --password-stdin";
-            return false;
+            return kExitUsage;
         }
-        return true;
+        return kExitOk;
     case PasswordSource::file:
-        if (!ReadPasswordFile(file, line, problem))
-            return false;
+        if (const int status = ReadPasswordFile(file, line, problem); status != kExitOk)
+            return status;
         break;
     case PasswordSource::standardInput:
-        if (!ReadLine(STDIN_FILENO, line)) {
-            problem = "no password could be read from standard input";
-            return false;
+        switch (ReadPasswordLine(STDIN_FILENO, line, problem)) {
+        case PasswordInput::read: break;
+        case PasswordInput::refused: problem = "standard input: " + problem; return kExitFailed;
+        case PasswordInput::nothing:
+        case PasswordInput::failed:
+        case PasswordInput::cancelled: problem = "no password could be read from standard input"; return kExitUsage;
         }
         break;
     }
     m_strPassword = CString(line);
-    Wipe(line);
+    WipePasswordText(line);
     m_bHavePassword = true;
-    return true;
+    return kExitOk;
 }
 
 bool CTerminalUserInterface::ReadNewPassword(const std::string& file, CString& password, std::string& problem)
 {
     if (!file.empty()) {
         std::string line;
-        if (!ReadPasswordFile(file, line, problem))
+        if (ReadPasswordFile(file, line, problem) != kExitOk)
             return false;
         password = CString(line);
-        Wipe(line);
+        WipePasswordText(line);
         return true;
     }
     if (!HaveTerminal()) {
@@ -242,14 +214,15 @@ bool CTerminalUserInterface::ReadNewPassword(const std::string& file, CString& p
         return false;
     }
     const CString name = m_strSubject.IsEmpty() ? CString("the vault") : m_strSubject;
-    bool ok = false;
-    CString first = ReadTerminalPassword(("New password for " + name + ": ").GetString(), ok);
-    if (!ok) {
-        problem = "no new password was entered";
+    CString first;
+    if (!ReadTerminalPassword(("New password for " + name + ": ").GetString(), first, problem)) {
+        if (problem.empty())
+            problem = "no new password was entered";
         return false;
     }
-    CString second = ReadTerminalPassword("Repeat the new password: ", ok);
-    const bool same = ok && second == first;
+    CString second;
+    std::string ignored;
+    const bool same = ReadTerminalPassword("Repeat the new password: ", second, ignored) && second == first;
     second.SecureEmpty();
     if (!same) {
         first.SecureEmpty();
@@ -261,12 +234,13 @@ bool CTerminalUserInterface::ReadNewPassword(const std::string& file, CString& p
     return true;
 }
 
-CString CTerminalUserInterface::ReadTerminalPassword(const char* prompt, bool& ok)
+bool CTerminalUserInterface::ReadTerminalPassword(const char* prompt, CString& password, std::string& problem)
 {
-    ok = false;
+    password.SecureEmpty();
+    problem.clear();
     const int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        return CString();
+        return false;
     WriteAll(fd, prompt);
     termios saved{};
     const bool haveAttributes = tcgetattr(fd, &saved) == 0;
@@ -287,7 +261,9 @@ CString CTerminalUserInterface::ReadTerminalPassword(const char* prompt, bool& o
         (void)tcsetattr(fd, TCSAFLUSH, &quiet);
     }
     std::string line;
-    ok = ReadLine(fd, line);
+    const PasswordInput read = ReadPasswordLine(fd, line, problem);
+    if (read != PasswordInput::refused)
+        problem.clear();  // the caller says that nothing was entered
     if (haveAttributes) {
         (void)tcsetattr(fd, TCSAFLUSH, &saved);
         g_echoOff = 0;
@@ -296,9 +272,9 @@ CString CTerminalUserInterface::ReadTerminalPassword(const char* prompt, bool& o
     }
     WriteAll(fd, "\n");
     ::close(fd);
-    CString result(line);
-    Wipe(line);
-    return result;
+    password = CString(line);
+    WipePasswordText(line);
+    return read == PasswordInput::read;
 }
 
 bool CTerminalUserInterface::AskPassword(PasswordPurpose purpose, const CString& vaultName, CString& password)
@@ -317,15 +293,15 @@ bool CTerminalUserInterface::AskPassword(PasswordPurpose purpose, const CString&
                              ? PrintableName(m_strSubject)
                              : (vaultName.IsEmpty() ? CString("the file") : PrintableName(vaultName));
     const CString prompt = (confirm ? "New password for " : "Password for ") + name + ": ";
-    bool ok = false;
-    CString first = ReadTerminalPassword(prompt, ok);
-    if (!ok) {
-        ReportError(m_strSubject, "no password was entered");
+    CString first;
+    std::string problem;
+    if (!ReadTerminalPassword(prompt, first, problem)) {
+        ReportError(m_strSubject, problem.empty() ? CString("no password was entered") : CString(problem));
         AfxThrowUserException();
     }
     if (confirm) {
-        CString second = ReadTerminalPassword("Repeat the password: ", ok);
-        const bool same = ok && second == first;
+        CString second;
+        const bool same = ReadTerminalPassword("Repeat the password: ", second, problem) && second == first;
         second.SecureEmpty();
         if (!same) {
             first.SecureEmpty();
@@ -397,8 +373,10 @@ int CTerminalUserInterface::AskQuestion(const CString& text, UINT type)
     for (const std::string& part : SplitLines(text.str()))
         shown += (shown.empty() ? "" : "\n") + PrintableText(part);
     WriteAll(fd, shown + (type == MB_YESNOCANCEL ? " [y/n/C] " : " [y/N] "));
-    const bool read = ReadLine(fd, line);
+    const bool read = ReadLineFrom(fd, line, kLongestAnswer) == LineRead::line;
     ::close(fd);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
     if (read && (line == "y" || line == "Y" || line == "yes"))
         return IDYES;
     if (type == MB_YESNOCANCEL && !(read && (line == "n" || line == "N" || line == "no")))

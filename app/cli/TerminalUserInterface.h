@@ -27,8 +27,9 @@ public:
     CTerminalUserInterface& operator=(const CTerminalUserInterface&) = delete;
 
     // Reads the password now from a file or stdin, or checks that a terminal can be asked.
-    // False, with the reason, when no password can be had without hanging.
-    bool PreparePassword(PasswordSource source, const std::string& file, std::string& problem);
+    // kExitOk, or the exit status and the reason when no password can be had without hanging
+    // (usage) or the one given breaks a password rule (failed).
+    int PreparePassword(PasswordSource source, const std::string& file, std::string& problem);
     // A vault's new password: the first line of file, or asked twice on the terminal when file
     // is empty. False, with the reason, when there is none.
     bool ReadNewPassword(const std::string& file, CString& password, std::string& problem);
@@ -65,7 +66,8 @@ public:
 private:
     int AskQuestion(const CString& text, UINT type);
     void ReportMessage(const CString& text);
-    CString ReadTerminalPassword(const char* prompt, bool& ok);
+    // False when nothing was entered, or with problem when the line breaks a password rule.
+    bool ReadTerminalPassword(const char* prompt, CString& password, std::string& problem);
 
     IUserInterface* m_previous;
     PasswordSource m_source = PasswordSource::terminal;

@@ -4,16 +4,17 @@
 #include "Commands.h"
 #include "TerminalUserInterface.h"
 
-#include <cipher/Rijndael.h>
+#include <brellik/BrellikProviders.h>
 #include <framework/Cancel.h>
-#include <hash/Sha1.h>
-#include <hash/Sha512.h>
+#include <framework/StandardDescriptors.h>
 
 #include <cstdio>
 #include <string>
 
 int main(int argc, char** argv)
 {
+    if (!AfxOpenStandardDescriptors())
+        return kExitFailed;  // nowhere safe to say so
     Invocation inv;
     std::string error;
     if (!ParseCommandLine(argc, argv, inv, error)) {
@@ -34,8 +35,9 @@ int main(int argc, char** argv)
     }
     if (inv.command.empty()) {
         if (inv.Has("version")) {
+            const CBrellikProviders cores = BrellikCryptoProviders();
             std::printf("brellik-cli %s\ncipher core: %s\nSHA-1 core: %s\nSHA-512 core: %s\n", BRELLIK_VERSION,
-                        brellik::cipher::Provider(), brellik::hash::Sha1Provider(), brellik::hash::Sha512Provider());
+                        cores.cipher, cores.sha1, cores.sha512);
             return kExitOk;
         }
         std::fputs(HelpText("").c_str(), stderr);
@@ -48,13 +50,13 @@ int main(int argc, char** argv)
         const auto source = inv.Has("password-file")    ? CTerminalUserInterface::PasswordSource::file
                             : inv.Has("password-stdin") ? CTerminalUserInterface::PasswordSource::standardInput
                                                         : CTerminalUserInterface::PasswordSource::terminal;
-        if (!ui.PreparePassword(source, inv.Value("password-file"), error)) {
+        if (const int status = ui.PreparePassword(source, inv.Value("password-file"), error); status != kExitOk) {
             PrintError(CString(), CString(inv.command + ": " + error));
-            return kExitUsage;
+            return status;
         }
     }
     AfxClearCancel();
-    InstallCancelSignals();
+    InstallCancelSignals(inv.command);
     int status = RunCommand(inv, ui);
     if (const int sig = CancelSignal()) {
         PrintError(CString(), CString(inv.command + ": interrupted"));

@@ -1,6 +1,7 @@
 // The vault document's cycle: password, open, save with its safety checks, the vault reader.
 #include "BrellikDoc.h"
 
+#include "PasswordText.h"
 #include "StrongVaultState.h"
 #include "VaultFormat.h"
 
@@ -222,10 +223,8 @@ void CBrellikDoc::AskPasswordFor(const CString& vaultPath, const CString& shownP
     } else if (!AfxGetUserInterface().AskPassword(purpose, name, text)) {
         AfxThrowUserException();  // cancelled: the command ends, nothing changed
     }
-    // The key derivation reads the password up to its first NUL: "a\0b" would open as "a".
-    if (text.str().find('\0') != std::string::npos) {
+    if (RefusePasswordText(text)) {
         text.SecureEmpty();
-        AfxMessageBox("The password holds a NUL byte, which cannot be part of a password.", MB_OK | MB_ICONERROR);
         AfxThrowUserException();
     }
     std::unique_ptr<CBrellikAESEncoder> encoder;
@@ -260,8 +259,14 @@ namespace {
     AfxThrowUserException();
 }
 
+// The key derivation reads zero-terminated text: bytes with a NUL would key the vault with the
+// part before it, so no key is made from them.
+bool HoldsNul(const CPasswordForm& form) { return form.bytes.find('\0') != std::string::npos; }
+
 std::unique_ptr<CBrellikAESEncoder> EncoderOf(const CPasswordForm& form)
 {
+    if (HoldsNul(form))
+        return nullptr;
     auto encoder = std::make_unique<CBrellikAESEncoder>();
     if (!encoder->Init(form.bytes.c_str()))
         return nullptr;
@@ -286,6 +291,10 @@ std::unique_ptr<CBrellikAESEncoder> CBrellikDoc::EncoderForNewPassword(const CSt
         AfxThrowUserException();
     }
     auto encoder = EncoderOf(*form);
+    if (!encoder && HoldsNul(*form)) {
+        AfxMessageBox(CString(PasswordTextProblem(PasswordTextFault::holdsNul)), MB_OK | MB_ICONERROR);
+        AfxThrowUserException();
+    }
     if (!encoder)
         RefuseLongPassword();
     m_strPasswordEncoding = form->encoding;
@@ -336,8 +345,13 @@ CBrellikDoc::HeaderCheck CBrellikDoc::PasswordOpensVault(const CBrellikAESEncode
     return LoadLE32(header) == VAULT_SIGNATURE ? HeaderCheck::opens : HeaderCheck::fails;
 }
 
-void CBrellikDoc::SetCodePage(const std::string& codePage)
+bool CBrellikDoc::SetCodePage(const std::string& name)
 {
+    // A page whose bytes may hold a NUL (UTF-16 and the like) would cut passwords.
+    const std::optional<std::string> page = AfxWindowsCodePage(name);
+    if (!page)
+        return false;
+    const std::string& codePage = *page;
     m_strCodePage = codePage;
     const auto redecode = [&](CString& text, CStoredText& stored) {
         if (stored.held && stored.text == text) {
@@ -358,6 +372,7 @@ void CBrellikDoc::SetCodePage(const std::string& codePage)
                 folder.m_nParent < 0 ? folder.m_strName : GetFolderPath(folder.m_nParent) + "\\" + folder.m_strName;
     }
     UpdateAllViews(nullptr);
+    return true;
 }
 
 CBrellikAESEncoder* CBrellikDoc::CreateEncoder()
@@ -396,6 +411,7 @@ CFile* CBrellikDoc::GetFile(const char* path, UINT flags, CFileException* error)
             stream->ExpectTarget(m_saveExpected);
             stream->KeepAttributesOf(m_nSaveAttributesFrom);
             stream->LockAndKeepCommitted(m_bOpenForChange);
+            stream->SetCompletesCommand(true);
             m_pSavingStream = stream.get();
         }
         if (!stream->Open(path, flags, error))
@@ -407,6 +423,9 @@ CFile* CBrellikDoc::GetFile(const char* path, UINT flags, CFileException* error)
 
 void CBrellikDoc::ReleaseFile(CFile* file, BOOL abort)
 {
+    // A new vault replaces the old one only once its catalogue reads back as it was meant to be.
+    if (!abort && file == m_pSavingStream)
+        ReadBackSavedVault(*static_cast<CBrellikFile*>(file));
     CDocument::ReleaseFile(file, abort);
     if (abort || file != m_pSavingStream)
         return;
@@ -482,17 +501,23 @@ void CBrellikDoc::LoadVault(CArchive& ar)
     }
     g_nFormatVersion = version;
     g_strVaultCodePage = m_strCodePage;
-    try {
-        SerializeFileTable(m_files, ar);
-        if (version > 1)
-            SerializeFolderTable(m_folders, ar);
-    } catch (const CInvalidArgException&) {
-        RefuseDamaged(path);  // a count of 2^31 or more: no writer makes such a table
-    }
+    ReadVaultTables(ar, path, version, m_files, m_folders);
     CheckLoadedTables(path, version);
     const ULONGLONG length = ar.GetFile()->GetLength();
     const ULONGLONG unread = ar.GetRemainingBound();
     m_nRecordsEnd = length > unread ? (length - unread + 15) & ~ULONGLONG(15) : 0;
+}
+
+void CBrellikDoc::ReadVaultTables(CArchive& ar, const CString& path, DWORD version, CFileTable& files,
+                                  CFolderTable& folders)
+{
+    try {
+        SerializeFileTable(files, ar);
+        if (version > 1)
+            SerializeFolderTable(folders, ar);
+    } catch (const CInvalidArgException&) {
+        RefuseDamaged(path);  // a count of 2^31 or more: no writer makes such a table
+    }
 }
 
 void CBrellikDoc::CheckLoadedTables(const CString& path, DWORD version)

@@ -21,6 +21,7 @@ class CDirectoryHandle;
 class COutputFile;
 class IProgressWindow;
 struct CStrongBlockRef;
+struct CStrongCatalogue;
 struct CStrongVaultState;
 struct FileIdentity;
 struct VaultCheck;
@@ -121,9 +122,9 @@ public:
     bool RefuseChange();
     const CString& GetReadOnlyReason() const { return m_snapshot.ReadOnlyReason(); }
     // The Windows code page of vaults' narrow text that is not UTF-8 and of passwords typed for
-    // them (an iconv name such as CP1252). Changing it decodes the names read from the vault
-    // again.
-    void SetCodePage(const std::string& codePage);
+    // them (CP1252 and the like, named as AfxWindowsCodePage takes them). Changing it decodes
+    // the names read from the vault again. False, and nothing changes, for any other name.
+    bool SetCodePage(const std::string& codePage);
     const std::string& GetCodePage() const { return m_strCodePage; }
     // The form of a new password (a new vault, the tool commands of an untitled one).
     PasswordEncoding m_passwordEncoding = PasswordEncoding::automatic;
@@ -191,6 +192,18 @@ private:
     bool AddFolderTree(const CString& path, int parent, std::set<std::pair<ULONGLONG, ULONGLONG>>& visited);
     // Checks the tables just read: folders in pre-order, files in existing folders.
     void CheckLoadedTables(const CString& path, DWORD version);
+    // The record tables as an open reads them, also when a save reads back what it wrote: after
+    // a classic vault's header, and from a strong vault's catalogue. Damage is an archive error.
+    static void ReadVaultTables(CArchive& ar, const CString& path, DWORD version, CFileTable& files,
+                                CFolderTable& folders);
+    static void ReadStrongTables(const CStrongCatalogue& catalogue, const CString& path, CFileTable& files,
+                                 CFolderTable& folders);
+    // Reads back the catalogue of the vault file just written, before the commit gives it the
+    // vault's name (SaveReadBack.cpp): what does not read back as meant refuses the commit.
+    void ReadBackSavedVault(CBrellikFile& stream);
+    bool ClassicReadsBack(CBrellikFile& stream);
+    bool StrongReadsBack(CBrellikFile& stream);
+    bool TablesAreThoseMeant(const CFileTable& files, const CFolderTable& folders) const;
 
     // The strong format (StrongDocument.cpp).
     bool SnapshotIsStrong() const;

@@ -4,6 +4,7 @@
 #include "BrellikDoc.h"
 
 #include "ExtractFolders.h"
+#include "FolderPaths.h"
 #include "PrintableName.h"
 #include "SafePath.h"
 
@@ -254,12 +255,26 @@ BOOL CBrellikDoc::ExtractAll(const CString& targetFolder, BOOL createVaultFolder
     std::vector<CString> notFollowed;
     std::vector<CString> failed;
     std::vector<CString> renamed;  // names too long for the file system, extracted shorter
-    const auto hostPathOf = [&](int folder) { return JoinHostPath(basePath, FolderPathToHost(GetFolderPath(folder))); };
+    // Each folder's paths are put together once, not once per file: a folder may be thousands of
+    // components deep and hold thousands of files.
+    CFolderPaths paths(*this);
+    int hostFolder = -1;
+    CString hostPath;
+    const auto hostPathOf = [&](int folder) -> const CString& {
+        if (folder != hostFolder) {
+            hostPath = JoinHostPath(basePath, FolderPathToHost(paths.Path(folder)));
+            hostFolder = folder;
+        }
+        return hostPath;
+    };
+    const auto storedPathOf = [&](int folder, const CString& name) {
+        return folder < 0 ? name : paths.Path(folder) + "\\" + name;
+    };
 
     CExtractFolders folders(m_folders, m_nDerivedFolderPaths, base);
     for (int i = 0; i < m_folders.GetSize(); ++i) {
         switch (folders.Make(i)) {
-        case CExtractFolders::Place::unsafe: leftOut.push_back("folder " + PrintableName(GetFolderPath(i))); break;
+        case CExtractFolders::Place::unsafe: leftOut.push_back("folder " + PrintableName(paths.Path(i))); break;
         case CExtractFolders::Place::link:
             notFollowed.push_back(PrintableName(hostPathOf(i)) + " is a symbolic link; not followed");
             break;
@@ -274,7 +289,7 @@ BOOL CBrellikDoc::ExtractAll(const CString& targetFolder, BOOL createVaultFolder
         // Parents tell of their own names: only the folder's own name is looked at here.
         const CFolderData& f = m_folders[i];
         if (folders.State(i) == CExtractFolders::Place::made && FitHostName(f.m_strName) != f.m_strName)
-            renamed.push_back("folder " + PrintableName(GetFolderPath(i)) + " as " + PrintableName(hostPathOf(i)));
+            renamed.push_back("folder " + PrintableName(paths.Path(i)) + " as " + PrintableName(hostPathOf(i)));
     }
 
     bool hasStored = false;
@@ -302,17 +317,14 @@ BOOL CBrellikDoc::ExtractAll(const CString& targetFolder, BOOL createVaultFolder
         const int folder = record.m_nFolder;
         const CExtractFolders::Place place = folder < 0 ? CExtractFolders::Place::made : folders.State(folder);
         if (!IsSafeEntryName(record.m_strName) || place == CExtractFolders::Place::unsafe) {
-            const CString stored = folder < 0 ? record.m_strName : GetFolderPath(folder) + "\\" + record.m_strName;
-            leftOut.push_back(PrintableName(stored));
+            leftOut.push_back(PrintableName(storedPathOf(folder, record.m_strName)));
             continue;
         }
         if (place != CExtractFolders::Place::made)
             continue;  // its folder is a link, or could not be made: reported above
         const CString hostName = FitHostName(record.m_strName);
         if (hostName != record.m_strName)
-            renamed.push_back(
-                PrintableName(folder < 0 ? record.m_strName : GetFolderPath(folder) + "\\" + record.m_strName) +
-                " as " + PrintableName(hostName));
+            renamed.push_back(PrintableName(storedPathOf(folder, record.m_strName)) + " as " + PrintableName(hostName));
         const CString path = JoinHostPath(folder < 0 ? basePath : hostPathOf(folder), hostName);
         const CDirectoryHandle* dir = folder < 0 ? &base : folders.Get(folder);
         if (dir == nullptr) {

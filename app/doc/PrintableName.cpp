@@ -1,35 +1,133 @@
 // Escaping of control characters in shown names.
 #include "PrintableName.h"
 
-#include <cstdio>
-
 namespace {
-void AppendEscape(std::string& out, unsigned char c)
+
+// What starts at s[i]: a character shown as it is, a control to escape, or a byte that begins
+// no valid UTF-8 sequence.
+struct Piece {
+    enum Kind { plain, control, stray } kind;
+    std::size_t length;
+    unsigned value;  // the control's code point, or the stray byte
+};
+
+bool IsControl(unsigned cp)
 {
-    char esc[8];
-    std::snprintf(esc, sizeof esc, "\\x%02X", c);
-    out += esc;
+    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
 }
+
+Piece PieceAt(const std::string& s, std::size_t i)
+{
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned c = at(i);
+    if (c < 0x80)
+        return {IsControl(c) ? Piece::control : Piece::plain, 1, c};
+    std::size_t n;
+    unsigned lo = 0x80, hi = 0xBF;  // the range of the second byte
+    unsigned cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        cp = c & 0x0F;
+        if (c == 0xE0)
+            lo = 0xA0;
+        if (c == 0xED)
+            hi = 0x9F;  // no surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        cp = c & 0x07;
+        if (c == 0xF0)
+            lo = 0x90;
+        if (c == 0xF4)
+            hi = 0x8F;
+    } else {
+        return {Piece::stray, 1, c};
+    }
+    if (i + n > s.size() || at(i + 1) < lo || at(i + 1) > hi)
+        return {Piece::stray, 1, c};
+    for (std::size_t k = 1; k < n; ++k) {
+        if (k > 1 && (at(i + k) < 0x80 || at(i + k) > 0xBF))
+            return {Piece::stray, 1, c};
+        cp = (cp << 6) | (at(i + k) & 0x3F);
+    }
+    return {IsControl(cp) ? Piece::control : Piece::plain, n, cp};
+}
+
+bool IsPlainAscii(unsigned char c) { return c >= 0x20 && c < 0x7F; }
+
+// \xNN for a byte, \uNNNN for a code point; JSON's own form is lower-case.
+void AppendEscape(std::string& out, char kind, unsigned value, bool lower = false)
+{
+    const char* digits = lower ? "0123456789abcdef" : "0123456789ABCDEF";
+    const int width = kind == 'x' ? 2 : 4;
+    out += '\\';
+    out += kind;
+    for (int shift = 4 * (width - 1); shift >= 0; shift -= 4)
+        out += digits[(value >> shift) & 0xF];
+}
+
 }  // namespace
 
 std::string PrintableText(const std::string& bytes)
 {
     std::string out;
     out.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        if (c < 0x20 || c == 0x7F) {
-            AppendEscape(out, c);
-        } else if (c == 0xC2 && i + 1 < bytes.size() && static_cast<unsigned char>(bytes[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(bytes[i + 1]) <= 0x9F) {
-            // U+0080 to U+009F in UTF-8: C1 controls, CSI among them (names from Windows-1252's
-            // unassigned bytes decode to them).
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04X", static_cast<unsigned char>(bytes[++i]));
-            out += esc;
-        } else {
-            out += static_cast<char>(c);
-        }
+    for (std::size_t i = 0; i < bytes.size();) {
+        // Runs of printable ASCII, the usual case, go over as they are.
+        std::size_t run = i;
+        while (run < bytes.size() && IsPlainAscii(static_cast<unsigned char>(bytes[run])))
+            ++run;
+        out.append(bytes, i, run - i);
+        if ((i = run) == bytes.size())
+            break;
+        const Piece p = PieceAt(bytes, i);
+        if (p.kind == Piece::plain)
+            out.append(bytes, i, p.length);
+        else if (p.kind == Piece::stray || p.value < 0x80)
+            AppendEscape(out, 'x', p.value);
+        else
+            AppendEscape(out, 'u', p.value);
+        i += p.length;
     }
     return out;
+}
+
+CString PrintableName(const CString& name)
+{
+    return name.IsEmpty() ? CString("\\0") : CString(PrintableText(name.str()));
+}
+
+std::string JsonString(const std::string& bytes)
+{
+    std::string out = "\"";
+    out.reserve(bytes.size() + 2);
+    for (std::size_t i = 0; i < bytes.size();) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (IsPlainAscii(c) && c != '"' && c != '\\') {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        const Piece p = PieceAt(bytes, i);
+        if (p.kind == Piece::stray) {
+            out += "\\ufffd";
+        } else if (p.kind == Piece::plain && p.length > 1) {
+            out.append(bytes, i, p.length);
+        } else {
+            switch (p.value) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default: AppendEscape(out, 'u', p.value, true);
+            }
+        }
+        i += p.length;
+    }
+    return out + "\"";
 }

@@ -25,16 +25,35 @@ CString ReadStoredText(CArchive& ar, CStoredText& stored)
     return stored.text;
 }
 
-void WriteStoredText(CArchive& ar, const CString& text, const CStoredText& stored)
+CStoredText StoredFormToWrite(const CString& text, const CStoredText& stored)
 {
+    CStoredText form;
     if (stored.held && stored.text == text) {
-        AfxWriteStringBytes(ar, stored.bytes, stored.wide);
-        return;
+        form.bytes = stored.bytes;
+        form.wide = stored.wide;
+        return form;
     }
     const std::string& bytes = text.str();
     // A host name that is not UTF-8 has no known characters: its bytes go as they are.
-    if (AfxIsAscii(bytes) || !AfxIsValidUtf8(bytes))
-        AfxWriteStringBytes(ar, bytes, false);
-    else
-        AfxWriteStringBytes(ar, AfxUtf8ToUtf16(bytes), true);
+    if (AfxIsAscii(bytes) || !AfxIsValidUtf8(bytes)) {
+        form.bytes = bytes;
+    } else {
+        form.bytes = AfxUtf8ToUtf16(bytes);
+        form.wide = true;
+    }
+    return form;
+}
+
+CStoredText StoredFormRead(const CString& text, const CStoredText& stored)
+{
+    CStoredText form;
+    form.bytes = stored.held ? stored.bytes : text.str();  // narrow ASCII keeps no copy
+    form.wide = stored.held && stored.wide;
+    return form;
+}
+
+void WriteStoredText(CArchive& ar, const CString& text, const CStoredText& stored)
+{
+    const CStoredText form = StoredFormToWrite(text, stored);
+    AfxWriteStringBytes(ar, form.bytes, form.wide);
 }

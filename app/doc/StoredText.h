@@ -30,3 +30,7 @@ CString DecodeStoredText(const CStoredText& stored, const std::string& codePage)
 CString ReadStoredText(CArchive& ar, CStoredText& stored);
 // Writes text: its stored bytes when they still stand for it, otherwise the form chosen above.
 void WriteStoredText(CArchive& ar, const CString& text, const CStoredText& stored);
+// The bytes and form (held unset) WriteStoredText gives text, and those a ReadStoredText that
+// returned text read: equal exactly when a record's text was read back as it was written.
+CStoredText StoredFormToWrite(const CString& text, const CStoredText& stored);
+CStoredText StoredFormRead(const CString& text, const CStoredText& stored);

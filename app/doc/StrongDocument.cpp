@@ -3,6 +3,8 @@
 #include "BrellikDoc.h"
 
 #include "BufferFile.h"
+#include "FolderPaths.h"
+#include "PasswordText.h"
 #include "StrongVaultState.h"
 #include "VaultFormat.h"
 #include "VaultInspection.h"
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <unordered_set>
 #include <unistd.h>
 
 namespace {
@@ -62,9 +65,8 @@ BOOL CBrellikDoc::OpenStrongDocument(const char* path)
         DeleteContents();
         return FALSE;  // cancelled
     }
-    if (text.str().find('\0') != std::string::npos) {
+    if (RefusePasswordText(text)) {
         text.SecureEmpty();
-        AfxMessageBox("The password holds a NUL byte, which cannot be part of a password.", MB_OK | MB_ICONERROR);
         DeleteContents();
         return FALSE;
     }
@@ -82,8 +84,9 @@ BOOL CBrellikDoc::OpenStrongDocument(const char* path)
             // The tool commands encrypt single files under the vault's password as classic
             // files do, in the form a new password takes.
             const std::optional<CPasswordForm> form = NewPasswordForm(text.str(), m_strCodePage, m_passwordEncoding);
+            const std::string& bytes = form ? form->bytes : text.str();
             encoder = std::make_unique<CBrellikAESEncoder>();
-            if (!encoder->Init(form ? form->bytes.c_str() : text.GetString()))
+            if (bytes.find('\0') != std::string::npos || !encoder->Init(bytes.c_str()))
                 encoder.reset();
             m_strPasswordEncoding = form ? form->encoding : std::string(kUtf8Encoding);
         }
@@ -124,18 +127,9 @@ BOOL CBrellikDoc::OpenStrongDocument(const char* path)
 void CBrellikDoc::LoadStrongTables(const CString& path)
 {
     const CStrongCatalogue& catalogue = m_pStrong->m_image.m_catalogue;
-    CBufferFile records(catalogue.m_records);
-    records.SetPath(path);
-    CArchive ar(&records, CArchive::load);
     g_nFormatVersion = VAULT_VERSION;
     g_strVaultCodePage = m_strCodePage;
-    try {
-        SerializeFileTable(m_files, ar);
-        SerializeFolderTable(m_folders, ar);
-    } catch (const CInvalidArgException&) {
-        RefuseDamagedStrong(path);  // a count of 2^31 or more
-    }
-    ar.Close();
+    ReadStrongTables(catalogue, path, m_files, m_folders);
     CheckLoadedTables(path, VAULT_VERSION);
     if (catalogue.m_blocks.size() != static_cast<std::size_t>(m_files.GetSize()))
         RefuseDamagedStrong(path);
@@ -145,6 +139,21 @@ void CBrellikDoc::LoadStrongTables(const CString& path)
         m_files[i].m_nStrongBlock = i;
     }
     m_nRecordsEnd = 0;
+}
+
+void CBrellikDoc::ReadStrongTables(const CStrongCatalogue& catalogue, const CString& path, CFileTable& files,
+                                   CFolderTable& folders)
+{
+    CBufferFile records(catalogue.m_records);
+    records.SetPath(path);
+    CArchive ar(&records, CArchive::load);
+    try {
+        SerializeFileTable(files, ar);
+        SerializeFolderTable(folders, ar);
+    } catch (const CInvalidArgException&) {
+        RefuseDamagedStrong(path);  // a count of 2^31 or more
+    }
+    ar.Close();
 }
 
 void CBrellikDoc::CreateStrongTarget(const CString& password)
@@ -352,11 +361,17 @@ VaultCheck CBrellikDoc::CheckStrongVaultFile(const std::function<void(int)>& per
             percent(total == 0 ? 100 : Percent(done, total));
         });
     if (!damaged.empty()) {
+        // One pass over the records, each folder's path put together once.
+        const std::unordered_set<std::size_t> blocks(damaged.begin(), damaged.end());
+        CFolderPaths paths(*this);
         CString names;
-        for (std::size_t block : damaged)
-            for (int i = 0; i < m_files.GetSize(); ++i)
-                if (m_files[i].m_nStrongBlock == static_cast<int>(block))
-                    names += (names.IsEmpty() ? "" : ", ") + StoredPathOf(*this, i);
+        for (int i = 0; i < m_files.GetSize(); ++i) {
+            const CFileData& f = m_files[i];
+            if (f.m_nStrongBlock < 0 || blocks.count(static_cast<std::size_t>(f.m_nStrongBlock)) == 0)
+                continue;
+            names += (names.IsEmpty() ? "" : ", ") +
+                     (f.m_nFolder < 0 ? f.m_strName : paths.Path(f.m_nFolder) + "\\" + f.m_strName);
+        }
         check.problem = AfxFormat("the content of %s is damaged", names.GetString());
         return check;
     }
@@ -375,6 +390,10 @@ BOOL CBrellikDoc::ChangePassword(const CString& newPassword, bool toStrong)
                       MB_OK | MB_ICONERROR);
         return FALSE;
     }
+    // A new password meets the rules of every other: one with a NUL would key a strong vault
+    // that no prompt could open again, and a classic one with the part before it.
+    if (RefusePasswordText(newPassword))
+        return FALSE;
     const std::string previousEncoding = m_strPasswordEncoding;
     std::unique_ptr<CBrellikAESEncoder> encoder;
     try {

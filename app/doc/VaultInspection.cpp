@@ -1,6 +1,7 @@
 // Record look-up by stored path, and the end-to-end check of a vault file.
 #include "VaultInspection.h"
 
+#include "FolderPaths.h"
 #include "VaultFormat.h"
 
 #include <algorithm>
@@ -52,13 +53,29 @@ std::vector<int> FindFileRecords(const CBrellikDoc& doc, const CString& path)
     const CString wanted = Normalise(path);
     const std::string& w = wanted.str();
     std::vector<int> found;
-    // The name first: only records whose name ends the path have their folder path put
-    // together, so a deep catalogue is not walked for every record.
+    // The name first: only records whose name ends the path have their folder looked at, and
+    // each folder's path is put together once for the records that follow in it.
+    CFolderPaths paths(doc);
+    int lastFolder = -1;
+    std::string folderPath;
     for (int i = 0; i < doc.m_files.GetSize(); ++i) {
-        const std::string name = Normalise(doc.m_files[i].m_strName).str();
+        const CFileData& f = doc.m_files[i];
+        std::string name = f.m_strName.str();
+        std::replace(name.begin(), name.end(), '/', '\\');
         if (name.size() > w.size() || w.compare(w.size() - name.size(), name.size(), name) != 0)
             continue;
-        if (Normalise(StoredPathOf(doc, i)) == wanted)
+        if (f.m_nFolder < 0) {
+            if (Normalise(f.m_strName) == wanted)
+                found.push_back(i);
+            continue;
+        }
+        if (f.m_nFolder != lastFolder) {
+            folderPath = Normalise(paths.Path(f.m_nFolder)).str();
+            lastFolder = f.m_nFolder;
+        }
+        // A folder path that normalises to nothing leaves the name to stand alone.
+        const std::string whole = folderPath.empty() ? Normalise(f.m_strName).str() : folderPath + "\\" + name;
+        if (whole == w)
             found.push_back(i);
     }
     return found;

@@ -39,3 +39,5 @@
 #define IDS_PROMPT_FILE_CHANGE_PASSWORD "Give the vault a new password"
 #define IDS_FORMAT_CLASSIC "Classic format"
 #define IDS_FORMAT_STRONG "Strong format"
+// A command given while another one runs.
+#define IDS_COMMAND_RUNNING "Another command is still running. Try again when it has finished."

@@ -2,10 +2,14 @@
 #include "BackgroundWork.h"
 
 #include "ProgressDlg.h"
+#include "QtText.h"
 #include "WorkerThread.h"
 
 #include <BrellikDoc.h>
+#include <BrellikStrings.h>
 #include <framework/Cancel.h>
+#include <framework/Exceptions.h>
+#include <framework/UserInterface.h>
 
 #include <QAction>
 #include <QApplication>
@@ -35,7 +39,7 @@ public:
     CProgressReport(std::shared_ptr<CBackgroundWork::State> state, const CString& text) : m_state(std::move(state))
     {
         const std::lock_guard<std::mutex> lock(m_state->mutex);
-        m_state->text = QString::fromLocal8Bit(text.GetString());
+        m_state->text = Utf8Text(text);
         m_state->done = m_state->total = 0;
         m_state->percent = 0;
         m_state->bytes = false;
@@ -91,8 +95,8 @@ bool IsInput(QEvent::Type type)
 }
 }  // namespace
 
-CBackgroundWork::CBackgroundWork(QWidget* window)
-    : QObject(window), m_pWindow(window), m_state(std::make_shared<State>())
+CBackgroundWork::CBackgroundWork(QWidget* window, Display display)
+    : QObject(window), m_pWindow(window), m_display(display), m_state(std::make_shared<State>())
 {
     m_refresh.setInterval(kRefreshMs);
     connect(&m_refresh, &QTimer::timeout, this, &CBackgroundWork::Refresh);
@@ -117,17 +121,23 @@ void CBackgroundWork::Run(const std::function<void()>& work)
         work();  // part of the command already running
         return;
     }
-    if (m_bRunning)
-        return;  // one command at a time; the window takes no input meanwhile anyway
+    if (g_running.load() != nullptr) {
+        // One command at a time, in the whole program: the person learns why nothing happened.
+        AfxMessageBox(IDS_COMMAND_RUNNING, MB_OK | MB_ICONINFORMATION);
+        AfxThrowUserException();
+    }
     AfxClearCancel();
     m_bRunning = true;
     g_running.store(this);
-    qApp->installEventFilter(this);
-    m_pProgress = new CProgressDlg(CString(), m_pWindow, false);
+    if (m_display == Display::progressWindow) {
+        qApp->installEventFilter(this);
+        m_pProgress = new CProgressDlg(CString(), m_pWindow, false);
+    }
     {
         const std::lock_guard<std::mutex> lock(m_state->mutex);
         m_nShownSerial = m_state->serial;
     }
+    m_nShownPercent = -1;
     m_refresh.start();
     emit Started();
 
@@ -169,8 +179,6 @@ bool CBackgroundWork::eventFilter(QObject* watched, QEvent* event)
 
 void CBackgroundWork::Refresh()
 {
-    if (m_pProgress == nullptr)
-        return;
     QString text;
     ULONGLONG done = 0;
     ULONGLONG total = 0;
@@ -190,6 +198,18 @@ void CBackgroundWork::Refresh()
     }
     if (serial == m_nShownSerial && open == 0)
         return;  // between files the window keeps what it shows
+    if (m_display == Display::ownControls) {
+        if (bytes)
+            percent = total == 0 ? 100 : static_cast<int>((done < total ? done : total) * 100 / total);
+        m_nShownSerial = serial;
+        if (percent != m_nShownPercent) {
+            m_nShownPercent = percent;
+            emit ProgressChanged(percent);
+        }
+        return;
+    }
+    if (m_pProgress == nullptr)
+        return;
     if (serial != m_nShownSerial) {
         m_pProgress->SetMessage(text);
         m_nShownSerial = serial;

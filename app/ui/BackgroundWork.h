@@ -1,5 +1,6 @@
-// Runs a window's long commands on a worker thread: the window keeps painting but takes no
-// input, and the progress the work reports shows in one "Please Wait" window with Cancel.
+// Runs a window's long commands on a worker thread. The main window keeps painting but takes no
+// input, and the progress the work reports shows in one "Please Wait" window with Cancel; a
+// dialog with a bar and a Cancel of its own keeps its input and is handed the reports instead.
 #pragma once
 
 #include <framework/String.h>
@@ -21,12 +22,17 @@ public:
     // Reports are shown this often while work runs.
     static constexpr int kRefreshMs = 50;
 
-    explicit CBackgroundWork(QWidget* window);
+    enum class Display {
+        progressWindow,  // the window takes no input; "Please Wait" shows the reports
+        ownControls,     // the window takes input and shows the reports (ProgressChanged)
+    };
+    explicit CBackgroundWork(QWidget* window, Display display = Display::progressWindow);
     ~CBackgroundWork() override;
 
     // Runs work on the worker and returns when it has ended, rethrowing what it threw. Starts
     // with no cancel pending. Called from the work itself, it runs the work in place; called
-    // on the UI thread while work runs, it does nothing.
+    // on the UI thread while work of any window runs, it says so and ends the command with the
+    // silent user exception.
     void Run(const std::function<void()>& work);
     bool IsRunning() const { return m_bRunning; }
 
@@ -45,6 +51,8 @@ signals:
     void Finished();
     // The progress window came on screen.
     void ProgressShown();
+    // A new share done, for a window that shows its own progress.
+    void ProgressChanged(int percent);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -54,11 +62,13 @@ private:
     bool InWindow(QObject* object) const;
 
     QWidget* m_pWindow;
+    Display m_display;
     bool m_bRunning = false;
     CProgressDlg* m_pProgress = nullptr;
     QTimer m_refresh;
     std::shared_ptr<State> m_state;
     unsigned m_nShownSerial = 0;
+    int m_nShownPercent = -1;
 };
 
 // Runs one document command: on the window's worker when there is one, otherwise in place. A

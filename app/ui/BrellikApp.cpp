@@ -5,6 +5,7 @@
 #include "CommandGuard.h"
 #include "MainFrm.h"
 #include "QtUserInterface.h"
+#include "QtText.h"
 #include "RecentFileList.h"
 #include "ShellRegistration.h"
 
@@ -67,8 +68,7 @@ BOOL CBrellikApp::InitInstance(const QStringList& arguments)
             // The vault is known by its absolute path from here on: the title, the recent list
             // and every later save name the same file whatever the working folder.
             if (arguments.size() > 1)
-                ok = m_pDoc->OpenDocumentFile(
-                    CString(CRecentFileList::CanonicalPath(arguments[1]).toLocal8Bit().toStdString()));
+                ok = m_pDoc->OpenDocumentFile(HostPath(CRecentFileList::CanonicalPath(arguments[1])));
             // The window is already up: a vault that did not open (a wrong password, a cancelled
             // prompt, damage) leaves it with a new vault, as any other failed open leaves what
             // was there before, rather than closing it under the person.

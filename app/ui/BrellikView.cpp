@@ -3,6 +3,7 @@
 
 #include "BackgroundWork.h"
 #include "CommandGuard.h"
+#include "QtText.h"
 #include "WorkerThread.h"
 
 #include <BrellikDoc.h>
@@ -119,10 +120,6 @@ bool CBrellikView::OnUpdateFileExtract() const { return selectionModel()->hasSel
 bool CBrellikView::OnUpdateFileExtractAll() const { return m_pModel->rowCount() > 0; }
 
 namespace {
-CString Bytes(const QString& s) { return CString(s.toLocal8Bit().toStdString()); }
-
-QString Text(const CString& s) { return QString::fromLocal8Bit(s.GetString()); }
-
 QString Files(int n) { return n == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(n); }
 }  // namespace
 
@@ -143,7 +140,7 @@ void CBrellikView::OnFileExtract()
                                                        SafeProposedName(m_pDoc->m_files[record].m_strName), path))
                 return;
             if (m_pDoc->ExtractFile(record, path))
-                emit CommandResult(QStringLiteral("Extracted %1").arg(Text(path)));
+                emit CommandResult(QStringLiteral("Extracted %1").arg(PathText(path)));
             else if (!m_pDoc->GetLastError().IsEmpty())
                 AfxMessageBox(m_pDoc->GetLastError(), MB_OK | MB_ICONERROR);
             return;
@@ -153,7 +150,7 @@ void CBrellikView::OnFileExtract()
         if (!AfxGetUserInterface().BrowseForFolder(IDS_EXTRACT_TO, "", folder))
             return;
         const int written = m_pDoc->ExtractFiles(records, folder);
-        emit CommandResult(QStringLiteral("Extracted %1 to %2").arg(Files(written), Text(folder)));
+        emit CommandResult(QStringLiteral("Extracted %1 to %2").arg(Files(written), PathText(folder)));
     });
 }
 
@@ -163,9 +160,8 @@ void CBrellikView::OnFileDelete()
     if (records.empty() || m_pDoc->RefuseChange())
         return;
     const int count = static_cast<int>(records.size());
-    const CString question =
-        (QStringLiteral("%1 will be deleted from the vault.\n").arg(Files(count)) + QStringLiteral(IDS_DELETE_QUESTION))
-            .toStdString();
+    const CString question = Utf8Bytes(QStringLiteral("%1 will be deleted from the vault.\n").arg(Files(count)) +
+                                       QStringLiteral(IDS_DELETE_QUESTION));
     if (AfxMessageBox(question, MB_YESNO | MB_ICONWARNING) != IDYES)
         return;
     RunLong([this, &records, count] {
@@ -183,7 +179,7 @@ void CBrellikView::OnFileExtractAll()
     if (AfxGetUserInterface().BrowseForFolder(IDS_EXTRACT_TO_FOLDER, "", folder))
         RunLong([this, &folder] {
             if (m_pDoc->ExtractAll(folder, TRUE))  // it tells the person what it left out
-                emit CommandResult(QStringLiteral("Extracted all files to %1").arg(Text(folder)));
+                emit CommandResult(QStringLiteral("Extracted all files to %1").arg(PathText(folder)));
         });
 }
 
@@ -194,13 +190,7 @@ void CBrellikView::OnFileAddFile()
     std::vector<CString> paths;
     if (!AfxGetUserInterface().AskOpenFileNames(FileDialogOptions{IDS_ADD_FILES, "", ""}, paths))
         return;
-    RunLong([this, &paths] {
-        const int before = m_pDoc->m_files.GetSize();
-        (void)m_pDoc->AddFiles(paths);
-        m_pDoc->UpdateAllViews(nullptr);
-        if (!m_pDoc->IsModified())
-            emit CommandResult(QStringLiteral("Added %1").arg(Files(m_pDoc->m_files.GetSize() - before)));
-    });
+    AddToVault(paths, AddKind::files);
 }
 
 void CBrellikView::OnFileAddFolder()
@@ -210,13 +200,24 @@ void CBrellikView::OnFileAddFolder()
     CString folder;
     if (!AfxGetUserInterface().BrowseForFolder(IDS_ADD_FOLDER, "", folder))
         return;
-    RunLong([this, &folder] {
+    AddToVault({folder}, AddKind::folder);
+}
+
+void CBrellikView::AddToVault(const std::vector<CString>& paths, AddKind kind)
+{
+    RunLong([this, &paths, kind] {
         const int before = m_pDoc->m_files.GetSize();
-        (void)m_pDoc->AddFolder(folder, -1);
+        if (kind == AddKind::folder)
+            (void)m_pDoc->AddFolder(paths.front(), -1);
+        else
+            (void)m_pDoc->AddFiles(paths);  // a folder among them becomes a top-level tree
         m_pDoc->UpdateAllViews(nullptr);
-        if (!m_pDoc->IsModified())
-            emit CommandResult(
-                QStringLiteral("Added %1 from %2").arg(Files(m_pDoc->m_files.GetSize() - before), Text(folder)));
+        if (m_pDoc->IsModified())
+            return;  // the save did not happen: nothing came in
+        const QString added = Files(m_pDoc->m_files.GetSize() - before);
+        emit CommandResult(kind == AddKind::folder
+                               ? QStringLiteral("Added %1 from %2").arg(added, PathText(paths.front()))
+                               : QStringLiteral("Added %1").arg(added));
     });
 }
 
@@ -233,7 +234,7 @@ void CBrellikView::OnFileOpenEntry()
         return;
     RunLong([this, record] {  // the copy it opens is an extraction
         if (m_pDoc->OpenEntry(record))
-            emit CommandResult(QStringLiteral("Opened %1").arg(Text(m_pDoc->m_files[record].m_strName)));
+            emit CommandResult(QStringLiteral("Opened %1").arg(Utf8Text(m_pDoc->m_files[record].m_strName)));
     });
 }
 
@@ -284,14 +285,8 @@ void CBrellikView::AddDroppedPaths(const QStringList& paths)
     // A folder becomes a top-level folder tree; the whole drop is one save.
     std::vector<CString> items;
     for (const QString& path : paths)
-        items.push_back(Bytes(path));
-    RunLong([this, &items] {
-        const int before = m_pDoc->m_files.GetSize();
-        (void)m_pDoc->AddFiles(items);
-        m_pDoc->UpdateAllViews(nullptr);
-        if (!m_pDoc->IsModified())
-            emit CommandResult(QStringLiteral("Added %1").arg(Files(m_pDoc->m_files.GetSize() - before)));
-    });
+        items.push_back(HostPath(path));
+    AddToVault(items, AddKind::files);
 }
 
 namespace {
@@ -357,7 +352,7 @@ QMimeData* CBrellikView::CreateDragData()
                 failed = true;
                 return;
             }
-            urls.push_back(QUrl::fromLocalFile(Text(path)));
+            urls.push_back(QUrl::fromLocalFile(PathText(path)));
         }
     });
     if (failed || urls.isEmpty())

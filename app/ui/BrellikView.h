@@ -79,6 +79,10 @@ protected:
 
 private:
     void RunLong(const std::function<void()>& command);
+    // The one add of the menu, the toolbar and drops: on the worker, one save and one refill,
+    // then what came in on the status bar.
+    enum class AddKind { files, folder };
+    void AddToVault(const std::vector<CString>& paths, AddKind kind);
 
     CBrellikDoc* m_pDoc;
     CVaultTableModel* m_pModel;

@@ -56,8 +56,8 @@ void CChangePasswordDlg::accept()
 {
     if (!CPasswordDlg::NewPasswordAccepted(m_pEdit, m_pConfirm, m_pMismatch))
         return;
-    m_strPassword.SecureEmpty();
-    m_strPassword = CString(m_pEdit->text().toLocal8Bit().toStdString());
+    if (!CPasswordDlg::TakeEditText(m_pEdit, m_pMismatch, m_strPassword))
+        return;
     m_bConvert = m_pConvert != nullptr && m_pConvert->isChecked();
     m_pEdit->clear();
     m_pConfirm->clear();

@@ -45,7 +45,7 @@ QSettings Settings()
 std::string StoredCodePage()
 {
     const std::string stored = Settings().value(QString::fromLatin1(kCodePageSetting)).toString().toStdString();
-    return !stored.empty() && AfxIsKnownCodePage(stored) ? stored : std::string(kDefaultCodePage);
+    return AfxWindowsCodePage(stored).value_or(std::string(kDefaultCodePage));
 }
 
 QMenu* CreateCodePageMenu(CBrellikDoc* doc, QWidget* parent)

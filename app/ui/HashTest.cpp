@@ -2,13 +2,12 @@
 // lower-case hexadecimal as sha1sum and sha512sum print them.
 #include "HashTest.h"
 
+#include "BackgroundWork.h"
 #include "CommandGuard.h"
-#include "WorkerThread.h"
+#include "QtText.h"
 
 #include <framework/Cancel.h>
-#include <framework/File.h>
 #include <framework/UserInterface.h>
-#include <hash/ShaStream.h>
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -26,18 +25,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 
-#include <atomic>
-#include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace {
-QString Hex(const std::uint8_t* digest, std::size_t size)
-{
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(size)).toHex());
-}
-
 // A path box that takes a file dropped on it (or on the dialog) as its path.
 class CPathEdit : public QLineEdit {
 public:
@@ -74,50 +65,7 @@ protected:
         setText(path);
     }
 };
-
-template <class Stream> void StreamFile(CFile& file, Stream& stream, const std::function<void(int)>& progress)
-{
-    const ULONGLONG total = file.GetLength();
-    std::vector<std::uint8_t> buffer(CHashTest::kChunkSize);
-    ULONGLONG done = 0;
-    int shown = -1;
-    for (;;) {
-        AfxCheckCancel();
-        const UINT n = file.Read(buffer.data(), CHashTest::kChunkSize);
-        stream.Update(buffer.data(), n);
-        done += n;
-        // Integer percentages: a completed run always ends at 100, an empty file at 0.
-        const int percent = total == 0 ? 0 : static_cast<int>(done * 100 / total);
-        if (percent != shown && progress) {
-            progress(percent);
-            shown = percent;
-        }
-        if (n < CHashTest::kChunkSize)
-            break;
-    }
-    AfxCheckCancel();  // a cancel that came during the last piece still shows no digest
-}
 }  // namespace
-
-CString HashFileText(const CString& path, int algorithm, const std::function<void(int)>& progress)
-{
-    CFile file;
-    CFileException error;
-    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite, &error))
-        throw error;
-    if (algorithm == 0) {
-        brellik::hash::Sha1Stream stream;
-        StreamFile(file, stream, progress);
-        std::uint8_t digest[brellik::hash::Sha1Stream::kDigestSize];
-        stream.Final(digest);
-        return CString(Hex(digest, sizeof digest).toStdString());
-    }
-    brellik::hash::Sha512Stream stream;
-    StreamFile(file, stream, progress);
-    std::uint8_t digest[brellik::hash::Sha512Stream::kDigestSize];
-    stream.Final(digest);
-    return CString(Hex(digest, sizeof digest).toStdString());
-}
 
 QString DroppedFile(const QMimeData* data)
 {
@@ -215,6 +163,9 @@ CHashTest::CHashTest(QWidget* parent) : QDialog(parent)
     connect(m_pClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_pCopy, &QPushButton::clicked, this, &CHashTest::OnCopy);
     connect(m_pCompare, &QLineEdit::textChanged, this, &CHashTest::UpdateComparison);
+    // The dialog keeps its input while it hashes: Cancel, Escape and the close box stop the work.
+    m_pWork = new CBackgroundWork(this, CBackgroundWork::Display::ownControls);
+    connect(m_pWork, &CBackgroundWork::ProgressChanged, m_pProgress, &QProgressBar::setValue);
     UpdateData(false);
 }
 
@@ -254,12 +205,12 @@ void CHashTest::dropEvent(QDropEvent* event)
 void CHashTest::UpdateData(bool saveAndValidate)
 {
     if (saveAndValidate) {
-        m_strFilePath = CString(m_pFilePath->text().toLocal8Bit().toStdString());
-        m_strHash = CString(m_pHash->text().toLocal8Bit().toStdString());
+        m_strFilePath = HostPath(m_pFilePath->text());
+        m_strHash = Utf8Bytes(m_pHash->text());
         m_nAlgorithm = m_pSha512->isChecked() ? 1 : 0;
     } else {
-        m_pFilePath->setText(QString::fromLocal8Bit(m_strFilePath.GetString()));
-        m_pHash->setText(QString::fromLocal8Bit(m_strHash.GetString()));
+        m_pFilePath->setText(PathText(m_strFilePath));
+        m_pHash->setText(Utf8Text(m_strHash));
         m_pHash->setCursorPosition(0);  // a long digest is read from its start
         (m_nAlgorithm == 1 ? m_pSha512 : m_pSha1)->setChecked(true);
         UpdateComparison();
@@ -298,25 +249,15 @@ void CHashTest::OnComputeHash()
         return;
     const CString path = m_strFilePath;
     const int algorithm = m_nAlgorithm;
-    std::atomic<int> percent{-1};
-    QTimer refresh;
-    refresh.setInterval(50);
-    connect(&refresh, &QTimer::timeout, this, [this, &percent] {
-        const int p = percent.load();
-        if (p >= 0)
-            m_pProgress->setValue(p);
-    });
     struct Computing {
         CHashTest& dlg;
         explicit Computing(CHashTest& d) : dlg(d)
         {
-            AfxClearCancel();
             dlg.SetComputing(true);
             emit dlg.ComputationStarted();
         }
         ~Computing()
         {
-            AfxClearCancel();
             dlg.SetComputing(false);
             emit dlg.ComputationEnded();
         }
@@ -325,25 +266,33 @@ void CHashTest::OnComputeHash()
     // leaves the last result, bar and digest, as it was.
     const int lastShown = m_pProgress->value();
     m_pProgress->setValue(0);
-    refresh.start();
+    bool started = false;
+    int percent = -1;
     CString digest;
     try {
-        RunOnWorker([&] { digest = HashFileText(path, algorithm, [&percent](int p) { percent.store(p); }); });
+        const auto which = algorithm == 1 ? CBrellikDigest::Algorithm::sha512 : CBrellikDigest::Algorithm::sha1;
+        m_pWork->Run([&] {
+            started = true;
+            const std::unique_ptr<IProgressWindow> report = m_pWork->CreateProgress(path);
+            digest = CBrellikDigest::Hex(HashFile(path, which, [&](int p) {
+                percent = p;
+                report->SetProgress(p);
+            }));
+        });
     } catch (const CUserException&) {
+        if (!started)
+            throw;  // refused, and said so: the last result stays
         // Stopped: the digest of part of a file would be a wrong answer, so none is shown,
         // nor the share that was read.
-        refresh.stop();
         m_pProgress->setValue(0);
         m_strHash.Empty();
         UpdateData(false);
         return;
     } catch (...) {
-        refresh.stop();
         m_pProgress->setValue(lastShown);
         throw;
     }
-    refresh.stop();
-    m_pProgress->setValue(percent.load() < 0 ? 0 : percent.load());
+    m_pProgress->setValue(percent < 0 ? 0 : percent);
     m_strHash = digest;
     UpdateData(false);
 }

@@ -1,12 +1,14 @@
 // The modal "Hashing" dialog: the SHA-1 or SHA-512 digest of any file in lower-case hexadecimal.
 #pragma once
 
+#include <FileHash.h>
 #include <framework/String.h>
 
 #include <QDialog>
 
 #include <functional>
 
+class CBackgroundWork;
 class QDragEnterEvent;
 class QDropEvent;
 class QLabel;
@@ -20,7 +22,7 @@ class CHashTest : public QDialog {
     Q_OBJECT
 public:
     // Files are read in pieces of this many bytes, a multiple of both block sizes.
-    static constexpr unsigned kChunkSize = 10240;
+    static constexpr unsigned kChunkSize = kHashFilePiece;
 
     explicit CHashTest(QWidget* parent = nullptr);
 
@@ -28,8 +30,8 @@ public:
     void UpdateData(bool saveAndValidate);
 
     void OnBrowse();
-    // Hashes on a worker thread while the dialog keeps painting; Close (labelled Cancel
-    // meanwhile), Escape and the close box stop it, and then no digest is shown.
+    // Hashes on the dialog's background work while the dialog keeps painting; Close (labelled
+    // Cancel meanwhile), Escape and the close box stop it, and then no digest is shown.
     void OnComputeHash();
     bool IsComputing() const { return m_bComputing; }
     // Puts the digest on the clipboard.
@@ -78,6 +80,7 @@ private:
     QPushButton* m_pCopy;
     QLineEdit* m_pCompare;
     QLabel* m_pCompareResult;
+    CBackgroundWork* m_pWork;
     bool m_bComputing = false;
 };
 
@@ -87,8 +90,3 @@ QString DroppedFile(const QMimeData* data);
 // Whether a pasted digest is the one shown: any case, white space ignored.
 enum class DigestMatch { nothingToCompare, same, different };
 DigestMatch CompareDigest(const QString& digest, const QString& pasted);
-
-// The standard digest of a whole file in lower-case hexadecimal, as sha1sum and sha512sum print
-// it. Reads in kChunkSize pieces and reports each new percentage; file errors leave as the
-// framework's file exception. Every piece is a cancel point (framework/Cancel.h).
-CString HashFileText(const CString& path, int algorithm, const std::function<void(int)>& progress);

@@ -6,6 +6,7 @@
 #include "ChangePasswordDlg.h"
 #include "BrellikView.h"
 #include "CodePageMenu.h"
+#include "QtText.h"
 #include "CommandGuard.h"
 #include "WorkerThread.h"
 #include "RecentFileList.h"
@@ -116,8 +117,6 @@ QStringList LocalPaths(const QMimeData* data)
                 paths.push_back(url.toLocalFile());
     return paths;
 }
-
-CString Bytes(const QString& s) { return CString(s.toLocal8Bit().toStdString()); }
 }  // namespace
 
 CMainFrame::CMainFrame(CBrellikDoc* doc, CRecentFileList* recent, QWidget* parent)
@@ -393,8 +392,7 @@ void CMainFrame::OnUpdate(CDocument*, long)
 void CMainFrame::UpdateTitle()
 {
     const QString readOnly = m_pDoc->IsReadOnly() ? QStringLiteral(" (read-only)") : QString();
-    setWindowTitle(QString::fromLocal8Bit(m_pDoc->GetTitle().GetString()) + readOnly + QStringLiteral(" - ") +
-                   QStringLiteral(IDS_APP_TITLE));
+    setWindowTitle(PathText(m_pDoc->GetTitle()) + readOnly + QStringLiteral(" - ") + QStringLiteral(IDS_APP_TITLE));
 }
 
 void CMainFrame::OnFileNew()
@@ -414,7 +412,7 @@ void CMainFrame::OnFileMruFile(int index)
     if (m_pRecent == nullptr || index < 0 || index >= m_pRecent->Paths().size())
         return;
     const QString path = m_pRecent->Paths()[index];
-    const CString bytes = Bytes(path);
+    const CString bytes = HostPath(path);
     BOOL opened = FALSE;
     RunLong([this, &bytes, &opened] { opened = m_pDoc->OpenDocumentFile(bytes); });
     // A vault that has gone leaves the list; one that failed to open (a mistyped password)
@@ -434,7 +432,7 @@ void CMainFrame::OpenDroppedFiles(const QStringList& paths)
     RunLong([this, &paths] {
         for (const QString& path : paths) {
             AfxCheckCancel();
-            (void)m_pDoc->OpenDocumentFile(Bytes(path));
+            (void)m_pDoc->OpenDocumentFile(HostPath(path));
         }
     });
 }

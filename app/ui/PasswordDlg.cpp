@@ -2,6 +2,7 @@
 #include "PasswordDlg.h"
 
 #include <BrellikStrings.h>
+#include <PasswordText.h>
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -40,6 +41,26 @@ bool CPasswordDlg::NewPasswordAccepted(QLineEdit* edit, QLineEdit* confirm, QLab
     return true;
 }
 
+bool CPasswordDlg::TakeEditText(QLineEdit* edit, QLabel* problem, CString& password)
+{
+    QByteArray typed = edit->text().toUtf8();
+    std::string text(typed.constData(), static_cast<std::size_t>(typed.size()));
+    typed.fill('\0');
+    const PasswordTextFault fault = TakePasswordLine(text);
+    if (fault != PasswordTextFault::none) {
+        WipePasswordText(text);
+        problem->setText(QString::fromStdString(PasswordTextProblem(fault)));
+        problem->show();
+        edit->selectAll();
+        edit->setFocus();
+        return false;
+    }
+    password.SecureEmpty();
+    password = CString(text);
+    WipePasswordText(text);
+    return true;
+}
+
 CPasswordDlg::CPasswordDlg(bool confirm, QWidget* parent, const QString& vaultName) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Password"));
@@ -61,11 +82,12 @@ CPasswordDlg::CPasswordDlg(bool confirm, QWidget* parent, const QString& vaultNa
         confirmLabel->setBuddy(m_pConfirm);
         fields->addWidget(confirmLabel, 1, 0);
         fields->addWidget(m_pConfirm, 1, 1);
-        m_pMismatch = new QLabel(this);
-        m_pMismatch->setStyleSheet(QStringLiteral("color: #b00020"));
-        m_pMismatch->hide();
-        fields->addWidget(m_pMismatch, 2, 1);
     }
+    // Why a password was not taken: a mismatch, or a rule it breaks.
+    m_pMismatch = new QLabel(this);
+    m_pMismatch->setStyleSheet(QStringLiteral("color: #b00020"));
+    m_pMismatch->hide();
+    fields->addWidget(m_pMismatch, 2, 1);
 
     m_pOk = new QPushButton(QStringLiteral("OK"), this);
     m_pOk->setDefault(true);
@@ -110,8 +132,8 @@ void CPasswordDlg::accept()
     // The confirming prompt makes a new password.
     if (m_pConfirm != nullptr && !NewPasswordAccepted(m_pEdit, m_pConfirm, m_pMismatch))
         return;
-    m_strPassword.SecureEmpty();
-    m_strPassword = CString(m_pEdit->text().toLocal8Bit().toStdString());
+    if (!TakeEditText(m_pEdit, m_pMismatch, m_strPassword))
+        return;
     m_pEdit->clear();
     if (m_pConfirm != nullptr)
         m_pConfirm->clear();

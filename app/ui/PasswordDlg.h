@@ -22,6 +22,9 @@ public:
     // The checks a new password passes before it is taken: not empty, and typed the same twice.
     // When one fails, says why in the mismatch label, readies the edits and returns false.
     static bool NewPasswordAccepted(QLineEdit* edit, QLineEdit* confirm, QLabel* mismatch);
+    // Takes the edit's text as a password under the rules every password meets. When it
+    // breaks one, says why in the label, readies the edit and returns false.
+    static bool TakeEditText(QLineEdit* edit, QLabel* problem, CString& password);
 
     // With confirm, a second field must repeat the password: a new vault's password has no
     // other check, and a typo would lock its owner out.

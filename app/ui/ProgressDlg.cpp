@@ -1,6 +1,8 @@
 // The "Please Wait" window.
 #include "ProgressDlg.h"
 
+#include "QtText.h"
+
 #include <framework/Cancel.h>
 
 #include <QCloseEvent>
@@ -25,7 +27,7 @@ CProgressDlg::CProgressDlg(const CString& message, QWidget* parent, bool showNow
 {
     setWindowTitle(QStringLiteral("Please Wait"));
     setModal(false);
-    m_pMessage = new QLineEdit(QString::fromLocal8Bit(message.GetString()), this);
+    m_pMessage = new QLineEdit(Utf8Text(message), this);
     m_pMessage->setReadOnly(true);
     m_pMessage->setFrame(false);
     m_pMessage->setFocusPolicy(Qt::NoFocus);

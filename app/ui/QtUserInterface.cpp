@@ -5,6 +5,7 @@
 #include "HashTest.h"
 #include "PasswordDlg.h"
 #include "ProgressDlg.h"
+#include "QtText.h"
 #include "RecentFileList.h"
 #include "WorkerThread.h"
 
@@ -18,10 +19,6 @@
 #include <QMessageBox>
 
 namespace {
-QString Text(const CString& s) { return QString::fromLocal8Bit(s.GetString()); }
-
-CString Bytes(const QString& s) { return CString(s.toLocal8Bit().toStdString()); }
-
 QMessageBox::Icon IconFor(UINT style)
 {
     switch (style & 0x00F0) {
@@ -70,7 +67,7 @@ int QtUserInterface::MessageBox(const CString& text, UINT style)
 
 int QtUserInterface::ShowMessageBox(const CString& text, UINT style)
 {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral(IDS_APP_TITLE), Text(text), QMessageBox::NoButton,
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral(IDS_APP_TITLE), Utf8Text(text), QMessageBox::NoButton,
                     m_pMainWindow);
     SetUpMessageBox(box, style);
     const UINT type = style & MB_TYPEMASK;
@@ -92,7 +89,7 @@ bool QtUserInterface::AskPassword(PasswordPurpose purpose, const CString& vaultN
 
 bool QtUserInterface::ShowPasswordPrompt(PasswordPurpose purpose, const CString& vaultName, CString& password)
 {
-    CPasswordDlg dlg(purpose == PasswordPurpose::createVault, m_pMainWindow, Text(vaultName));
+    CPasswordDlg dlg(purpose == PasswordPurpose::createVault, m_pMainWindow, PathText(vaultName));
     if (dlg.exec() != QDialog::Accepted)
         return false;
     password = dlg.m_strPassword;
@@ -102,7 +99,7 @@ bool QtUserInterface::ShowPasswordPrompt(PasswordPurpose purpose, const CString&
 bool QtUserInterface::AskNewVaultPassword(const CString& vaultName, NewVaultPassword& answer)
 {
     return CallOnUiThreadFor<bool>([&] {
-        CPasswordDlg dlg(true, m_pMainWindow, Text(vaultName));
+        CPasswordDlg dlg(true, m_pMainWindow, PathText(vaultName));
         dlg.OfferStrongFormat();
         if (dlg.exec() != QDialog::Accepted)
             return false;
@@ -115,15 +112,15 @@ bool QtUserInterface::AskNewVaultPassword(const CString& vaultName, NewVaultPass
 std::unique_ptr<QFileDialog> QtUserInterface::MakeFileDialog(const FileDialogOptions& options, bool save,
                                                              QWidget* parent)
 {
-    auto dialog = std::make_unique<QFileDialog>(parent, Text(options.title));
+    auto dialog = std::make_unique<QFileDialog>(parent, Utf8Text(options.title));
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     QStringList filters;
     if (!options.filterName.IsEmpty())
-        filters << Text(options.filterName);
+        filters << Utf8Text(options.filterName);
     filters << QStringLiteral("All Files (*)");
     dialog->setNameFilters(filters);
-    QString suffix = Text(options.defaultExtension);
+    QString suffix = PathText(options.defaultExtension);
     if (suffix.startsWith(QLatin1Char('.')))
         suffix.remove(0, 1);
     // The dialog adds it to a name typed without one before it asks about replacing.
@@ -138,7 +135,7 @@ bool QtUserInterface::AskOpenFileName(const FileDialogOptions& options, CString&
     auto dialog = MakeFileDialog(options, false, m_pMainWindow);
     if (dialog->exec() != QDialog::Accepted || Chosen(*dialog).isEmpty())
         return false;
-    path = Bytes(Chosen(*dialog).front());
+    path = HostPath(Chosen(*dialog).front());
     return true;
 }
 
@@ -152,7 +149,7 @@ bool QtUserInterface::AskOpenFileNames(const FileDialogOptions& options, std::ve
         return false;
     paths.clear();
     for (const QString& chosen : Chosen(*dialog))
-        paths.push_back(Bytes(chosen));
+        paths.push_back(HostPath(chosen));
     return !paths.empty();
 }
 
@@ -162,31 +159,31 @@ bool QtUserInterface::AskSaveFileName(const FileDialogOptions& options, const CS
         return CallOnUiThreadFor<bool>([&] { return AskSaveFileName(options, proposedName, path); });
     // The dialog asks before it replaces an existing file.
     auto dialog = MakeFileDialog(options, true, m_pMainWindow);
-    dialog->selectFile(Text(proposedName));
+    dialog->selectFile(PathText(proposedName));
     if (dialog->exec() != QDialog::Accepted || Chosen(*dialog).isEmpty())
         return false;
-    path = Bytes(Chosen(*dialog).front());
+    path = HostPath(Chosen(*dialog).front());
     return true;
 }
 
 bool QtUserInterface::OpenWithDefaultApplication(const CString& path)
 {
-    return CallOnUiThreadFor<bool>([&] { return QDesktopServices::openUrl(QUrl::fromLocalFile(Text(path))); });
+    return CallOnUiThreadFor<bool>([&] { return QDesktopServices::openUrl(QUrl::fromLocalFile(PathText(path))); });
 }
 
 bool QtUserInterface::BrowseForFolder(const CString& title, const CString& initialFolder, CString& path)
 {
     if (!OnUiThread())
         return CallOnUiThreadFor<bool>([&] { return BrowseForFolder(title, initialFolder, path); });
-    const QString chosen = QFileDialog::getExistingDirectory(m_pMainWindow, Text(title), Text(initialFolder));
+    const QString chosen = QFileDialog::getExistingDirectory(m_pMainWindow, Utf8Text(title), PathText(initialFolder));
     if (chosen.isEmpty())
         return false;  // cancelled
-    const FileStatus status = AfxGetFileStatus(Bytes(chosen));
+    const FileStatus status = AfxGetFileStatus(HostPath(chosen));
     if (!status.exists || !status.isDirectory) {
         ShowMessageBox(IDS_FOLDER_FAILED, MB_OK);
         return false;
     }
-    path = Bytes(chosen);
+    path = HostPath(chosen);
     return true;
 }
 
@@ -216,7 +213,7 @@ void QtUserInterface::EndWaitCursor()
 void QtUserInterface::ReportException(const CException& e)
 {
     const CString message = e.GetErrorMessage();
-    CallOnUiThread([&] { QMessageBox::critical(m_pMainWindow, QStringLiteral(IDS_APP_TITLE), Text(message)); });
+    CallOnUiThread([&] { QMessageBox::critical(m_pMainWindow, QStringLiteral(IDS_APP_TITLE), Utf8Text(message)); });
 }
 
 void QtUserInterface::RunHashTool()
@@ -231,6 +228,6 @@ void QtUserInterface::AddToRecentFileList(const CString& path)
 {
     CallOnUiThread([&] {
         if (m_pRecent != nullptr)
-            m_pRecent->Add(Text(path));
+            m_pRecent->Add(PathText(path));
     });
 }

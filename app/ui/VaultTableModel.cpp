@@ -1,7 +1,10 @@
 // Rows over a copy of the document's tables, so a refill is one copy, one pass and one sort.
 #include "VaultTableModel.h"
 
+#include "QtText.h"
+
 #include <BrellikDoc.h>
+#include <FolderPaths.h>
 
 #include <QLocale>
 
@@ -96,7 +99,7 @@ QString CVaultTableModel::DisplayText(int record, int column) const
 {
     if (column == columnSize && Valid(record))
         return QLocale().toString(static_cast<qulonglong>(m_files[record].m_nSize));
-    QString text = QString::fromLocal8Bit(CellText(record, column));
+    QString text = Utf8Text(CellText(record, column));
     // Stored folder paths keep the vault's backslashes; this system writes them with '/'.
     if (column == columnFolder)
         text.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -160,6 +163,40 @@ void CVaultTableModel::SortRows(int column, bool ascending)
         for (std::size_t r = 0; r < n; ++r)
             keys[r] = Valid(m_rows[r]) ? m_files[m_rows[r]].m_nSize : 0;
         SortBy(m_rows, keys, ascending, [](unsigned long long a, unsigned long long b) { return CompareSizes(a, b); });
+    } else if (column == columnFolder) {
+        // The folders in use are ordered once by their paths, each put together once; the rows
+        // then sort by their folder's rank, so a deep folder's path is never compared per row.
+        CFolderPaths paths(m_folders, m_nDerivedFolderPaths);
+        const auto folderOf = [&](int record) {
+            const int folder = Valid(record) ? m_files[record].m_nFolder : -1;
+            return folder >= 0 && folder < m_folders.GetSize() ? folder : -1;
+        };
+        std::vector<int> used{-1};  // -1: the root, shown empty
+        std::vector<bool> seen(static_cast<std::size_t>(m_folders.GetSize()));
+        for (int record : m_rows)
+            if (const int folder = folderOf(record); folder >= 0 && !seen[static_cast<std::size_t>(folder)]) {
+                seen[static_cast<std::size_t>(folder)] = true;
+                used.push_back(folder);
+            }
+        std::vector<QByteArray> pathKeys(used.size());
+        for (std::size_t k = 1; k < used.size(); ++k) {
+            const CString& path = paths.Path(used[k]);
+            pathKeys[k] = QByteArray(path.GetString(), path.GetLength());
+        }
+        std::vector<std::size_t> order(used.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return CompareTexts(pathKeys[a], pathKeys[b]) < 0; });
+        std::vector<int> rank(static_cast<std::size_t>(m_folders.GetSize()) + 1);  // folder + 1
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            const bool same = k > 0 && CompareTexts(pathKeys[order[k - 1]], pathKeys[order[k]]) == 0;
+            rank[static_cast<std::size_t>(used[order[k]] + 1)] =
+                same ? rank[static_cast<std::size_t>(used[order[k - 1]] + 1)] : static_cast<int>(k);
+        }
+        std::vector<int> keys(n);
+        for (std::size_t r = 0; r < n; ++r)
+            keys[r] = rank[static_cast<std::size_t>(folderOf(m_rows[r]) + 1)];
+        SortBy(m_rows, keys, ascending, [](int a, int b) { return a < b ? -1 : (a > b ? 1 : 0); });
     } else {
         std::vector<QByteArray> keys(n);
         for (std::size_t r = 0; r < n; ++r)

@@ -60,7 +60,8 @@ public:
 
 std::atomic<CallRunner*> g_runner{nullptr};
 
-// Made on the UI thread before any worker starts, and gone with the application.
+// Made on the UI thread with the application and gone with it, so a call never finds no one to
+// run it there.
 void MakeCallRunner()
 {
     if (g_runner.load() != nullptr)
@@ -69,7 +70,12 @@ void MakeCallRunner()
     QObject::connect(runner, &QObject::destroyed, [] { g_runner.store(nullptr); });
     g_runner.store(runner);
 }
+
+// Set on the threads RunOnWorker starts: their UI thread handles events until they end.
+thread_local bool t_onWorker = false;
 }  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(MakeCallRunner)
 
 bool OnUiThread()
 {
@@ -79,11 +85,11 @@ bool OnUiThread()
 
 void RunOnWorker(const std::function<void()>& work)
 {
-    MakeCallRunner();
     std::exception_ptr error;
     std::atomic<bool> finished{false};
     QEventLoop loop;
     std::thread worker([&] {
+        t_onWorker = true;
         try {
             work();
         } catch (...) {
@@ -103,9 +109,16 @@ void RunOnWorker(const std::function<void()>& work)
 
 void CallOnUiThread(const std::function<void()>& call)
 {
+    Q_ASSERT_X(call, "CallOnUiThread", "there is no call to make");
+    if (OnUiThread()) {
+        call();
+        return;
+    }
+    // Any other thread could wait for ever: nothing makes the UI thread handle events for it.
+    Q_ASSERT_X(t_onWorker, "CallOnUiThread", "called from a thread that RunOnWorker did not start");
     CallRunner* runner = g_runner.load();
-    if (OnUiThread() || runner == nullptr) {
-        // No worker was started by RunOnWorker: this is the UI thread's own work.
+    if (runner == nullptr) {
+        // The application is ending: no window is left to touch, nor a thread to run it there.
         call();
         return;
     }

@@ -12,7 +12,9 @@ bool OnUiThread();
 void RunOnWorker(const std::function<void()>& work);
 
 // Runs call on the UI thread and waits for it: at once when already there, otherwise queued to
-// the UI thread's event loop while the calling thread blocks. Rethrows what call threw.
+// the UI thread's event loop while the calling thread blocks. Rethrows what call threw. Only the
+// UI thread and work that RunOnWorker runs may call it, and only with a call to make: anything
+// else is a fault of the program, which a debug build stops at.
 void CallOnUiThread(const std::function<void()>& call);
 
 template <class Result> Result CallOnUiThreadFor(const std::function<Result()>& call)

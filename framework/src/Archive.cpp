@@ -7,13 +7,14 @@
 namespace {
 constexpr UINT kBuf = CArchive::kBufferSize;
 
-UINT PaddedTo16(UINT n) { return (n + 15u) & ~15u; }
+UINT PaddedTo(UINT n, UINT unit) { return unit <= 1 ? n : (n + unit - 1) / unit * unit; }
 }  // namespace
 
 CArchive::CArchive(CFile* file, UINT mode) : m_pFile(file), m_nMode(mode), m_buffer(new BYTE[kBuf])
 {
     if (file == nullptr)
         AfxThrowInvalidArgException();
+    m_nFill = file->GetWritePadding();
     if (IsLoading()) {
         m_nFileLength = file->GetLength();
         m_nFileStart = file->GetPosition();
@@ -90,7 +91,7 @@ void CArchive::FillBuffer()
 {
     m_nLoadPos = 0;
     m_nLoadEnd = m_pFile->Read(m_buffer.get(), kBuf);
-    m_nFileConsumed += PaddedTo16(m_nLoadEnd);
+    m_nFileConsumed += PaddedTo(m_nLoadEnd, m_nFill);
     if (m_nLoadEnd == 0)
         m_bEof = true;
 }
@@ -135,9 +136,12 @@ CArchive& CArchive::GetFixed(void* p, UINT width)
     if (IsStoring())
         AfxThrowArchiveException(CArchiveException::writeOnly, m_pFile->GetFilePath());
     if (kBuf - m_nUsed < width) {
-        // The writer handed its buffer over here; the stream padded it to 16 bytes.
-        BYTE fill[16];
-        const UINT skip = PaddedTo16(m_nUsed) - m_nUsed;
+        // The writer handed its buffer over here, and the file padded that write as it pads
+        // every write (the stream to 16 bytes; a plain file not at all).
+        BYTE fill[64];
+        const UINT skip = PaddedTo(m_nUsed, m_nFill) - m_nUsed;
+        if (skip > sizeof fill)
+            AfxThrowInvalidArgException();
         UINT got = 0;
         ReadRawBytes(fill, skip, &got);
         if (got != skip)

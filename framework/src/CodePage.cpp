@@ -137,6 +137,38 @@ bool ByteUnassigned(const std::string& codePage, unsigned char b)
     return decode.IsOpen() && !decode.Run(std::string_view(&byte, 1), pos, ignored) && errno == EILSEQ;
 }
 
+// The Windows code pages, each with the converter's other names for its table. Shift_JIS is
+// not among 932's: the converter maps it to a table of its own.
+struct CWindowsCodePage {
+    const char* number;
+    const char* aliases[5];  // unused ones stay null
+};
+const CWindowsCodePage kWindowsPages[] = {
+    {"1250", {"WINDOWS-1250", "MS-EE"}},
+    {"1251", {"WINDOWS-1251", "MS-CYRL"}},
+    {"1252", {"WINDOWS-1252", "MS-ANSI"}},
+    {"1253", {"WINDOWS-1253", "MS-GREEK"}},
+    {"1254", {"WINDOWS-1254", "MS-TURK"}},
+    {"1255", {"WINDOWS-1255", "MS-HEBR"}},
+    {"1256", {"WINDOWS-1256", "MS-ARAB"}},
+    {"1257", {"WINDOWS-1257", "WINBALTRIM"}},
+    {"1258", {"WINDOWS-1258"}},
+    {"874", {"WINDOWS-874"}},
+    {"932", {"WINDOWS-31J", "MS932", "SJIS-WIN", "SJIS-OPEN", "CSWINDOWS31J"}},
+    {"936", {"WINDOWS-936", "MS936", "GBK"}},
+    {"949", {"UHC", "MSCP949"}},
+    {"950", {"BIG5", "BIG-5", "BIGFIVE", "BIG-FIVE", "CN-BIG5"}},
+};
+
+std::string UpperAscii(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
 }  // namespace
 
 bool AfxIsAscii(std::string_view text)
@@ -162,6 +194,23 @@ bool AfxIsValidUtf8(std::string_view text)
 bool AfxIsKnownCodePage(const std::string& codePage)
 {
     return UsableName(codePage) && Converter("UTF-8", codePage).IsOpen() && Converter(codePage, "UTF-8").IsOpen();
+}
+
+std::optional<std::string> AfxWindowsCodePage(std::string_view name)
+{
+    const std::string upper = UpperAscii(name);
+    for (const CWindowsCodePage& page : kWindowsPages) {
+        bool named = upper == page.number || upper == std::string("CP") + page.number;
+        for (const char* alias : page.aliases)
+            named = named || (alias != nullptr && upper == alias);
+        if (!named)
+            continue;
+        std::string converterName = std::string("CP") + page.number;
+        if (!AfxIsKnownCodePage(converterName))
+            return std::nullopt;
+        return converterName;
+    }
+    return std::nullopt;
 }
 
 std::string AfxCodePageToUtf8(std::string_view bytes, const std::string& codePage)

@@ -4,6 +4,7 @@
 #include "framework/MirrorFile.h"
 
 #include "FileAttributes.h"
+#include "framework/Cancel.h"
 #include "framework/FileLock.h"
 #include "framework/UnnamedFile.h"
 
@@ -237,6 +238,11 @@ void CMirrorFile::Close()
         m_bCommittedLocked = AfxLockForWriting(m_hFile, holder, err) == FileLockResult::locked;
     }
 
+    // A cancel asked for until now still stops the command; from the rename on it is done.
+    if (m_bCompletesCommand && AfxIsCancelRequested()) {
+        DiscardMirror();
+        AfxThrowUserException();
+    }
     // The last look before the rename: the kernel has no rename that compares first, so a
     // program that replaces the file in the instant between is not seen.
     const bool replace = !m_bHasExpected || m_expected.exists;
@@ -246,6 +252,8 @@ void CMirrorFile::Close()
         CommitUnnamed(replace);
     else
         CommitNamed(replace);
+    if (m_bCompletesCommand)
+        AfxNoteCommitted();
 
     m_strMirrorName.Empty();
     m_bCreating = false;

@@ -1,5 +1,5 @@
 # Sources of the digests: the compression cores and the standard stream in the static core,
-# the three exported engine classes in BrellikLib.
+# the exported engine and digest classes in BrellikLib.
 set(BRELLIK_HASH_CORE_SOURCES
   hash/Sha1.cpp
   hash/Sha1ShaNi.cpp
@@ -11,4 +11,5 @@ set(BRELLIK_HASH_LIB_SOURCES
   hash/BrellikHash.cpp
   hash/BrellikSHA1Hash.cpp
   hash/BrellikSHA512Hash.cpp
+  hash/BrellikDigest.cpp
 )

@@ -22,6 +22,7 @@ CBrellikFile::CBrellikFile(CBrellikEncoder* encoder) : m_pEncoder(encoder)
 {
     if (encoder == nullptr)
         AfxThrowInvalidArgException();
+    m_nWritePadding = 16;  // every write is padded to whole cipher blocks
 }
 
 CBrellikFile::~CBrellikFile()

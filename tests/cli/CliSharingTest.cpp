@@ -34,23 +34,27 @@ constexpr auto kTimeout = 60s;
 // One brellik-cli run in the scratch folder, in its own session, its output kept in files.
 class CliRun {
 public:
-    CliRun(const fs::path& cwd, std::vector<std::string> args)
+    // Standard input is /dev/null unless input is given.
+    CliRun(const fs::path& cwd, std::vector<std::string> args, const char* program = BRELLIK_CLI_PATH, int input = -1)
     {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        if (input >= 0)
+            posix_spawn_file_actions_adddup2(&actions, input, 0);
+        else
+            posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, (m_io / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, (m_io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
         posix_spawnattr_t attr;
         posix_spawnattr_init(&attr);
         posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-        args.insert(args.begin(), BRELLIK_CLI_PATH);
+        args.insert(args.begin(), program);
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (posix_spawn(&m_pid, BRELLIK_CLI_PATH, &actions, &attr, argv.data(), environ) != 0)
+        if (posix_spawn(&m_pid, program, &actions, &attr, argv.data(), environ) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attr);
@@ -211,6 +215,50 @@ TEST_F(CliSharing, SignalsEndALargeAddLeavingTheVaultAndItsFolderAsTheyWere)
         EXPECT_EQ(adder.Wait(), status) << adder.Err();
         EXPECT_NE(adder.Err().find("interrupted"), std::string::npos) << adder.Err();
         EXPECT_EQ(ReadWholeFile(Vault()), m_before);
+        EXPECT_EQ(Names(dir / "vault"), std::vector<std::string>{"v.brl"});
+        EXPECT_EQ(WriterOf(Vault()), 0);
+    }
+}
+
+// A signal after the commit has renamed the new vault into place: the change is saved, so the
+// command succeeds and says nothing of an interruption; a second signal still ends it at once,
+// saying that the change was saved. The test build pauses right after the rename.
+TEST_F(CliSharing, SignalsAfterTheRenameLeaveTheCommandDone)
+{
+    for (const int signals : {1, 2}) {
+        SCOPED_TRACE(std::to_string(signals) + " signal(s)");
+        WriteWholeFile(Vault(), m_before);
+        int go[2];
+        ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
+        CliRun deleter(dir.path(), WithPassword({"delete", Vault(), "b.txt"}), BRELLIK_CLI_COMMIT_PAUSE_PATH, go[0]);
+        ::close(go[0]);
+        const auto said = [&](const char* what) {
+            return WaitUntil([&] { return deleter.Out().find(what) != std::string::npos || !deleter.Running(); });
+        };
+        ASSERT_TRUE(said("renamed"));
+        ASSERT_TRUE(deleter.Running()) << deleter.Err();
+        EXPECT_NE(ReadWholeFile(Vault()), m_before) << "the new vault is in place";
+        ::kill(deleter.Pid(), SIGINT);
+        ASSERT_TRUE(said("signalled"));
+        if (signals == 2)
+            ::kill(deleter.Pid(), SIGINT);
+        else
+            ::close(go[1]);
+        const int status = deleter.Wait();
+        if (signals == 2)
+            ::close(go[1]);
+        const std::string err = deleter.Err();
+        if (signals == 1) {
+            EXPECT_EQ(status, 0) << err;
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_EQ(status, 130) << err;
+            EXPECT_EQ(err, "brellik-cli: delete: stopped, but the change was saved\n");
+        }
+        CliRun list(dir.path(), WithPassword({"list", Vault()}));
+        ASSERT_EQ(list.Wait(), 0) << list.Err();
+        EXPECT_EQ(list.Out().find("b.txt"), std::string::npos) << list.Out();
+        EXPECT_NE(list.Out().find("a.txt"), std::string::npos) << list.Out();
         EXPECT_EQ(Names(dir / "vault"), std::vector<std::string>{"v.brl"});
         EXPECT_EQ(WriterOf(Vault()), 0);
     }

@@ -2,6 +2,9 @@
 // controlling terminal, and looks at its exit status, its output and the files it leaves.
 #include "TempDir.h"
 #include "VaultTestKit.h"
+#include <brellik/BrellikProviders.h>
+
+#include <strong/StrongHeader.h>
 
 #include <gtest/gtest.h>
 
@@ -442,6 +445,17 @@ TEST_F(CliTest, HashMatchesCoreutilsAcrossBlockBoundaries)
     EXPECT_NE(missing.err.find("brellik-cli: absent: "), std::string::npos);
 }
 
+TEST_F(CliTest, HashReadsStandardInputForADash)
+{
+    Write("f", "abc");
+    const Result r = Cli({"hash", "-", "f", "-"}, "abc");
+    EXPECT_EQ(r.status, 0) << r.err;
+    // The second dash finds standard input at its end: the digest of nothing.
+    EXPECT_EQ(r.out, "a9993e364706816aba3e25717850c26c9cd0d89d  -\n"
+                     "a9993e364706816aba3e25717850c26c9cd0d89d  f\n"
+                     "da39a3ee5e6b4b0d3255bfef95601890afd80709  -\n");
+}
+
 TEST_F(CliTest, HashTextFormIsTheWordsInUpperCaseWithoutLeadingZeros)
 {
     Write("abc", "abc");
@@ -642,6 +656,107 @@ TEST_F(CliTest, NamesWithControlCharactersNeverReachTheTerminalRaw)
     EXPECT_EQ(ReadWholeFile(dir / ("out/" + evil)), "old");
 }
 
+TEST_F(CliTest, ListingsAndErrorLinesEscapeC1AndBidirectionalControls)
+{
+    const std::string csi = "a\xc2\x9b"
+                            "31m.txt";                     // U+009B, CSI
+    const std::string rlo = "invoice\xe2\x80\xaetxt.exe";  // U+202E turns what follows around
+    const std::string lri = "b\xe2\x81\xa6.txt";           // U+2066
+    WriteVault(dir / "t.brl", kPassword, 3, {{csi, "x", -1, false}, {rlo, "y", -1, true}, {lri, "z", 0, false}},
+               {{"f\xc2\x85", -1, "f\xc2\x85", false}});
+    const Result text = WithPassword({"list", "t.brl"});
+    const Result json = WithPassword({"list", "t.brl", "--json"});
+    const Result error = WithPassword({"verify", "gone\xe2\x80\xae.brl"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    ASSERT_EQ(json.status, 0) << json.err;
+    for (const std::string& out : {text.out, json.out, error.err}) {
+        for (const std::string raw : {"\xc2\x9b", "\xc2\x85", "\xe2\x80\xae", "\xe2\x81\xa6"})
+            EXPECT_EQ(out.find(raw), std::string::npos) << out;
+    }
+    EXPECT_NE(text.out.find("  a\\u009B31m.txt\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("  invoice\\u202Etxt.exe\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("f\\u0085  b\\u2066.txt\n"), std::string::npos) << text.out;
+    EXPECT_NE(json.out.find("\"name\": \"a\\u009b31m.txt\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"name\": \"invoice\\u202etxt.exe\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"name\": \"b\\u2066.txt\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"path\": \"f\\u0085\""), std::string::npos) << json.out;
+    EXPECT_NE(error.err.find("brellik-cli: gone\\u202E.brl: "), std::string::npos) << error.err;
+}
+
+TEST_F(CliTest, AnEmptyStoredNameKeepsItsLineInTheReport)
+{
+    WriteVault(dir / "e.brl", kPassword, 3, {{"", "x"}, {"..", "y"}, {"ok.txt", "z"}}, {});
+    fs::create_directories(dir / "out");
+    const Result r = WithPassword({"extract-all", "e.brl", "out", "--no-vault-folder"});
+    EXPECT_NE(r.status, 0);
+    ExpectErrorLines(r);
+    const std::string heading = "These entries were left out because their names are not safe to write here: ";
+    EXPECT_NE(r.err.find(heading + "\\0\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(heading + "..\n"), std::string::npos) << r.err;
+    EXPECT_EQ(Read("out/ok.txt"), "z");
+    const Result list = WithPassword({"list", "e.brl"});
+    EXPECT_NE(list.out.find("  /  \\0\n"), std::string::npos) << list.out;
+}
+
+TEST_F(CliTest, DeepFoldersListAndExtractWithTheirOwnPaths)
+{
+    // Files alternate between a deep folder and a shallow one, so no path is kept from the
+    // file before; version 2 puts the deep path together from a chain of 300 folders, version
+    // 3 stores it in one folder record.
+    const int depth = 300;
+    std::string stored = "d", shown = "d";
+    for (int i = 1; i < depth; ++i) {
+        stored += "\\d";
+        shown += "/d";
+    }
+    for (const DWORD version : {2u, 3u}) {
+        SCOPED_TRACE(version);
+        std::vector<LegacyFolder> folders;
+        int deep = 0;
+        if (version == 2) {
+            for (int i = 0; i < depth; ++i)
+                folders.push_back({"d", i - 1, "", false});
+            deep = depth - 1;
+        } else {
+            folders.push_back({"d", -1, stored, false});
+        }
+        folders.push_back({"s", 0, version == 2 ? "" : "d\\s", false});
+        const int shallow = static_cast<int>(folders.size()) - 1;
+        std::vector<LegacyFile> files;
+        for (int i = 0; i < 6; ++i)
+            files.push_back({"f" + std::to_string(i), "c" + std::to_string(i), i % 2 == 0 ? deep : shallow, false});
+        const std::string vault = "deep" + std::to_string(version) + ".brl";
+        WriteVault(dir / vault, kPassword, version, files, folders);
+
+        const Result list = WithPassword({"list", vault});
+        ASSERT_EQ(list.status, 0) << list.err;
+        const std::vector<std::string> lines = Lines(list.out);
+        ASSERT_EQ(lines.size(), 6u) << list.out;
+        for (int i = 0; i < 6; ++i) {
+            const std::string folder = i % 2 == 0 ? shown : "d/s";
+            const std::string tail =
+                "  " + folder + std::string(shown.size() - folder.size(), ' ') + "  f" + std::to_string(i);
+            EXPECT_EQ(
+                lines[static_cast<std::size_t>(i)].substr(lines[static_cast<std::size_t>(i)].size() - tail.size()),
+                tail);
+        }
+        const Result json = WithPassword({"list", vault, "--json"});
+        EXPECT_NE(json.out.find("\"path\": \"" + std::regex_replace(stored, std::regex(R"(\\)"), R"(\\)") + "\""),
+                  std::string::npos);
+
+        const fs::path out = dir / ("out" + std::to_string(version));
+        fs::create_directories(out);
+        const Result all = WithPassword({"extract-all", vault, out.string(), "--no-vault-folder"});
+        ASSERT_EQ(all.status, 0) << all.err;
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(ReadWholeFile(out / (i % 2 == 0 ? shown : "d/s") / ("f" + std::to_string(i))),
+                      "c" + std::to_string(i));
+        const Result one = WithPassword({"extract", vault, shown + "/f4", "-o", "f4.out"});
+        ASSERT_EQ(one.status, 0) << one.err;
+        EXPECT_EQ(Read("f4.out"), "c4");
+    }
+}
+
 TEST_F(CliTest, EncryptAndDecryptWriteWhereToldAndKeepWhatExists)
 {
     Write("plain", "some plain text");
@@ -743,6 +858,11 @@ TEST_F(CliTest, EveryLevelHasHelp)
     const Result version = Cli({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_TRUE(std::regex_search(version.out, std::regex(R"(^brellik-cli \d+\.\d+\.\d+\n)")));
+    const CBrellikProviders cores = BrellikCryptoProviders();
+    EXPECT_NE(version.out.find(std::string("\ncipher core: ") + cores.cipher + "\nSHA-1 core: " + cores.sha1 +
+                               "\nSHA-512 core: " + cores.sha512 + "\n"),
+              std::string::npos)
+        << version.out;
 }
 
 }  // namespace
@@ -783,6 +903,44 @@ TEST_F(CliTest, StrongVaultsAreCreatedOnlyNewAndListReportTheFormat)
     EXPECT_NE(verify.err.find("a.bin is damaged"), std::string::npos) << verify.err;
     EXPECT_NE(WithPassword({"extract", "d.brl", "a.bin", "-o", "bad.bin", "-q"}).status, 0);
     EXPECT_FALSE(fs::exists(dir / "bad.bin"));
+}
+
+// The password hash costs a strong vault's header records.
+CStrongKdfParams StoredCosts(const std::string& path)
+{
+    const std::string bytes = ReadWholeFile(path);
+    CStrongHeader header;
+    EXPECT_EQ(CStrongHeader::Decode(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), header),
+              StrongStatus::ok)
+        << path;
+    return header.m_kdf;
+}
+
+TEST_F(CliTest, TheInstalledProgramHashesAtTheFormatsCostsAndOpensCheapVaults)
+{
+    // The other tests run the test build of the program, whose strong vaults have the least
+    // costs; the installed program makes new keys at the format's own and opens either kind.
+    const auto installed = [this](std::vector<std::string> args) {
+        args.insert(args.end(), {"--password-file", "pw", "-q"});
+        return Spawn(BRELLIK_INSTALLED_CLI_PATH, args, dir.path().string(), "");
+    };
+    const auto costs = [](const CStrongKdfParams& p) { return std::pair{p.m_nOpsLimit, p.m_nMemKiB}; };
+    Write("a.txt", "a");
+    ASSERT_EQ(WithPassword({"add", "cheap.brl", "a.txt", "--strong", "-q"}).status, 0);
+    EXPECT_EQ(costs(StoredCosts(dir / "cheap.brl")), std::pair(kStrongMinOpsLimit, kStrongMinMemKiB));
+    const Result opened = installed({"extract", "cheap.brl", "a.txt", "-o", "back.txt"});
+    EXPECT_EQ(opened.status, 0) << opened.err;
+    EXPECT_EQ(Read("back.txt"), "a");
+
+    const Result made = installed({"add", "real.brl", "a.txt", "--strong"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(costs(StoredCosts(dir / "real.brl")), costs(kStrongDefaultKdf));
+    EXPECT_EQ(WithPassword({"list", "real.brl"}).status, 0);
+    // A new password from the installed program is hashed at the format's costs too.
+    WriteWholeFile(dir / "new", "the new one\n");
+    const Result changed = installed({"passwd", "cheap.brl", "--new-password-file", "new"});
+    ASSERT_EQ(changed.status, 0) << changed.err;
+    EXPECT_EQ(costs(StoredCosts(dir / "cheap.brl")), costs(kStrongDefaultKdf));
 }
 
 TEST_F(CliTest, PasswdChangesOrConvertsAndTheOldPasswordNoLongerOpens)
@@ -854,7 +1012,7 @@ TEST_F(CliTest, CodePageOptionOpensListsAndExtractsAWindowsVault)
 
     const Result unknown = Cli({"list", "ru.brl", "--codepage", "NO-SUCH-PAGE", "--password-file", "ru-pw"});
     EXPECT_EQ(unknown.status, 2);
-    EXPECT_NE(unknown.err.find("unknown code page 'NO-SUCH-PAGE'"), std::string::npos) << unknown.err;
+    EXPECT_NE(unknown.err.find("not 'NO-SUCH-PAGE'"), std::string::npos) << unknown.err;
 }
 
 TEST_F(CliTest, PasswordEncodingChoosesTheBytesOfAnEncFilesKey)

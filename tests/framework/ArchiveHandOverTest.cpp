@@ -52,14 +52,16 @@ TEST(ArchiveHandOver, ExactlyFullBufferIsHandedOverByTheNextValue)
     EXPECT_EQ(file.data.size(), 4096u + 16u);
 }
 
-// A random mix of values and runs written through the padding file reads back as written.
-TEST(ArchiveHandOver, RandomSequencesRoundTrip)
+// A random mix of values and runs reads back as written, through a file that pads each write to
+// 16 bytes as the encrypting stream does and through one that stores writes as they are (the
+// in-memory tables of a strong vault): loading skips exactly the fill the file added.
+template <class File> void RandomSequencesRoundTrip()
 {
     const unsigned seed = std::random_device{}();
     std::mt19937 rng(seed);
     for (int round = 0; round < 200; ++round) {
         std::vector<std::pair<int, ULONGLONG>> ops;  // kind, value or run length
-        PaddingMemoryFile file;
+        File file;
         {
             CArchive ar(&file, CArchive::store);
             const int n = 1 + static_cast<int>(rng() % 300);
@@ -119,6 +121,32 @@ TEST(ArchiveHandOver, RandomSequencesRoundTrip)
             }
         }
     }
+}
+
+TEST(ArchiveHandOver, RandomSequencesRoundTripThroughAPaddingFile) { RandomSequencesRoundTrip<PaddingMemoryFile>(); }
+
+TEST(ArchiveHandOver, RandomSequencesRoundTripThroughAPlainFile) { RandomSequencesRoundTrip<MemoryFile>(); }
+
+// A plain file gets no fill at a hand-over: the value after it follows the bytes before it.
+TEST(ArchiveHandOver, PlainFileStoresAHandOverWithoutFill)
+{
+    MemoryFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        const std::string run(4094, 'a');
+        ar.Write(run.data(), 4094);
+        ar << DWORD(0xAABBCCDD);
+        ar.Close();
+    }
+    EXPECT_EQ(file.writeCounts, (Counts{4094, 4}));
+    ASSERT_EQ(file.data.size(), 4098u);
+    file.SeekToBegin();
+    CArchive in(&file, CArchive::load);
+    std::string run(4094, '\0');
+    ASSERT_EQ(in.Read(run.data(), 4094), 4094u);
+    DWORD v = 0;
+    in >> v;
+    EXPECT_EQ(v, 0xAABBCCDDu);
 }
 
 }  // namespace

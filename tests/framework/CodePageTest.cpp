@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -67,6 +69,27 @@ TEST(CodePage, KnownNames)
         EXPECT_TRUE(AfxIsKnownCodePage(name)) << name;
     for (const char* name : {"", "NO-SUCH-PAGE", "CP1252//TRANSLIT", "CP1252//IGNORE"})
         EXPECT_FALSE(AfxIsKnownCodePage(name)) << name;
+}
+
+// Only the Windows code pages whose bytes for a password hold no NUL, by any of their names;
+// each comes back as the one name the converter is given.
+TEST(CodePage, WindowsCodePagesByTheirNames)
+{
+    const std::pair<const char*, const char*> accepted[] = {
+        {"CP1252", "CP1252"},       {"cp1252", "CP1252"},     {"1252", "CP1252"},       {"windows-1252", "CP1252"},
+        {"MS-ANSI", "CP1252"},      {"CP1250", "CP1250"},     {"1251", "CP1251"},       {"WINDOWS-1253", "CP1253"},
+        {"cp1254", "CP1254"},       {"CP1255", "CP1255"},     {"CP1256", "CP1256"},     {"CP1257", "CP1257"},
+        {"Windows-1258", "CP1258"}, {"874", "CP874"},         {"windows-874", "CP874"}, {"CP932", "CP932"},
+        {"ms932", "CP932"},         {"Windows-31J", "CP932"}, {"936", "CP936"},         {"GBK", "CP936"},
+        {"cp949", "CP949"},         {"UHC", "CP949"},         {"950", "CP950"},         {"big5", "CP950"},
+    };
+    for (const auto& [name, page] : accepted)
+        EXPECT_EQ(AfxWindowsCodePage(name), std::optional<std::string>(page)) << name;
+    // Encodings whose bytes hold zeros, others that are no Windows code page, and Shift_JIS,
+    // which the converter maps to a table other than 932's.
+    for (const char* name : {"UTF-16LE", "UTF-16", "UTF-16BE", "UTF-32", "UCS-2", "UCS-4", "UTF-8", "ISO-8859-1",
+                             "SHIFT_JIS", "SJIS", "CP1259", "CP437", "12520", "", "CP1252//TRANSLIT", "WINDOWS-949"})
+        EXPECT_EQ(AfxWindowsCodePage(name), std::nullopt) << name;
 }
 
 TEST(CodePage, Utf8Validity)

@@ -1,5 +1,7 @@
 # Fails when a lower layer reaches up: no Qt in framework/, lib/ or app/doc/, and nothing from
-# app/ in lib/ or framework/. Run with -DSOURCE_DIR=<project root>.
+# app/ in lib/ or framework/; and when anything reaches past BrellikLib's public headers into its
+# crypto cores (hash/, cipher/, core/). Only the crypto tests and benchmarks, which hold the cores'
+# variants against each other, may. Run with -DSOURCE_DIR=<project root>.
 set(violations "")
 foreach(layer framework lib app/doc)
   file(GLOB_RECURSE sources "${SOURCE_DIR}/${layer}/*.h" "${SOURCE_DIR}/${layer}/*.cpp")
@@ -13,6 +15,20 @@ foreach(layer framework lib app/doc)
         list(APPEND violations "${source}: ${line}")
       endif()
       if(layer STREQUAL "framework" AND line MATCHES "brellik/")
+        list(APPEND violations "${source}: ${line}")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+foreach(folder app framework tests fuzz)
+  file(GLOB_RECURSE sources "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
+  foreach(source ${sources})
+    if(source MATCHES "^${SOURCE_DIR}/tests/lib/")
+      continue()
+    endif()
+    file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include")
+    foreach(line ${includes})
+      if(line MATCHES "[<\"](hash|cipher|core)/")
         list(APPEND violations "${source}: ${line}")
       endif()
     endforeach()

@@ -64,10 +64,10 @@ double SecondsToRun(const std::vector<std::string>& args)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Both formats run every proof. A strong save writes new keys and nonces each time, so a strong
-// vault is judged new by what it holds rather than by its bytes; and each of its commands first
-// spends a noticeable time on the password hash, so its save is killed at fewer points, all after
-// that hash, where the writing happens.
+// Both formats run every proof, through the test build of the program (the least password hash
+// costs). A strong save writes new keys and nonces each time, so a strong vault is judged new by
+// what it holds rather than by its bytes, which takes an extraction: its save is killed at fewer
+// points, all after the opening and its password hash, where the writing happens.
 class CrashKillTest : public ::testing::TestWithParam<bool> {
 protected:
     bool Strong() const { return GetParam(); }

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -199,6 +201,68 @@ TEST_P(FaultInjectionFormatTest, FailedDeleteSaveKeepsTheRecord)
         ExpectVaultHolds(without);
         return true;
     });
+}
+
+// Changes one stored byte of the file being written, once the writer has gone past it: what a
+// writer fault or a bad write path would leave behind, seen by nothing but a read-back.
+class CorruptWrittenByte {
+public:
+    explicit CorruptWrittenByte(off_t at) : m_at(at) { AfxSetFileFaultHook(&Hook, this); }
+    ~CorruptWrittenByte() { AfxSetFileFaultHook(nullptr, nullptr); }
+    CorruptWrittenByte(const CorruptWrittenByte&) = delete;
+    CorruptWrittenByte& operator=(const CorruptWrittenByte&) = delete;
+    bool done() const { return m_done; }
+
+private:
+    static int Hook(FileOperation op, int fd, std::size_t, void* context)
+    {
+        auto* self = static_cast<CorruptWrittenByte*>(context);
+        struct stat st {};
+        if (op != FileOperation::write || self->m_done || ::fstat(fd, &st) != 0 || st.st_size <= self->m_at)
+            return 0;
+        unsigned char byte = 0;
+        if (::pread(fd, &byte, 1, self->m_at) == 1) {
+            byte ^= 0x5A;
+            self->m_done = ::pwrite(fd, &byte, 1, self->m_at) == 1;
+        }
+        return 0;
+    }
+
+    off_t m_at;
+    bool m_done = false;
+};
+
+// A save whose new file does not hold the catalogue meant never replaces the vault: the header,
+// the tables or the sealed catalogue changed after they were written.
+TEST_P(FaultInjectionFormatTest, SaveWhoseCatalogueDoesNotReadBackKeepsTheOldVault)
+{
+    struct Case {
+        const char* where;
+        off_t at;
+    };
+    const std::vector<Case> cases = m_strong ? std::vector<Case>{{"header", 40}, {"catalogue", kStrongHeaderSize + 40}}
+                                             : std::vector<Case>{{"header", 5}, {"file table", 100}};
+    std::map<std::string, std::string> withNew = m_expected;
+    withNew["new.txt"] = Pattern(9000, 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        ScriptedUserInterface ui;
+        CBrellikDoc doc;
+        Open(doc, ui);
+        {
+            CorruptWrittenByte corrupt(c.at);
+            (void)doc.AddFile(CString(dir / "new.txt"), -1);
+            ASSERT_TRUE(corrupt.done());
+        }
+        const std::vector<std::string> said = ui.Texts("message");
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_NE(said[0].find("did not read back as it was written"), std::string::npos) << said[0];
+        EXPECT_TRUE(doc.IsModified());
+        EXPECT_EQ(ReadWholeFile(Vault()), m_baseline) << "the old vault changed";
+        EXPECT_FALSE(HasPartialFiles(VaultDir()));
+        EXPECT_TRUE(doc.DoFileSave());
+        ExpectVaultHolds(withNew);
+    }
 }
 
 TEST_P(FaultInjectionFormatTest, FailedExtractionLeavesTheEarlierFileAsItWas)

@@ -26,7 +26,8 @@ public:
 
 class PaddingMemoryFile : public MemoryFile {
 public:
-    using MemoryFile::MemoryFile;
+    PaddingMemoryFile() { m_nWritePadding = 16; }
+    explicit PaddingMemoryFile(std::string bytes) : MemoryFile(std::move(bytes)) { m_nWritePadding = 16; }
     UINT Read(void* buf, UINT count) override;
     void Write(const void* buf, UINT count) override;
 };

@@ -4,6 +4,7 @@
 
 #include <BackgroundWork.h>
 #include <BrellikApp.h>
+#include <BrellikStrings.h>
 #include <BrellikView.h>
 #include <MainFrm.h>
 #include <PasswordDlg.h>
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QTimer>
@@ -228,6 +230,9 @@ private slots:
     void missingRecentFileIsSaidAndRemoved();
     void startUpShowsTheWindowThenThePromptOnIt();
     void progressWindowWaitsForADialogOfTheWork();
+    void callsIntoTheUiThreadFromElsewhereAreFaults();
+    void aCommandGivenWhileOneRunsIsRefusedAndSaysSo();
+    void workOfADialogReportsToItsOwnControls();
 };
 
 void TestBackground::init()
@@ -245,23 +250,29 @@ void TestBackground::cancelInTheMiddleOfASaveRollsItBack()
     w.ui.names = {w.dir / "src/added.bin"};
     w.ui.gateAt = 2u << 20;
 
+    // The window shows the held file at its next refresh, which may come after the hold: the
+    // cancel waits until it does (or the gate gives up), and says what was shown meanwhile.
+    const QString heldFile = QString::fromStdString(w.dir / "src/added.bin");
     QString shownFile;
     QString shownDetail;
     bool newWasTaken = true;
-    WhenReady cancel([&] { return w.HeldAndShown(); },
-                     [&] {
-                         shownFile = w.Progress()->MessageEdit()->text();
-                         shownDetail = w.Progress()->DetailLabel()->text();
-                         // A click during the work is not taken, nor queued to run after it.
-                         QToolBar* bar = w.frame->GetToolBar();
-                         QTest::mouseClick(bar->widgetForAction(w.frame->GetAction(57600)), Qt::LeftButton);
-                         newWasTaken = w.doc.GetPathName().str() != w.vault;
-                         w.Progress()->CancelButton()->click();
-                     });
+    WhenReady cancel(
+        [&] {
+            if (!w.HeldAndShown())
+                return false;
+            shownFile = w.Progress()->MessageEdit()->text();
+            shownDetail = w.Progress()->DetailLabel()->text();
+            return shownFile == heldFile && shownDetail.contains(QStringLiteral(" of 3.1 MB"));
+        },
+        [&] {
+            // A click during the work is not taken, nor queued to run after it.
+            QToolBar* bar = w.frame->GetToolBar();
+            QTest::mouseClick(bar->widgetForAction(w.frame->GetAction(57600)), Qt::LeftButton);
+            newWasTaken = w.doc.GetPathName().str() != w.vault;
+            w.Progress()->CancelButton()->click();
+        });
     w.frame->GetAction(32777)->trigger();  // Add File; returns when the work has ended
-    QVERIFY(cancel.Done());
-    QCOMPARE(shownFile, QString::fromStdString(w.dir / "src/added.bin"));
-    QVERIFY2(shownDetail.contains(QStringLiteral(" of 3.1 MB")), qPrintable(shownDetail));
+    QVERIFY2(cancel.Done(), qPrintable(shownFile + QStringLiteral(" | ") + shownDetail));
     QVERIFY(!newWasTaken);
     QCoreApplication::processEvents();
     QCOMPARE(w.doc.GetPathName().str(), w.vault);  // still: the click was not queued
@@ -489,6 +500,80 @@ void TestBackground::progressWindowWaitsForADialogOfTheWork()
     QVERIFY(refreshedWhileAsking);
     QVERIFY(!shownWhileAsking);
     QVERIFY(shownAfterwards);
+}
+
+void TestBackground::callsIntoTheUiThreadFromElsewhereAreFaults()
+{
+    for (const char* misuse : {"foreign", "empty"}) {
+        QProcess child;
+        child.start(QStringLiteral(BRELLIK_FOREIGN_CALL_PATH), {QString::fromLatin1(misuse)});
+        QVERIFY(child.waitForFinished(60000));
+        const QString said = QString::fromUtf8(child.readAllStandardError());
+#ifdef QT_NO_DEBUG
+        // Unchecked, a call from a thread of its own still runs on the UI thread, never in place.
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(child.exitCode() == 0, qPrintable(QString::fromLatin1(misuse) + QStringLiteral(": ") + said));
+#else
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QVERIFY2(said.contains(QStringLiteral("CallOnUiThread")), qPrintable(said));
+#endif
+    }
+}
+
+void TestBackground::aCommandGivenWhileOneRunsIsRefusedAndSaysSo()
+{
+    QWidget window;
+    window.show();
+    TestUserInterface ui;
+    CBackgroundWork work(&window);
+    CBackgroundWork other(&window);  // another window's worker: still one command at a time
+    std::atomic<bool> release{false};
+    int secondRan = 0;
+    std::vector<bool> refused;
+    WhenReady second([&] { return work.IsRunning(); },
+                     [&] {
+                         for (CBackgroundWork* w : {&work, &other}) {
+                             bool threw = false;
+                             try {
+                                 w->Run([&] { ++secondRan; });
+                             } catch (const CUserException&) {
+                                 threw = true;
+                             }
+                             refused.push_back(threw);
+                         }
+                         release = true;
+                     });
+    work.Run([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!release && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+    QVERIFY(second.Done());
+    QCOMPARE(secondRan, 0);
+    QCOMPARE(refused, (std::vector<bool>{true, true}));
+    QCOMPARE(ui.messages, (std::vector<std::string>{IDS_COMMAND_RUNNING, IDS_COMMAND_RUNNING}));
+    other.Run([&] { ++secondRan; });  // once the first has ended, the next one runs
+    QCOMPARE(secondRan, 1);
+}
+
+void TestBackground::workOfADialogReportsToItsOwnControls()
+{
+    QWidget window;
+    window.show();
+    CBackgroundWork work(&window, CBackgroundWork::Display::ownControls);
+    std::atomic<int> seen{-1};
+    connect(&work, &CBackgroundWork::ProgressChanged, &window, [&seen](int percent) { seen = percent; });
+    bool pleaseWait = true;
+    work.Run([&] {
+        pleaseWait = work.GetProgressWindow() != nullptr;
+        const std::unique_ptr<IProgressWindow> report = work.CreateProgress(CString("file"));
+        report->SetProgress(40);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (seen != 40 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+    QCOMPARE(seen.load(), 40);  // shown while the work still ran
+    QVERIFY(!pleaseWait);
 }
 
 BRELLIK_QTEST_MAIN(TestBackground)

@@ -2,6 +2,7 @@
 #include "UiTestSupport.h"
 
 #include <ChangePasswordDlg.h>
+#include <BackgroundWork.h>
 #include <HashTest.h>
 #include <PasswordDlg.h>
 #include <ProgressDlg.h>
@@ -28,6 +29,7 @@
 #include <framework/Cancel.h>
 
 #include <condition_variable>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
@@ -460,6 +462,18 @@ void TestDialogs::hashToolCancelShowsNoDigest()
     QVERIFY(!dlg.HashEdit()->text().isEmpty());
     dlg.BrowseButton()->click();
 
+    // A cancel that comes before the hash's first read closes the pipe before the piece is
+    // written: the write then fails with EPIPE, rather than SIGPIPE ending the test.
+    struct IgnoredBrokenPipe {
+        struct sigaction previous = {};
+        IgnoredBrokenPipe()
+        {
+            struct sigaction ignore = {};
+            ignore.sa_handler = SIG_IGN;
+            ::sigaction(SIGPIPE, &ignore, &previous);
+        }
+        ~IgnoredBrokenPipe() { ::sigaction(SIGPIPE, &previous, nullptr); }
+    } ignoredBrokenPipe;
     std::mutex mutex;
     std::condition_variable changed;
     bool readerOpen = false;
@@ -479,6 +493,8 @@ void TestDialogs::hashToolCancelShowsNoDigest()
     });
     bool closeWasCancel = false;
     int shownWhileHeld = -1;
+    bool onTheWorker = false;
+    QString typedWhileHeld;
     QTimer poll;
     poll.setInterval(5);
     connect(&poll, &QTimer::timeout, [&] {
@@ -489,6 +505,10 @@ void TestDialogs::hashToolCancelShowsNoDigest()
         }
         closeWasCancel = dlg.CloseButton()->text() == QStringLiteral("Cancel");
         shownWhileHeld = dlg.ProgressBar()->value();
+        // The hash is the program's running command, and the dialog still takes typing.
+        onTheWorker = CBackgroundWork::Running() != nullptr;
+        QTest::keyClicks(dlg.CompareEdit(), QStringLiteral("da39"));
+        typedWhileHeld = dlg.CompareEdit()->text();
         QTest::keyClick(&dlg, Qt::Key_Escape);
         {
             const std::lock_guard<std::mutex> lock(mutex);
@@ -501,6 +521,9 @@ void TestDialogs::hashToolCancelShowsNoDigest()
     writer.join();
     QVERIFY(cancelled);
     QVERIFY(closeWasCancel);
+    QVERIFY(onTheWorker);
+    QCOMPARE(typedWhileHeld, QStringLiteral("da39"));
+    QVERIFY(CBackgroundWork::Running() == nullptr);
     QCOMPARE(shownWhileHeld, 0);  // not the 100 % of the file before, while nothing is read yet
     QVERIFY(dlg.HashEdit()->text().isEmpty());
     QCOMPARE(dlg.ProgressBar()->value(), 0);  // a stopped hash shows no share done either

@@ -318,7 +318,8 @@ void TestMainFrame::shellAssociationIsWritten()
     TempDir dir;
     WriteWholeFile(dir / "not-a-dir", "x");
     qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir / "not-a-dir"));
-    QVERIFY(!RegisterShellFileTypes(QStringLiteral("/usr/bin/Brellik"), false));
+    // A prefix of the test's own: under a real one the installed program's files may be there.
+    QVERIFY(!RegisterShellFileTypes(QString::fromStdString(dir / "bin/Brellik"), false));
     {
         ScriptedUserInterface ui;
         CBrellikApp::Options o = HeadlessOptions();

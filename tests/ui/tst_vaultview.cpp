@@ -13,6 +13,7 @@
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QUrl>
 
 #include <algorithm>
@@ -111,6 +112,7 @@ private slots:
     void deleteInRealVaultKeepsOnlyUnselected();
     void readOnlyVaultRefusesChangesBeforeAnyQuestion();
     void dropOfTwoFilesAndAFolderAddsThemAtRoot();
+    void everyAddSaysWhatCameIn();
     void enablingFollowsRowsAndSelection();
     void folderCommandsAskWithTheirTitles();
     void openAndDragOutUsePrivateCopiesThatGoWithTheVault();
@@ -443,6 +445,35 @@ void TestVaultView::dropOfTwoFilesAndAFolderAddsThemAtRoot()
     QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(f.view->viewport(), &refused);
     QVERIFY(!refused.isAccepted());
+}
+
+void TestVaultView::everyAddSaysWhatCameIn()
+{
+    // Add File, Add Folder and a drop are one add: each saves once and reports on the status bar.
+    TempDir dir;
+    WriteWholeFile(dir / "one.txt", "1");
+    WriteWholeFile(dir / "two.txt", "22");
+    std::filesystem::create_directories(dir.path() / "tree/sub");
+    WriteWholeFile(dir / "tree/a.txt", "a");
+    WriteWholeFile(dir / "tree/sub/b.txt", "b");
+    ViewFixture f(std::make_unique<CountingDoc>());
+    f.ui.saveNames = {dir / "v.brl"};
+    f.ui.passwords = {"pw"};
+    QVERIFY(f.doc->NewDocumentFile());
+    QSignalSpy results(f.view.get(), &CBrellikView::CommandResult);
+
+    f.ui.openNameLists = {{dir / "one.txt", dir / "two.txt"}};
+    f.view->OnFileAddFile();
+    f.ui.folders = {dir / "tree"};
+    f.view->OnFileAddFolder();
+    f.view->AddDroppedPaths({QString::fromStdString(dir / "one.txt")});
+    QCOMPARE(f.counting().saves, 3);
+    QCOMPARE(results.count(), 3);
+    QCOMPARE(results[0][0].toString(), QStringLiteral("Added 2 files"));
+    QCOMPARE(results[1][0].toString(),
+             QStringLiteral("Added 2 files from %1").arg(QString::fromStdString(dir / "tree")));
+    QCOMPARE(results[2][0].toString(), QStringLiteral("Added 1 file"));
+    QCOMPARE(f.view->model()->rowCount(), 5);
 }
 
 void TestVaultView::enablingFollowsRowsAndSelection()

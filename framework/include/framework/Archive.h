@@ -38,7 +38,8 @@ public:
     void Abort();
 
     // Fixed-width values, little-endian. Storing: a value that meets fewer free bytes than its
-    // width first hands the used part over. Loading skips the fill that hand-over left.
+    // width first hands the used part over. Loading skips the fill that hand-over left, which is
+    // the padding the file gives each write (CFile::GetWritePadding): none on a plain file.
     CArchive& operator<<(BYTE v) { return PutFixed(&v, 1); }
     CArchive& operator<<(WORD v);
     CArchive& operator<<(DWORD v);
@@ -67,6 +68,7 @@ private:
 
     CFile* m_pFile;
     UINT m_nMode;
+    UINT m_nFill = 1;  // the file's write padding
     std::unique_ptr<BYTE[]> m_buffer;
     // Storing: bytes in the buffer. Loading: the bytes the writer had placed in its buffer since
     // its last hand-over, which tells where its fill lies.

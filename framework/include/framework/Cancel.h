@@ -15,3 +15,14 @@ FRAMEWORK_API int AfxGetCancelReason() noexcept;
 FRAMEWORK_API void AfxClearCancel() noexcept;
 // The progress point: throws CUserException when a cancel has been requested.
 FRAMEWORK_API void AfxCheckCancel();
+
+// The command's change is in place: the safe save has renamed the new vault over the old one, so
+// a cancel asked for from now on cannot undo it and the front end reports the change as saved.
+// Safe in a signal handler; AfxClearCancel forgets it.
+FRAMEWORK_API void AfxNoteCommitted() noexcept;
+FRAMEWORK_API bool AfxIsCommitted() noexcept;
+
+// Test seam: runs inside AfxNoteCommitted, right after the rename, so a test can act at that
+// moment. Production never installs one.
+using CommitHook = void (*)(void* context);
+FRAMEWORK_API void AfxSetCommitHook(CommitHook hook, void* context);

@@ -19,6 +19,16 @@ FRAMEWORK_API bool AfxIsValidUtf8(std::string_view text);
 // such as //TRANSLIT are refused: they would turn characters into silent look-alikes.
 FRAMEWORK_API bool AfxIsKnownCodePage(const std::string& codePage);
 
+// The Windows code pages a vault may be read in, as this says them in messages. Each encodes
+// every character it holds without a zero byte, so a password in it is never cut at a NUL.
+inline constexpr const char* kWindowsCodePages = "CP1250 to CP1258, CP874, CP932, CP936, CP949, CP950";
+
+// The name the converter is given ("CP1252") for a Windows code page named in any of its usual
+// ways, case aside: "CP1252", "1252", "Windows-1252", and the converter's other names for the
+// same table ("MS932" and "Windows-31J" for 932, "GBK" for 936, "UHC" for 949, "Big5" for
+// 950). Nothing for any other name, UTF-16 and UTF-32 above all, or when the C library lacks it.
+FRAMEWORK_API std::optional<std::string> AfxWindowsCodePage(std::string_view name);
+
 // Decodes bytes the way Windows does: a byte in 0x80-0x9F that the code page leaves unassigned
 // becomes the C1 control of the same value (so Windows-1252's 0x81, 0x8D, 0x8F, 0x90 and 0x9D
 // come back as U+0081 ... U+009D); any other byte sequence the code page cannot decode becomes

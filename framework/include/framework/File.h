@@ -66,6 +66,11 @@ public:
     // the writes that follow need not allocate as they go. Advisory: nothing fails.
     void Preallocate(ULONGLONG length);
 
+    // The unit to which every write is padded with fill (the encrypting stream: its cipher
+    // block), so that an archive reading the file knows where the fill of a hand-over lies; 1
+    // when writes are stored as they are.
+    UINT GetWritePadding() const { return m_nWritePadding; }
+
 protected:
     // Opens the descriptor for the given path; fills error and returns false on failure.
     bool OpenDescriptor(const char* fileName, UINT openFlags, CFileException* error, int extraFlags, int mode);
@@ -73,6 +78,7 @@ protected:
 
     int m_hFile = -1;
     CString m_strFileName;
+    UINT m_nWritePadding = 1;
     // Durable files start writing to disk behind the writer, every kWriteBehindStep bytes.
     bool m_bWriteBehind = false;
     ULONGLONG m_nWrittenSinceWriteBehind = 0;

@@ -53,6 +53,9 @@ public:
     // Takes the writer's lock (framework/FileLock.h) on the new file before it gets its name,
     // and keeps it open after Close for TakeCommittedHandle.
     void LockAndKeepCommitted(bool keep) { m_bKeepCommitted = keep; }
+    // The file is what the command running makes (a vault's save): a cancel asked for before the
+    // rename still drops it, and the rename notes the command's change as made (framework/Cancel.h).
+    void SetCompletesCommand(bool completes) { m_bCompletesCommand = completes; }
     // The committed file's descriptor, now the caller's; -1 when there is none.
     int TakeCommittedHandle();
     bool CommittedLocked() const { return m_bCommittedLocked; }
@@ -88,6 +91,7 @@ private:
     bool m_bHasExpected = false;
     int m_nAttributesFrom = -1;
     bool m_bKeepCommitted = false;
+    bool m_bCompletesCommand = false;
     bool m_bCommittedLocked = false;
     int m_nCommitted = -1;
 };

@@ -137,6 +137,29 @@ TEST_F(StrongDocumentTest, TheFirstSavesPromptChoosesTheFormatAndOnlyIt)
     EXPECT_FALSE(untitled.IsStrong());
 }
 
+TEST_F(StrongDocumentTest, ADocumentLeftAtItsCostsHashesAtTheFormatsOwn)
+{
+    // The one document test at the real costs: the others lower them through SetStrongKdf.
+    const std::string vault = Scratch("real-costs.brl");
+    {
+        CBrellikDoc doc;
+        ASSERT_TRUE(doc.OnNewDocument());
+        doc.SetPathName(vault.c_str(), false);
+        doc.SetNewVaultStrong(true);
+        ui.passwords = {kPassword};
+        ASSERT_TRUE(doc.AddFiles({Source("one", "one")}));
+    }
+    const std::string bytes = ReadWholeFile(vault);
+    CStrongHeader header;
+    ASSERT_EQ(CStrongHeader::Decode(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), header),
+              StrongStatus::ok);
+    EXPECT_EQ(header.m_kdf.m_nOpsLimit, kStrongDefaultKdf.m_nOpsLimit);
+    EXPECT_EQ(header.m_kdf.m_nMemKiB, kStrongDefaultKdf.m_nMemKiB);
+    CBrellikDoc reopened;
+    ASSERT_TRUE(Open(reopened, vault, kPassword));
+    EXPECT_EQ(reopened.m_files.GetSize(), 1);
+}
+
 TEST_F(StrongDocumentTest, StrongVaultsOfTheSameContentAndPasswordDiffer)
 {
     MakeVault(Scratch("one.brl"), true, kPassword);

@@ -1,10 +1,12 @@
 // The compression cores against each other and the standard stream against OpenSSL.
 #include "HashTestSupport.h"
 
+#include "cipher/Rijndael.h"
 #include "core/CpuFeatures.h"
 #include "hash/PadRule.h"
 #include "hash/ShaStream.h"
 
+#include <brellik/BrellikProviders.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
@@ -59,6 +61,15 @@ TEST(HashCores, ProviderNamesTheCoreInUse)
     const auto& f = brellik::cpu::Detected();
     EXPECT_STREQ(Sha1Provider(), !portable && f.shani ? "sha-ni" : "portable");
     EXPECT_STREQ(Sha512Provider(), !portable && f.avx2 && f.bmi2 ? "avx2" : "portable");
+}
+
+// What --version prints comes from the library, which must name the cores the rule picks.
+TEST(HashCores, LibraryNamesTheCoresItChose)
+{
+    const CBrellikProviders cores = BrellikCryptoProviders();
+    EXPECT_STREQ(cores.cipher, brellik::cipher::Provider());
+    EXPECT_STREQ(cores.sha1, Sha1Provider());
+    EXPECT_STREQ(cores.sha512, Sha512Provider());
 }
 
 template <typename Stream>

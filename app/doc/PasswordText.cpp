@@ -1,0 +1,59 @@
+// The rules every password meets.
+#include "PasswordText.h"
+
+#include <framework/UserInterface.h>
+
+#include <string>
+
+PasswordTextFault CheckPasswordText(std::string_view text)
+{
+    if (text.size() > kLongestPasswordLine)
+        return PasswordTextFault::tooLong;
+    if (text.find('\0') != std::string_view::npos)
+        return PasswordTextFault::holdsNul;
+    return PasswordTextFault::none;
+}
+
+PasswordTextFault TakePasswordLine(std::string& line)
+{
+    if (!line.empty() && line.back() == '\n') {
+        line.back() = '\0';
+        line.pop_back();
+    }
+    // The limit counts the CR, so a reader never needs a byte past limit + 1 to decide.
+    const PasswordTextFault fault = CheckPasswordText(line);
+    if (!line.empty() && line.back() == '\r') {
+        line.back() = '\0';
+        line.pop_back();
+    }
+    return fault;
+}
+
+std::string PasswordTextProblem(PasswordTextFault fault)
+{
+    switch (fault) {
+    case PasswordTextFault::none: break;
+    case PasswordTextFault::holdsNul: return "The password holds a NUL byte, which cannot be part of a password.";
+    case PasswordTextFault::tooLong:
+        return "The password is too long: a password line may have at most " + std::to_string(kLongestPasswordLine) +
+               " bytes.";
+    }
+    return std::string();
+}
+
+bool RefusePasswordText(const CString& text)
+{
+    const PasswordTextFault fault = CheckPasswordText(text.str());
+    if (fault == PasswordTextFault::none)
+        return false;
+    AfxMessageBox(CString(PasswordTextProblem(fault)), MB_OK | MB_ICONERROR);
+    return true;
+}
+
+void WipePasswordText(std::string& secret)
+{
+    volatile char* p = secret.data();
+    for (std::size_t i = 0; i < secret.size(); ++i)
+        p[i] = 0;
+    secret.clear();
+}

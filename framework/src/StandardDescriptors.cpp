@@ -1,0 +1,25 @@
+// Filling closed standard descriptors with /dev/null.
+#include "framework/StandardDescriptors.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+bool AfxOpenStandardDescriptors()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lower ones are open by now, so the lowest free number is this one.
+        const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened < 0)
+            return false;
+        if (opened != fd) {
+            const bool moved = ::dup2(opened, fd) == fd;
+            ::close(opened);
+            if (!moved)
+                return false;
+        }
+    }
+    return true;
+}
