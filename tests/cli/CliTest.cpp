@@ -213,15 +213,24 @@ TEST_F(CliTest, ListJsonGivesBothTablesWithFolderIndexes)
     const Result r = WithPassword({"list", "--json", "v.brl"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind("{\"version\": 3, \"format\": \"classic\", \"folders\": [", 0), 0u) << r.out;
-    EXPECT_NE(r.out.find("{\"index\": 0, \"name\": \"Docs\", \"path\": \"Docs\", \"parent\": -1}"), std::string::npos);
-    EXPECT_NE(r.out.find("{\"index\": 2, \"name\": \"top.txt\", \"size\": 4, \"folder\": -1}"), std::string::npos);
+    EXPECT_NE(
+        r.out.find("{\"index\": 0, \"name\": \"Docs\", \"path\": \"Docs\", \"stored_path\": \"Docs\", \"parent\": -1}"),
+        std::string::npos);
+    EXPECT_NE(r.out.find("{\"index\": 2, \"name\": \"top.txt\", \"size\": 4, \"folder\": -1, \"path\": \"top.txt\"}"),
+              std::string::npos);
     std::smatch sub, bin;
     ASSERT_TRUE(std::regex_search(
-        r.out, sub, std::regex(R"re(\{"index": (\d), "name": "Sub", "path": "Docs\\\\Sub", "parent": 0\})re")))
+        r.out, sub,
+        std::regex(
+            R"re(\{"index": (\d), "name": "Sub", "path": "Docs/Sub", "stored_path": "Docs\\\\Sub", "parent": 0\})re")))
         << r.out;
-    ASSERT_TRUE(std::regex_search(r.out, bin, std::regex(R"re("name": "b.bin", "size": 5000, "folder": (\d)\})re")));
+    ASSERT_TRUE(std::regex_search(
+        r.out, bin, std::regex(R"re("name": "b.bin", "size": 5000, "folder": (\d), "path": "Docs/Sub/b.bin"\})re")))
+        << r.out;
     EXPECT_EQ(sub[1].str(), bin[1].str());
-    EXPECT_NE(r.out.find("\"name\": \"Empty\", \"path\": \"Docs\\\\Empty\", \"parent\": 0}"), std::string::npos);
+    EXPECT_NE(
+        r.out.find("\"name\": \"Empty\", \"path\": \"Docs/Empty\", \"stored_path\": \"Docs\\\\Empty\", \"parent\": 0}"),
+        std::string::npos);
     EXPECT_EQ(r.out.substr(r.out.size() - 3), "]}\n");
 }
 
@@ -761,8 +770,12 @@ TEST_F(CliTest, DeepFoldersListAndExtractWithTheirOwnPaths)
                 tail);
         }
         const Result json = WithPassword({"list", vault, "--json"});
-        EXPECT_NE(json.out.find("\"path\": \"" + std::regex_replace(stored, std::regex(R"(\\)"), R"(\\)") + "\""),
-                  std::string::npos);
+        EXPECT_NE(
+            json.out.find("\"stored_path\": \"" + std::regex_replace(stored, std::regex(R"(\\)"), R"(\\)") + "\""),
+            std::string::npos);
+        // The path as the text listing shows it, for the folder and for a file in it.
+        EXPECT_NE(json.out.find("\"path\": \"" + shown + "\""), std::string::npos) << json.out;
+        EXPECT_NE(json.out.find("\"path\": \"" + shown + "/f4\"}"), std::string::npos) << json.out;
 
         const fs::path out = dir / ("out" + std::to_string(version));
         fs::create_directories(out);
@@ -836,6 +849,49 @@ TEST_F(CliTest, UsageErrorsGiveStatusTwo)
         EXPECT_FALSE(r.err.empty());
     }
     EXPECT_FALSE(fs::exists(dir / "-"));
+}
+
+TEST_F(CliTest, OptionErrorsKeepTheirMessagesAndStatus)
+{
+    Write("pw", "secret\n");
+    const std::string more = " (see brellik-cli --help)\n";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{"list", "v.brl", "--bogus"}, 2, "brellik-cli: unrecognised option '--bogus'" + more},
+        {{"list", "--bogus=3", "v.brl"}, 2, "brellik-cli: unrecognised option '--bogus'" + more},
+        {{"list", "v.brl", "-qx"}, 2, "brellik-cli: unrecognised option '-x'" + more},
+        {{"list", "-5", "v.brl"}, 2, "brellik-cli: unrecognised option '-5'" + more},
+        {{"list", "v.brl", "--password-file"}, 2, "brellik-cli: option '--password-file' needs a value" + more},
+        {{"extract", "v.brl", "0", "-qo"}, 2, "brellik-cli: option '-o' needs a value" + more},
+        {{"list", "--json=1", "v.brl"}, 2, "brellik-cli: option '--json' takes no value" + more},
+        {{"frobnicate", "v.brl"}, 2, "brellik-cli: unknown command 'frobnicate'" + more},
+        {{"list", "v.brl", "--codepage", "CP1"},
+         2,
+         "brellik-cli: list: --codepage takes a Windows code page (CP1250 to CP1258, CP874, CP932, CP936, CP949, "
+         "CP950), not 'CP1'" +
+             more},
+        {{"list", "v.brl", "--overwrite"}, 2, "brellik-cli: list: option '--overwrite' does not apply" + more},
+        {{"--json"}, 2, "brellik-cli: option '--json' needs a command" + more},
+        // "--output=" is the empty value, not the next word.
+        {{"extract", "v.brl", "0", "--output=", "--password-file", "pw"},
+         2,
+         "brellik-cli: extract: missing -o DEST (see brellik-cli extract --help)\n"},
+        // After "--" a word is an operand however it looks.
+        {{"hash", "--", "--sha1"}, 1, "brellik-cli: --sha1: No such file or directory\n"},
+        {{"hash", "pw", "--", "-5"}, 1, "brellik-cli: -5: No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args)
+            shown += a + " ";
+        SCOPED_TRACE(shown);
+        const Result r = Cli(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+    }
 }
 
 TEST_F(CliTest, FailuresGiveStatusOneAndNameTheFile)
