@@ -12,7 +12,7 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libqt6svg6 qt6
 if [ "$purpose" = test ]; then
   packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl
              clang libclang-rt-14-dev libtsan2 xvfb xauth 7zip
-             dpkg-dev fakeroot lintian desktop-file-utils clang-format)
+             dpkg-dev fakeroot lintian desktop-file-utils clang-format clang-tidy)
 fi
 
 missing=()

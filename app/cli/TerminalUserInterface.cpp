@@ -357,7 +357,7 @@ int CTerminalUserInterface::AskQuestion(const CString& text, UINT type)
     const int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         // Nobody to answer: the question becomes an error and the cautious answer.
-        const std::string t = text.str();
+        const std::string& t = text.str();
         static const std::string lead = "The file ";
         static const std::string tail = " already exists.";
         const std::size_t end = t.find(tail);

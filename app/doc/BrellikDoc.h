@@ -172,8 +172,10 @@ private:
     // Measures new files again and builds the table a store writes, without deleted records.
     void CollectPendingFiles();
     // Extraction below a folder handle; false with m_strLastError set when refused or failed.
+    // freeDescriptors, when given, closes held handles (not dir) once the process has run out of
+    // descriptors, and tells whether it closed any, so the output is tried again.
     bool ExtractInto(int index, const CDirectoryHandle& dir, const CString& name, const CString& shownPath,
-                     bool replace);
+                     bool replace, const std::function<bool()>& freeDescriptors = {});
     bool CopyRecordTo(int index, CFile& out, const CString& label);
     bool CopyStoredRecord(int index, CFile& out, LONGLONG offset, IProgressWindow& progress);
     bool CopyNewRecord(int index, CFile& out, IProgressWindow& progress);
@@ -187,6 +189,9 @@ private:
     void CopyStoredContent(const CString& name, ULONGLONG padded, CBrellikFile& stream);
     void ReencryptStoredContent(int index, ULONGLONG padded, CBrellikFile& stream);
     [[noreturn]] void FailChangedFile(const CString& path);
+    // Opens a new file's source for a save; one that cannot be opened, or that is no longer a
+    // regular file, is reported and the save given up.
+    void OpenSourceForSave(CFile& source, const CString& path);
     void ReportSkippedAdds();
     static CString JoinChild(const CString& folder, const CString& name);
     bool AddFolderTree(const CString& path, int parent, std::set<std::pair<ULONGLONG, ULONGLONG>>& visited);

@@ -14,6 +14,8 @@
 #include <framework/OutputFile.h>
 #include <framework/UserInterface.h>
 
+#include <cerrno>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -98,7 +100,7 @@ BOOL CBrellikDoc::ExtractFileTo(int index, CFile& out, const CString& label)
 }
 
 bool CBrellikDoc::ExtractInto(int index, const CDirectoryHandle& dir, const CString& name, const CString& shownPath,
-                              bool replace)
+                              bool replace, const std::function<bool()>& freeDescriptors)
 {
     m_strLastError.Empty();
     const bool stored = m_files[index].m_strSourcePath.IsEmpty();
@@ -113,9 +115,14 @@ bool CBrellikDoc::ExtractInto(int index, const CDirectoryHandle& dir, const CStr
     }
     COutputFile out;
     CFileException error;
-    const COutputFile::Refusal refusal =
-        out.Create(dir, name, replace ? COutputFile::Existing::replace : COutputFile::Existing::refuse,
-                   ExtractionInputs(index), &error);
+    const auto create = [&] {
+        return out.Create(dir, name, replace ? COutputFile::Existing::replace : COutputFile::Existing::refuse,
+                          ExtractionInputs(index), &error);
+    };
+    COutputFile::Refusal refusal = create();
+    if (refusal == COutputFile::Refusal::system && (error.m_lOsError == EMFILE || error.m_lOsError == ENFILE) &&
+        freeDescriptors && freeDescriptors())
+        refusal = create();
     if (refusal != COutputFile::Refusal::none) {
         m_strLastError = RefusalText(refusal, shownPath, error);
         return false;
@@ -204,7 +211,7 @@ bool CBrellikDoc::CopyNewRecord(int index, CFile& out, IProgressWindow& progress
     const CFileData& record = m_files[index];
     CFile source;
     CFileException error;
-    if (!source.Open(record.m_strSourcePath, CFile::modeRead | CFile::typeBinary, &error)) {
+    if (!source.OpenRegularFile(record.m_strSourcePath, &error)) {
         m_strLastError = PrintableName(error.GetErrorMessage());
         return false;
     }
@@ -251,6 +258,26 @@ BOOL CBrellikDoc::ExtractAll(const CString& targetFolder, BOOL createVaultFolder
     // What a killed run left: here now, in each folder below as it is reached.
     (void)COutputFile::RemoveStalePartials(base);
 
+    // The vault is opened before the folders take their descriptors.
+    bool hasStored = false;
+    for (const CFileData& f : m_files)
+        hasStored = hasStored || f.m_strSourcePath.IsEmpty();
+    ReaderScope scope(*this);
+    if (hasStored) {
+        if (!OpenVaultReader()) {
+            AfxMessageBox(AfxFormat("The vault %s cannot be read: %s", PrintableName(m_strPathName).GetString(),
+                                    m_strReaderError.GetString()),
+                          MB_OK | MB_ICONERROR);
+            return FALSE;
+        }
+        m_heldOffsets = ComputeBlockOffsets();
+        m_bReaderHeld = true;
+    }
+    struct HeldReset {
+        bool& held;
+        ~HeldReset() { held = false; }
+    } heldReset{m_bReaderHeld};
+
     std::vector<CString> leftOut;
     std::vector<CString> notFollowed;
     std::vector<CString> failed;
@@ -292,25 +319,6 @@ BOOL CBrellikDoc::ExtractAll(const CString& targetFolder, BOOL createVaultFolder
             renamed.push_back("folder " + PrintableName(paths.Path(i)) + " as " + PrintableName(hostPathOf(i)));
     }
 
-    bool hasStored = false;
-    for (const CFileData& f : m_files)
-        hasStored = hasStored || f.m_strSourcePath.IsEmpty();
-    ReaderScope scope(*this);
-    if (hasStored) {
-        if (!OpenVaultReader()) {
-            AfxMessageBox(AfxFormat("The vault %s cannot be read: %s", PrintableName(m_strPathName).GetString(),
-                                    m_strReaderError.GetString()),
-                          MB_OK | MB_ICONERROR);
-            return FALSE;
-        }
-        m_heldOffsets = ComputeBlockOffsets();
-        m_bReaderHeld = true;
-    }
-    struct HeldReset {
-        bool& held;
-        ~HeldReset() { held = false; }
-    } heldReset{m_bReaderHeld};
-
     int extracted = 0;
     for (int i = 0; i < m_files.GetSize(); ++i) {
         const CFileData& record = m_files[i];
@@ -349,7 +357,7 @@ BOOL CBrellikDoc::ExtractAll(const CString& targetFolder, BOOL createVaultFolder
         // One file that cannot be written (a folder in its place, a full disk) must not end the
         // extraction of the others; the report at the end names it.
         try {
-            if (ExtractInto(i, *dir, hostName, path, replace))
+            if (ExtractInto(i, *dir, hostName, path, replace, [&] { return folders.Release(folder); }))
                 ++extracted;
             else
                 failed.push_back(FailureLine(PrintableName(path), m_strLastError));

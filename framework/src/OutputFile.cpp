@@ -3,6 +3,7 @@
 #include "framework/OutputFile.h"
 
 #include "framework/Exceptions.h"
+#include "framework/HostFile.h"
 #include "framework/TemporaryFile.h"
 
 #include <cerrno>
@@ -92,8 +93,8 @@ void COutputFile::Close()
         return;
     }
     try {
-        if (::fchmod(m_hFile, m_nMode) != 0)
-            ThrowErrno(errno, m_strName);
+        if (const int err = AfxSetFileMode(m_hFile, m_nMode); err != 0)
+            ThrowErrno(err, m_strName);
         if (const int err = m_temp.Commit(m_strName, m_existing == Existing::replace); err != 0)
             ThrowErrno(err, m_strName);
     } catch (...) {

@@ -15,6 +15,7 @@
 #include <regex>
 #include <set>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -35,10 +36,16 @@ struct Result {
     std::string err;
 };
 
+// A resource limit the child runs under, as `ulimit` would set it.
+struct Limit {
+    int resource;
+    rlim_t soft;
+};
+
 // Runs program (found on PATH unless it holds a '/') with args in cwd, stdin fed from text.
 // setsid leaves the child without a controlling terminal, so nothing can wait for a person.
 Result Spawn(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-             const std::string& stdinText)
+             const std::string& stdinText, const std::vector<Limit>& limits = {})
 {
     const TempDir io;
     WriteWholeFile(io / "in", stdinText);
@@ -61,7 +68,19 @@ Result Spawn(const std::string& program, const std::vector<std::string>& args, c
 
     Result r;
     pid_t pid = 0;
+    // The child inherits the limits; this process holds them only while it starts the child.
+    std::vector<std::pair<int, rlimit>> saved;
+    for (const Limit& l : limits) {
+        rlimit now{};
+        ::getrlimit(l.resource, &now);
+        saved.emplace_back(l.resource, now);
+        rlimit low = now;
+        low.rlim_cur = l.soft;
+        ::setrlimit(l.resource, &low);
+    }
     const int rc = posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+    for (const auto& [resource, was] : saved)
+        ::setrlimit(resource, &was);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (rc != 0)
@@ -112,9 +131,10 @@ protected:
     }
 
     // Runs brellik-cli in the scratch directory.
-    Result Cli(const std::vector<std::string>& args, const std::string& stdinText = "")
+    Result Cli(const std::vector<std::string>& args, const std::string& stdinText = "",
+               const std::vector<Limit>& limits = {})
     {
-        return Spawn(BRELLIK_CLI_PATH, args, dir.path().string(), stdinText);
+        return Spawn(BRELLIK_CLI_PATH, args, dir.path().string(), stdinText, limits);
     }
     // The same with the right password, given after the operands.
     Result WithPassword(std::vector<std::string> args)
@@ -830,6 +850,30 @@ TEST_F(CliTest, FailuresGiveStatusOneAndNameTheFile)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "brellik-cli: nothing-here: No such file or directory\n");
     EXPECT_EQ(Lines(WithPassword({"list", "v.brl"}).out).size(), 2u);
+}
+
+TEST_F(CliTest, FileSizeLimitFailsTheSaveWithAMessageAndKeepsTheVault)
+{
+    // Under `ulimit -f` a write past the limit fails (EFBIG) like a full disk, for either format;
+    // no signal ends the program without a word.
+    Write("small", "small");
+    Write("big", Bytes(300000, 5));
+    for (const bool strong : {false, true}) {
+        SCOPED_TRACE(strong ? "strong" : "classic");
+        const std::string vault = strong ? "s.brl" : "c.brl";
+        std::vector<std::string> first{"add", vault, "small", "--password-file", "pw"};
+        if (strong)
+            first.push_back("--strong");
+        ASSERT_EQ(Cli(first).status, 0);
+        const std::string before = Read(vault);
+        const Result r = Cli({"add", vault, "big", "--password-file", "pw"}, "", {{RLIMIT_FSIZE, 100 * 1024}});
+        EXPECT_EQ(r.status, 1) << r.err;
+        ExpectErrorLines(r);
+        EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+        EXPECT_EQ(Read(vault), before);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), strong ? 6 : 5)
+            << "nothing left beside the vault";
+    }
 }
 
 TEST_F(CliTest, DoubleDashEndsTheOptions)
