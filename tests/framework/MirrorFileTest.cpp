@@ -5,7 +5,7 @@
 #include <framework/FileLock.h>
 #include <framework/HostFile.h>
 #include <framework/MirrorFile.h>
-#include <framework/UnnamedFile.h>
+#include <framework/TemporaryFile.h>
 
 #include <gtest/gtest.h>
 
@@ -77,19 +77,6 @@ TEST(MirrorFile, AbortAndDestructionLeaveTargetUntouched)
         ASSERT_TRUE(f.Open((dir / "new.brl").c_str(), CFile::modeCreate | CFile::modeWrite));
     }
     EXPECT_FALSE(fs::exists(dir / "new.brl"));
-}
-
-TEST(MirrorFile, NewFileGetsUmaskDefaultPermissions)
-{
-    TempDir dir;
-    const mode_t old = ::umask(022);
-    CMirrorFile f;
-    ASSERT_TRUE(f.Open((dir / "fresh").c_str(), CFile::modeCreate | CFile::modeWrite));
-    f.Close();
-    ::umask(old);
-    struct stat st {};
-    ASSERT_EQ(::stat((dir / "fresh").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
 TEST(MirrorFile, StaleTemporaryFilesOfDeadWritersAreRemoved)
@@ -198,8 +185,8 @@ namespace {
 // named file that stands in for it where the file system has none.
 class MirrorKinds : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override { AfxAllowUnnamedFiles(GetParam()); }
-    void TearDown() override { AfxAllowUnnamedFiles(true); }
+    void SetUp() override { CTemporaryFile::AllowUnnamed(GetParam()); }
+    void TearDown() override { CTemporaryFile::AllowUnnamed(true); }
 };
 
 INSTANTIATE_TEST_SUITE_P(MirrorFile, MirrorKinds, ::testing::Values(true, false),

@@ -5,6 +5,7 @@
 #include "framework/Exceptions.h"
 #include "framework/File.h"
 #include "framework/FileIdentity.h"
+#include "framework/TemporaryFile.h"
 
 // Why a commit refused to replace its target; nothing was changed.
 class FRAMEWORK_API CCommitException : public CFileException {
@@ -66,11 +67,11 @@ public:
     // The temporary file's path while a creation is in progress, else empty. An unnamed
     // temporary file has none.
     const CString& GetMirrorPath() const { return m_strMirrorName; }
-    bool IsUnnamed() const { return m_bUnnamed; }
+    bool IsUnnamed() const { return m_temp.IsUnnamed(); }
 
     // Every temporary file the safe save names carries this marker in its name, so a leftover
     // one can never be taken for a finished file.
-    static constexpr const char* kMirrorMarker = ".brellik-partial-";
+    static constexpr const char* kMirrorMarker = CTemporaryFile::kMarker;
 
     // Removes leftover temporary files of the given target (from a crash) that no live process
     // is writing. Returns the count removed. It lists the target's directory, so callers use it
@@ -80,14 +81,13 @@ public:
 private:
     void DiscardMirror();
     void KeepAttributes();
-    void CommitNamed(bool replace);
-    void CommitUnnamed(bool replace);
+    void Commit(bool replace);
     [[noreturn]] void Fail(int err);
     [[noreturn]] void Refuse(CCommitException::Reason reason, int err, const CString& detail = CString());
 
+    CTemporaryFile m_temp;
     CString m_strMirrorName;
     bool m_bCreating = false;
-    bool m_bUnnamed = false;
     bool m_bDurable = true;
     bool m_bInPlace = false;  // created under the target's name: nothing to rename
     FileIdentity m_expected;
