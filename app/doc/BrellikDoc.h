@@ -163,8 +163,10 @@ public:
 
     // Extraction below a folder handle under name, shown as shownPath; false with the last
     // outcome set when refused or failed.
+    // freeDescriptors, when given, closes held handles (not dir) once the process has run out of
+    // descriptors, and tells whether it closed any, so the output is tried again.
     bool ExtractInto(int index, const CDirectoryHandle& dir, const CString& name, const CString& shownPath,
-                     bool replace);
+                     bool replace, const std::function<bool()>& freeDescriptors = {});
     // One vault reader for the files of a batch, with the block offsets read once; false (the
     // last outcome set) when the vault cannot be read.
     bool HoldVaultReader();
@@ -201,6 +203,9 @@ private:
     void CopyStoredContent(const CString& name, ULONGLONG padded, CBrellikFile& stream);
     void ReencryptStoredContent(int index, ULONGLONG padded, CBrellikFile& stream);
     [[noreturn]] void FailChangedFile(const CString& path);
+    // Opens a new file's source for a save; one that cannot be opened, or that is no longer a
+    // regular file, is reported and the save given up.
+    void OpenSourceForSave(CFile& source, const CString& path);
     void ReportSkippedAdds();
     void SkipAdd(const CString& path, const CString& problem);
     static CString JoinChild(const CString& folder, const CString& name);

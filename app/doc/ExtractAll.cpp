@@ -107,11 +107,7 @@ BOOL CBrellikDoc::ExtractAll(const CString& targetFolder, BOOL createVaultFolder
     // What a killed run left: here now, in each folder below as it is reached.
     (void)COutputFile::RemoveStalePartials(base);
 
-    CExtractReport report;
-    CHostFolderPaths paths(*this, basePath);
-    CExtractFolders folders(m_folders, m_nDerivedFolderPaths, base);
-    MakeFolders(m_folders, folders, paths, report);
-
+    // The vault is opened before the folders take their descriptors.
     bool hasStored = false;
     for (const CFileData& f : m_files)
         hasStored = hasStored || f.m_strSourcePath.IsEmpty();
@@ -120,6 +116,11 @@ BOOL CBrellikDoc::ExtractAll(const CString& targetFolder, BOOL createVaultFolder
         AfxReportOutcome(unreadable);
         return FALSE;
     }
+
+    CExtractReport report;
+    CHostFolderPaths paths(*this, basePath);
+    CExtractFolders folders(m_folders, m_nDerivedFolderPaths, base);
+    MakeFolders(m_folders, folders, paths, report);
 
     CExtractEngine engine(*this, report, CExtractEngine::Question::yesNo);
     for (int i = 0; i < m_files.GetSize(); ++i) {
@@ -139,7 +140,8 @@ BOOL CBrellikDoc::ExtractAll(const CString& targetFolder, BOOL createVaultFolder
             continue;
         }
         try {
-            engine.Extract(i, *dir, hostFolder, paths.StoredPath(folder, m_files[i].m_strName));
+            engine.Extract(i, *dir, hostFolder, paths.StoredPath(folder, m_files[i].m_strName),
+                           [&] { return folders.Release(folder); });
         } catch (const CUserException&) {
             if (!AfxIsCancelRequested())
                 throw;

@@ -64,7 +64,7 @@ CExtractEngine::Step CExtractEngine::Decide(const CDirectoryHandle& dir, const C
 }
 
 CExtractEngine::Step CExtractEngine::Extract(int index, const CDirectoryHandle& dir, const CString& folderShown,
-                                             const CString& storedPath)
+                                             const CString& storedPath, const std::function<bool()>& freeDescriptors)
 {
     const CString& stored = m_doc.m_files[index].m_strName;
     if (!IsSafeEntryName(stored)) {
@@ -81,7 +81,7 @@ CExtractEngine::Step CExtractEngine::Extract(int index, const CDirectoryHandle& 
     // One file that cannot be written (a folder in its place, a full disk) must not end the
     // extraction of the others; the report at the end names it.
     try {
-        if (!m_doc.ExtractInto(index, dir, name, path, replace)) {
+        if (!m_doc.ExtractInto(index, dir, name, path, replace, freeDescriptors)) {
             m_report.Failed(path, m_doc.GetLastOutcome());
             return Step::failed;
         }

@@ -10,6 +10,8 @@
 #include <framework/DirectoryHandle.h>
 #include <framework/Outcome.h>
 
+#include <functional>
+
 // Opens the folder an extraction writes into, never through a link at its end. Fails with the
 // outcome to tell: the folder is missing, not a folder, or cannot be opened. subject names the
 // file the failure is told of (the folder, or the file to go in it).
@@ -27,7 +29,9 @@ public:
     // Extracts record index into dir, shown as folderShown, under its stored name; storedPath
     // names the entry in the report. A file error is reported and the next file may follow;
     // a cancel passes out.
-    Step Extract(int index, const CDirectoryHandle& dir, const CString& folderShown, const CString& storedPath);
+    // freeDescriptors closes other held handles when the process has run out of descriptors.
+    Step Extract(int index, const CDirectoryHandle& dir, const CString& folderShown, const CString& storedPath,
+                 const std::function<bool()>& freeDescriptors = {});
     int Extracted() const { return m_nExtracted; }
 
 private:

@@ -10,7 +10,9 @@
 #include <framework/OutputFile.h>
 #include <framework/UserInterface.h>
 
+#include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -109,7 +111,7 @@ BOOL CBrellikDoc::ExtractFileTo(int index, CFile& out, const CString& label)
 }
 
 bool CBrellikDoc::ExtractInto(int index, const CDirectoryHandle& dir, const CString& name, const CString& shownPath,
-                              bool replace)
+                              bool replace, const std::function<bool()>& freeDescriptors)
 {
     m_lastOutcome = COutcome();
     const bool stored = m_files[index].m_strSourcePath.IsEmpty();
@@ -121,9 +123,14 @@ bool CBrellikDoc::ExtractInto(int index, const CDirectoryHandle& dir, const CStr
     }
     COutputFile out;
     CFileException error;
-    const COutputFile::Refusal refusal =
-        out.Create(dir, name, replace ? COutputFile::Existing::replace : COutputFile::Existing::refuse,
-                   ExtractionInputs(index), &error);
+    const auto create = [&] {
+        return out.Create(dir, name, replace ? COutputFile::Existing::replace : COutputFile::Existing::refuse,
+                          ExtractionInputs(index), &error);
+    };
+    COutputFile::Refusal refusal = create();
+    if (refusal == COutputFile::Refusal::system && (error.m_lOsError == EMFILE || error.m_lOsError == ENFILE) &&
+        freeDescriptors && freeDescriptors())
+        refusal = create();
     if (refusal != COutputFile::Refusal::none)
         return Fail(Refused(refusal, shownPath, error));
     if (!CopyRecordTo(index, out, shownPath))
@@ -224,7 +231,7 @@ bool CBrellikDoc::CopyNewRecord(int index, CFile& out, IProgressWindow& progress
     const CFileData& record = m_files[index];
     CFile source;
     CFileException error;
-    if (!source.Open(record.m_strSourcePath, CFile::modeRead | CFile::typeBinary, &error))
+    if (!source.OpenRegularFile(record.m_strSourcePath, &error))
         return Fail(AfxOutcome(OutcomeKind::failed, OutcomeSubject::entry, record.m_strSourcePath,
                                PrintableName(error.GetErrorMessage()), CString(std::strerror(error.m_lOsError))));
     const ULONGLONG total = source.GetLength();

@@ -48,7 +48,7 @@ CString CBrellikDoc::MakePrivateCopy(int index, bool readOnly)
         return CString();
     }
     // The copy keeps the stored name, so the desktop picks the application by its extension.
-    const CString path = JoinHostPath(folder, SafeProposedName(m_files[index].m_strName));
+    CString path = JoinHostPath(folder, SafeProposedName(m_files[index].m_strName));
     if (!ExtractFile(index, path)) {
         m_privateCopies.Remove(folder);
         return CString();

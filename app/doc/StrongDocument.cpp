@@ -250,12 +250,7 @@ void CBrellikDoc::WriteStrongContent(int index, const CStrongBlockRef& ref, CFil
 {
     const CFileData& record = m_files[index];
     CFile source;
-    if (!source.Open(record.m_strSourcePath, CFile::modeRead | CFile::typeBinary)) {
-        AfxMessageBox(
-            AfxFormat("The file %s cannot be opened, so the vault was not saved.", record.m_strSourcePath.GetString()),
-            MB_OK | MB_ICONERROR);
-        AfxThrowUserException();
-    }
+    OpenSourceForSave(source, record.m_strSourcePath);
     auto progress = AfxGetUserInterface().CreateProgress(record.m_strSourcePath);
     if (!WriteStrongBlock(source, ref, m_pStrong->m_key, out,
                           [&](ULONGLONG done) { progress->SetProgress(Percent(done, record.m_nSize)); }))

@@ -6,6 +6,7 @@
 #include "FileAttributes.h"
 #include "framework/Cancel.h"
 #include "framework/FileLock.h"
+#include "framework/HostFile.h"
 #include "framework/UnnamedFile.h"
 
 #include <atomic>
@@ -37,7 +38,8 @@ SplitPath Split(const std::string& path)
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-// The target a save replaces: a symbolic link's destination, so the link itself survives.
+// The target a save replaces: a symbolic link's destination, so the link itself survives. A
+// link that leads nowhere cannot be saved through.
 std::string ResolveTarget(const char* fileName)
 {
     struct stat st {};
@@ -45,6 +47,12 @@ std::string ResolveTarget(const char* fileName)
         char resolved[PATH_MAX];
         if (::realpath(fileName, resolved) != nullptr)
             return resolved;
+        if (errno == ENOENT) {
+            char to[PATH_MAX];
+            const ssize_t n = ::readlink(fileName, to, sizeof to - 1);
+            to[n < 0 ? 0 : n] = '\0';
+            throw CCommitException(CCommitException::danglingLink, ENOENT, CString(fileName), CString(to));
+        }
     }
     return fileName;
 }
@@ -120,6 +128,10 @@ CString CCommitException::GetErrorMessage() const
     case cannotKeepAttributes:
         return AfxFormat("%s was not saved: the new file could not keep the old one's %s (%s). Nothing was changed.",
                          file, m_strDetail.GetString(), why.GetString());
+    case danglingLink:
+        return AfxFormat("%s is a symbolic link to %s, which does not exist, so it was not saved. Save under "
+                         "another name, or remove the link.",
+                         file, m_strDetail.GetString());
     case cannotReplace:
         return AfxFormat("%s cannot be replaced (%s): it is a mount point of its own or lies on another file "
                          "system than its folder. Nothing was changed; save under another name instead.",
@@ -281,14 +293,14 @@ void CMirrorFile::KeepAttributes()
             // A file this process may replace but not read, or a plain copy: its mode only.
             if (opened >= 0)
                 ::close(opened);
-            if (::fchmod(m_hFile, st.st_mode & 07777) != 0)
-                Fail(errno);
+            if (const int err = AfxSetFileMode(m_hFile, st.st_mode & 07777); err != 0)
+                Fail(err);
             return;
         }
     }
     if (from < 0) {
-        if (::fchmod(m_hFile, DefaultMode()) != 0)
-            Fail(errno);
+        if (const int err = AfxSetFileMode(m_hFile, DefaultMode()); err != 0)
+            Fail(err);
         return;
     }
     std::string part;

@@ -3,6 +3,7 @@
 #include "framework/OutputFile.h"
 
 #include "framework/Exceptions.h"
+#include "framework/HostFile.h"
 
 #include <atomic>
 #include <cerrno>
@@ -162,8 +163,8 @@ void COutputFile::Close()
         return;
     }
     try {
-        if (::fchmod(m_hFile, m_nMode) != 0)
-            ThrowErrno(errno, m_strName);
+        if (const int err = AfxSetFileMode(m_hFile, m_nMode); err != 0)
+            ThrowErrno(err, m_strName);
         if (m_strTemporary.empty()) {
             // linkat never replaces: a name that appeared meanwhile stays. A new name needs no
             // temporary one, so a kill leaves nothing behind.

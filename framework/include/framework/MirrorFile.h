@@ -14,6 +14,7 @@ public:
         appearedMeanwhile,     // a first save found a file at its name
         cannotKeepAttributes,  // owner, group, an extended attribute or the mode could not be kept
         cannotReplace,         // the target cannot be renamed over (a mount point, another file system)
+        danglingLink,          // the target is a symbolic link to nothing (the detail: where it points)
     };
     CCommitException(Reason reason, int error, const CString& fileName, const CString& detail = CString());
     CString GetErrorMessage() const override;
@@ -28,6 +29,8 @@ public:
     CMirrorFile() = default;
     ~CMirrorFile() override;
 
+    // A creation whose name is a symbolic link pointing nowhere is refused at once with a
+    // CCommitException (danglingLink): neither the link nor a file at its destination is made.
     BOOL Open(const char* fileName, UINT openFlags, CFileException* error = nullptr) override;
     void Abort() override;
     void Close() override;

@@ -6,6 +6,8 @@
 #include <framework/Exceptions.h>
 
 #include <cstring>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -305,6 +307,82 @@ TEST_F(ExtractTest, DeepChainWithFilesInReverseOrderComesOutWhole)
         ASSERT_EQ(ReadWholeFile((at / ("f" + std::to_string(i))).string()), "c" + std::to_string(i)) << i;
     }
     EXPECT_EQ(TreeOf(Scratch("out")).size(), 2u * kLevels);
+}
+
+// Lowers this process's limit of open files while it lives.
+class OpenFileLimit {
+public:
+    explicit OpenFileLimit(rlim_t most)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        rlimit low = m_saved;
+        low.rlim_cur = most;
+        m_bSet = ::setrlimit(RLIMIT_NOFILE, &low) == 0;
+    }
+    ~OpenFileLimit()
+    {
+        if (m_bSet)
+            ::setrlimit(RLIMIT_NOFILE, &m_saved);
+    }
+    OpenFileLimit(const OpenFileLimit&) = delete;
+    OpenFileLimit& operator=(const OpenFileLimit&) = delete;
+    bool IsSet() const { return m_bSet; }
+
+private:
+    rlimit m_saved{};
+    bool m_bSet = false;
+};
+
+TEST_F(ExtractTest, ManyFoldersExtractUnderALowLimitOfOpenFiles)
+{
+    // Under `ulimit -n 30` the handles kept of recent folders must leave room for the vault
+    // and each output; a side-by-side tree and a deep chain reach them in both ways.
+    constexpr int kFolders = 100;
+    std::vector<Folder> side;
+    std::vector<Entry> sideFiles;
+    std::vector<Folder> chain;
+    std::vector<Entry> chainFiles;
+    for (int i = 0; i < kFolders; ++i) {
+        side.push_back({"d" + std::to_string(i), "d" + std::to_string(i), -1});
+        sideFiles.push_back({"f", "c" + std::to_string(i), i});
+        chain.push_back({"d" + std::to_string(i), "", i - 1});
+        chainFiles.push_back({"f", "c" + std::to_string(kFolders - 1 - i), kFolders - 1 - i});
+    }
+    SaveHandMadeVault(Scratch("side.brl"), sideFiles, side);
+    WriteVersion2Vault(Scratch("chain.brl"), chainFiles, chain);
+    // With few descriptors left (others held elsewhere in the process), even the few kept
+    // handles run out: they are let go and the open tried again.
+    const std::vector<std::pair<std::string, int>> cases = {{"side", 0}, {"chain", 0}, {"side", 8}, {"chain", 8}};
+    for (const auto& [name, left] : cases) {
+        SCOPED_TRACE(name + (left ? " with " + std::to_string(left) + " descriptors left" : std::string()));
+        CBrellikDoc doc;
+        OpenVault(doc, Scratch(name + ".brl"));
+        const fs::path out = dir.path() / (name + "-out" + std::to_string(left));
+        fs::create_directory(out);
+        ui.events.clear();
+        {
+            OpenFileLimit limit(30);
+            ASSERT_TRUE(limit.IsSet());
+            std::vector<int> held;
+            for (int fd; left != 0 && (fd = ::dup(0)) >= 0;)
+                held.push_back(fd);
+            for (int i = 0; i < left && !held.empty(); ++i) {
+                ::close(held.back());
+                held.pop_back();
+            }
+            const BOOL extracted = doc.ExtractAll(out.c_str(), FALSE);
+            for (const int fd : held)
+                ::close(fd);
+            ASSERT_TRUE(extracted);
+        }
+        EXPECT_EQ(ui.Count("message"), 0) << (ui.Count("message") ? ui.Texts("message")[0] : "");
+        EXPECT_EQ(TreeOf(out).size(), 2u * kFolders);
+        fs::path at = out;
+        for (int i = 0; i < kFolders; ++i) {
+            const fs::path folder = name == "side" ? out / ("d" + std::to_string(i)) : (at /= "d" + std::to_string(i));
+            ASSERT_EQ(ReadWholeFile((folder / "f").string()), "c" + std::to_string(i)) << i;
+        }
+    }
 }
 
 TEST_F(ExtractTest, UnsavedRecordsHaveNoBlockAndComeFromTheirSource)
