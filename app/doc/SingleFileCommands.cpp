@@ -52,8 +52,7 @@ bool CBrellikDoc::CreateToolOutput(COutputFile& out, const CString& path, const 
     bool replace = m_existingFilePolicy == ExistingFilePolicy::overwrite;
     if (!replace && (there == OutputTarget::regular || there == OutputTarget::symbolicLink)) {
         if (m_existingFilePolicy == ExistingFilePolicy::skip ||
-            AfxMessageBox(AfxFormat("The file %s already exists.\nDo you want to replace it?", shown.GetString()),
-                          MB_YESNO) != IDYES) {
+            AfxGetUserInterface().AskReplace(shown, MB_YESNO) != IDYES) {
             if (m_existingFilePolicy == ExistingFilePolicy::skip)
                 AfxMessageBox(AfxFormat("The file %s already exists; it was kept as it is.", shown.GetString()),
                               MB_OK | MB_ICONWARNING);

@@ -36,15 +36,19 @@ int Percent(ULONGLONG done, ULONGLONG total)
 
 void ShowStrongFailure(StrongStatus status, const CString& path)
 {
+    const auto tell = [&](OutcomeKind kind, const CString& message, UINT style) {
+        AfxReportOutcome(AfxOutcome(kind, OutcomeSubject::vault, path, message).Styled(style));
+    };
     switch (status) {
-    case StrongStatus::wrongPassword: AfxMessageBox(kInvalidSignatureMessage, MB_OK); break;
-    case StrongStatus::newerVersion: AfxMessageBox(kNewerVersionMessage, MB_OK); break;
+    case StrongStatus::wrongPassword: tell(OutcomeKind::notOpened, kInvalidSignatureMessage, MB_OK); break;
+    case StrongStatus::newerVersion: tell(OutcomeKind::notOpened, kNewerVersionMessage, MB_OK); break;
     case StrongStatus::outOfMemory:
-        AfxMessageBox("There is not enough memory for the vault's password hash.", MB_OK | MB_ICONERROR);
+        tell(OutcomeKind::failed, "There is not enough memory for the vault's password hash.", MB_OK | MB_ICONERROR);
         break;
     default:
-        AfxMessageBox(AfxFormat("The vault %s is damaged: its header or catalogue does not verify.", path.GetString()),
-                      MB_OK | MB_ICONERROR);
+        tell(OutcomeKind::damaged,
+             AfxFormat("The vault %s is damaged: its header or catalogue does not verify.", path.GetString()),
+             MB_OK | MB_ICONERROR);
         break;
     }
 }
@@ -308,8 +312,8 @@ bool CBrellikDoc::CopyStrongRecord(int index, CFile& out, ULONGLONG offset, IPro
     const auto& blocks = m_pStrong->m_image.m_catalogue.m_blocks;
     if (reader == nullptr || record.m_nStrongBlock < 0 ||
         static_cast<std::size_t>(record.m_nStrongBlock) >= blocks.size()) {
-        m_strLastError = AfxFormat("The content of %s is not in the vault file.", record.m_strName.GetString());
-        return false;
+        return Fail(AfxOutcome(OutcomeKind::damaged, OutcomeSubject::vault, m_strPathName,
+                               AfxFormat("The content of %s is not in the vault file.", record.m_strName.GetString())));
     }
     const std::size_t block = static_cast<std::size_t>(record.m_nStrongBlock);
     const ULONGLONG size = record.m_nSize;
@@ -325,9 +329,9 @@ bool CBrellikDoc::CopyStrongRecord(int index, CFile& out, ULONGLONG offset, IPro
                                                     progress.SetProgress(Percent(done, size));
                                                 });
     if (status != StrongStatus::ok) {
-        m_strLastError =
-            AfxFormat("The content of %s is damaged, so it was not extracted.", StoredPathOf(*this, index).GetString());
-        return false;
+        return Fail(AfxOutcome(OutcomeKind::damaged, OutcomeSubject::vault, m_strPathName,
+                               AfxFormat("The content of %s is damaged, so it was not extracted.",
+                                         StoredPathOf(*this, index).GetString())));
     }
     if (size == 0)
         progress.SetProgress(0);

@@ -1174,3 +1174,54 @@ TEST_F(CliTest, NamesTooLongForTheFileSystemAreExtractedShorterWithANotice)
 }
 
 }  // namespace
+
+// The exit status and the file each error line names come from what the command came to, never
+// from the words of a message: a folder called "damaged" is a folder like any other.
+TEST_F(CliTest, StatusAndSubjectFollowTheOutcome)
+{
+    MakeSampleVault();
+    const std::string sound = Read("v.brl");
+    Write("d.brl", sound.substr(0, sound.size() - 64));  // its trailer cut off
+    fs::create_directories(dir / "damaged");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;  // the whole of stderr, or its start when it ends with '*'
+    } cases[] = {
+        {{"extract", "v.brl", "top.txt", "-o", "damaged/x.txt"}, 0, ""},
+        {{"extract", "v.brl", "top.txt", "-o", "out/damaged/x.txt"},
+         1,
+         "brellik-cli: out/damaged/x.txt: No such file or directory\n"},
+        {{"extract", "v.brl", "top.txt", "-o", "out/nowhere/x.txt"},
+         1,
+         "brellik-cli: out/nowhere/x.txt: No such file or directory\n"},
+        {{"extract", "v.brl", "top.txt", "-o", "fifo"},
+         1,
+         "brellik-cli: fifo: is not a regular file (a FIFO, device or socket); it was not opened.\n"},
+        {{"extract-all", "v.brl", "missing"}, 1, "brellik-cli: missing: No such file or directory\n"},
+        {{"extract-all", "v.brl", "top.txt"}, 1, "brellik-cli: top.txt: not a folder\n"},
+        {{"extract", "d.brl", "top.txt", "-o", "d.txt"}, 3, "brellik-cli: d.brl: *"},
+        {{"extract-all", "d.brl", "damaged"}, 3, "brellik-cli: d.brl: *"},
+        {{"extract", "v.brl", "top.txt", "-o", "w.txt", "--password-file", "wrong"},
+         3,
+         "brellik-cli: v.brl: Invalid File Signature\n"},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.args)
+            joined += a + " ";
+        SCOPED_TRACE(joined);
+        std::vector<std::string> args = c.args;
+        if (std::find(args.begin(), args.end(), "--password-file") == args.end())
+            args.insert(args.end(), {"--password-file", "pw"});
+        const Result r = Cli(args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (!c.err.empty() && c.err.back() == '*')
+            EXPECT_EQ(r.err.rfind(c.err.substr(0, c.err.size() - 1), 0), 0u) << r.err;
+        else
+            EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_EQ(Read("damaged/x.txt"), "top\n");
+    EXPECT_FALSE(fs::exists(dir / "out"));
+}

@@ -542,3 +542,36 @@ TEST_F(ExtractTest, DiskFullDuringExtractAllLeavesNoPartialFiles)
     EXPECT_NE(ui.Texts("message")[0].find(Scratch("out/f1")), std::string::npos);
     EXPECT_EQ(doc.m_pVaultReader, nullptr);
 }
+
+namespace {
+
+// Several rows into one folder follow Extract All's rules: a name too long for the file system
+// is shortened, a link where a file goes is asked about and not followed, and the report shows
+// every name escaped.
+TEST_F(ExtractTest, SeveralRowsFollowTheRulesOfExtractAll)
+{
+    const std::string longName = std::string(300, 'n') + ".txt";
+    const std::string hostile = "../\x1b[2Jgone";
+    SaveHandMadeVault(Scratch("v.brl"), {{longName, "long"}, {hostile, "x"}, {"linked.txt", "vault"}}, {});
+    CBrellikDoc doc;
+    OpenVault(doc, Scratch("v.brl"));
+    fs::create_directories(Scratch("out"));
+    fs::create_symlink(Scratch("elsewhere"), Scratch("out/linked.txt"));  // points at nothing yet
+    ui.messageAnswers = {IDNO};
+
+    EXPECT_EQ(doc.ExtractFiles({0, 1, 2}, Scratch("out").c_str()), 1);
+    EXPECT_EQ(ReadWholeFile(Scratch("out/") + FitHostName(CString(longName)).str()), "long");
+    EXPECT_TRUE(fs::is_symlink(Scratch("out/linked.txt")));
+    EXPECT_FALSE(fs::exists(Scratch("elsewhere")));
+    EXPECT_EQ(TreeOf(Scratch("out")).size(), 2u);
+
+    const std::vector<std::string> messages = ui.Texts("message");
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0], "The file " + Scratch("out/linked.txt") + " already exists.\nDo you want to replace it?");
+    EXPECT_NE(messages[1].find("../\\x1B[2Jgone"), std::string::npos) << messages[1];
+    EXPECT_NE(messages[2].find("too long for the file system"), std::string::npos) << messages[2];
+    for (const std::string& m : messages)
+        EXPECT_EQ(m.find('\x1b'), std::string::npos) << m;
+}
+
+}  // namespace
