@@ -126,7 +126,7 @@ std::string WriteStrong(const std::vector<std::string>& contents)
     CStrongCatalogue catalogue;
     for (const std::string& content : contents)
         catalogue.m_blocks.push_back(NewStrongBlockRef(content.size()));
-    const std::string records = "\x02\x00\x05a.txt";
+    const std::string records{'\x02', '\x00', '\x05', 'a', '.', 't', 'x', 't'};
     catalogue.m_records.assign(records.begin(), records.end());
     MemoryFile out;
     WriteStrongPrologue(out, header, StrongFuzzVaultKey(), catalogue);

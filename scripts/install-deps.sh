@@ -6,13 +6,14 @@ set -euo pipefail
 purpose=${1:-test}
 
 # The window draws its SVG icons with the SVG plugins (libqt6svg6) and starts on the platform
-# plugins (qt6-qpa-plugins); strong vaults use libsodium.
+# plugins (qt6-qpa-plugins); strong vaults use libsodium. The CLI reads its options with CLI11
+# and writes JSON with nlohmann-json: header-only, needed to build, not to run.
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libqt6svg6 qt6-qpa-plugins
-          libsodium-dev)
+          libsodium-dev libcli11-dev nlohmann-json3-dev)
 if [ "$purpose" = test ]; then
   packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl
              clang libclang-rt-14-dev libtsan2 xvfb xauth 7zip
-             dpkg-dev fakeroot lintian desktop-file-utils clang-format)
+             dpkg-dev fakeroot lintian desktop-file-utils clang-format clang-tidy)
 fi
 
 missing=()

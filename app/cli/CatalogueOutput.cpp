@@ -6,6 +6,8 @@
 
 #include <framework/Cancel.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -37,6 +39,19 @@ private:
     std::string m_last;
     int m_nLast = -1;
 };
+
+using Json = nlohmann::json;
+
+// "key": value, the value already JSON text. Names go through JsonString, which escapes what
+// must not reach a terminal raw; the rest is written by the JSON library.
+std::string Member(const char* key, const std::string& value) { return Json(key).dump() + ": " + value; }
+
+// A stored path with '/' between its parts, as the text listing and the host write paths.
+std::string SlashPath(std::string path)
+{
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
 
 bool Stopped(std::FILE* out) { return std::ferror(out) != 0 || AfxIsCancelRequested(); }
 
@@ -84,21 +99,25 @@ void WriteCatalogueText(const CBrellikDoc& doc, std::FILE* out)
 
 void WriteCatalogueJson(const CBrellikDoc& doc, unsigned version, std::FILE* out)
 {
-    Put(out, "{\"version\": " + std::to_string(version) + ", \"format\": \"" + (doc.IsStrong() ? "strong" : "classic") +
-                 "\", \"folders\": [");
+    Put(out, "{" + Member("version", Json(version).dump()) + ", " +
+                 Member("format", Json(doc.IsStrong() ? "strong" : "classic").dump()) + ", \"folders\": [");
     CFolderPaths paths(doc);
     for (int i = 0; i < doc.m_folders.GetSize() && !Stopped(out); ++i) {
         const CFolderData& d = doc.m_folders[i];
-        Put(out, (i == 0 ? "\n  " : ",\n  ") + std::string("{\"index\": ") + std::to_string(i) +
-                     ", \"name\": " + JsonString(d.m_strName.str()) + ", \"path\": " + JsonString(paths.Path(i).str()) +
-                     ", \"parent\": " + std::to_string(d.m_nParent) + "}");
+        const std::string stored = paths.Path(i).str();
+        Put(out, (i == 0 ? "\n  {" : ",\n  {") + Member("index", Json(i).dump()) + ", " +
+                     Member("name", JsonString(d.m_strName.str())) + ", " +
+                     Member("path", JsonString(SlashPath(stored))) + ", " + Member("stored_path", JsonString(stored)) +
+                     ", " + Member("parent", Json(d.m_nParent).dump()) + "}");
     }
     Put(out, doc.m_folders.GetSize() == 0 ? "], \"files\": [" : "\n], \"files\": [");
     for (int i = 0; i < doc.m_files.GetSize() && !Stopped(out); ++i) {
         const CFileData& f = doc.m_files[i];
-        Put(out, (i == 0 ? "\n  " : ",\n  ") + std::string("{\"index\": ") + std::to_string(i) +
-                     ", \"name\": " + JsonString(f.m_strName.str()) + ", \"size\": " + std::to_string(f.m_nSize) +
-                     ", \"folder\": " + std::to_string(f.m_nFolder) + "}");
+        const std::string path =
+            f.m_nFolder < 0 ? f.m_strName.str() : SlashPath(paths.Path(f.m_nFolder).str() + "\\" + f.m_strName.str());
+        Put(out, (i == 0 ? "\n  {" : ",\n  {") + Member("index", Json(i).dump()) + ", " +
+                     Member("name", JsonString(f.m_strName.str())) + ", " + Member("size", Json(f.m_nSize).dump()) +
+                     ", " + Member("folder", Json(f.m_nFolder).dump()) + ", " + Member("path", JsonString(path)) + "}");
     }
     Put(out, doc.m_files.GetSize() == 0 ? "]}\n" : "\n]}\n");
 }

@@ -11,5 +11,6 @@
 // the command is cancelled; the caller sees the former in ferror(out).
 void WriteCatalogueText(const CBrellikDoc& doc, std::FILE* out);
 
-// {"version": N, "format": ..., "folders": [...], "files": [...]} on one line per record.
+// {"version": N, "format": ..., "folders": [...], "files": [...]} on one line per record. Paths
+// are given with '/' as the text listing shows them; a folder's stored path is kept as well.
 void WriteCatalogueJson(const CBrellikDoc& doc, unsigned version, std::FILE* out);

@@ -1,7 +1,10 @@
-// Splitting and checking the command line.
+// Splitting and checking the command line. CLI11 reads the options; the messages, the rules
+// of which option goes with which command and the help texts are the program's own.
 #include "CommandLine.h"
 
 #include <framework/CodePage.h>
+
+#include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <array>
@@ -51,14 +54,6 @@ const OptionInfo* FindLong(const std::string& name)
     return nullptr;
 }
 
-const OptionInfo* FindShort(char c)
-{
-    for (const OptionInfo& o : kOptions)
-        if (o.shortName != 0 && o.shortName == c)
-            return &o;
-    return nullptr;
-}
-
 bool ListHas(const char* list, const std::string& word)
 {
     if (std::strcmp(list, "*") == 0)
@@ -78,63 +73,81 @@ std::string Invocation::Value(const std::string& name) const
 bool ParseCommandLine(int argc, const char* const* argv, Invocation& out, std::string& error)
 {
     out = Invocation();
+    // Every option is known to the parser whatever the command; CheckOptions then says which
+    // apply. The words that are not options, the command first, keep their order.
+    CLI::App app;
+    app.set_help_flag();
+    app.allow_extras();
+    std::vector<std::pair<const OptionInfo*, CLI::Option*>> parsed;
+    for (const OptionInfo& o : kOptions) {
+        const std::string names =
+            (o.shortName != 0 ? std::string("-") + o.shortName + "," : std::string()) + "--" + o.longName;
+        CLI::Option* option = o.takesValue ? app.add_option(names) : app.add_flag(names);
+        option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+        parsed.emplace_back(&o, option);
+    }
     std::vector<std::string> words;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
+    app.add_option("words", words);
+
+    // A value missing at the end of the line is the one fault the parser stops at; the ones
+    // before it are still told first, as they come earlier on the line.
+    bool valueMissing = false;
+    // "--name=" gives the empty value; the parser would take the next word instead.
+    std::vector<std::string> args;
+    for (int i = argc - 1; i > 0; --i) {
         const std::string arg = argv[i];
-        if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
-            words.push_back(arg);
+        const OptionInfo* option = arg.size() > 3 && arg.back() == '=' && arg.compare(0, 2, "--") == 0
+                                       ? FindLong(arg.substr(2, arg.size() - 3))
+                                       : nullptr;
+        if (option != nullptr && option->takesValue) {
+            args.emplace_back();
+            args.push_back(arg.substr(0, arg.size() - 1));
+        } else {
+            args.push_back(arg);
+        }
+    }
+    try {
+        app.parse(args);
+    } catch (const CLI::ArgumentMismatch&) {
+        valueMissing = true;
+    } catch (const CLI::ParseError&) {
+        error = "the command line cannot be read";
+        return false;
+    }
+    // What the parser left over is unknown options, and the '--' that ends them. It takes a
+    // word such as "-5" for an operand; before '--' that is an option nobody knows.
+    std::vector<std::string> unknown = app.remaining();
+    unknown.erase(std::remove(unknown.begin(), unknown.end(), "--"), unknown.end());
+    const auto optionsEnd = std::find(argv + 1, argv + argc, std::string("--"));
+    for (const std::string& word : words)
+        if (word.size() > 1 && word[0] == '-' && std::find(optionsEnd, argv + argc, word) == argv + argc)
+            unknown.push_back(word);
+    if (!unknown.empty()) {
+        const std::string& word = unknown.front();
+        error = word.compare(0, 2, "--") == 0 ? "unrecognised option '" + word.substr(0, word.find('=')) + "'"
+                                              : "unrecognised option '" + word.substr(0, 2) + "'";
+        return false;
+    }
+    for (const auto& [info, option] : parsed) {
+        // A flag's results are what followed '=': "true" when nothing did.
+        if (!info->takesValue && option->count() != 0 &&
+            std::any_of(option->results().begin(), option->results().end(),
+                        [](const std::string& r) { return r != "true"; })) {
+            error = std::string("option '--") + info->longName + "' takes no value";
+            return false;
+        }
+    }
+    if (valueMissing) {
+        const std::string last = argv[argc - 1];
+        error = last.compare(0, 2, "--") == 0 ? "option '" + last + "' needs a value"
+                                              : std::string("option '-") + last.back() + "' needs a value";
+        return false;
+    }
+    for (const auto& [info, option] : parsed) {
+        if (option->count() == 0)
             continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (arg.compare(0, 2, "--") == 0) {
-            const std::size_t eq = arg.find('=');
-            const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-            const OptionInfo* option = FindLong(name);
-            if (option == nullptr) {
-                error = "unrecognised option '--" + name + "'";
-                return false;
-            }
-            if (!option->takesValue) {
-                if (eq != std::string::npos) {
-                    error = "option '--" + name + "' takes no value";
-                    return false;
-                }
-                out.options[option->longName] = "";
-            } else if (eq != std::string::npos) {
-                out.options[option->longName] = arg.substr(eq + 1);
-            } else if (i + 1 < argc) {
-                out.options[option->longName] = argv[++i];
-            } else {
-                error = "option '--" + name + "' needs a value";
-                return false;
-            }
-            continue;
-        }
-        // A cluster of short options; one that takes a value takes the rest or the next word.
-        for (std::size_t k = 1; k < arg.size(); ++k) {
-            const OptionInfo* option = FindShort(arg[k]);
-            if (option == nullptr) {
-                error = std::string("unrecognised option '-") + arg[k] + "'";
-                return false;
-            }
-            if (!option->takesValue) {
-                out.options[option->longName] = "";
-                continue;
-            }
-            if (k + 1 < arg.size())
-                out.options[option->longName] = arg.substr(k + 1);
-            else if (i + 1 < argc)
-                out.options[option->longName] = argv[++i];
-            else {
-                error = std::string("option '-") + arg[k] + "' needs a value";
-                return false;
-            }
-            break;
-        }
+        // Given twice, the last one counts.
+        out.options[info->longName] = info->takesValue ? option->results().back() : std::string();
     }
     if (!words.empty()) {
         out.command = words.front();

@@ -7,6 +7,7 @@
 #include <VaultInspection.h>
 
 #include <BrellikDoc.h>
+#include <ExtractEngine.h>
 #include <FileHash.h>
 #include <PrintableName.h>
 #include <SafePath.h>
@@ -227,16 +228,8 @@ int RunExtract(const Invocation& inv, CTerminalUserInterface& ui)
     }
     ui.SetSubject(CString(destination));
     const bool extracted = Guarded(ui, [&] { return doc.ExtractFile(index, CString(destination)) != FALSE; });
-    if (!extracted && ui.Status() == kExitOk && !AfxIsCancelRequested()) {
-        const bool vaultUnreadable = !doc.GetVaultReaderError().IsEmpty() || doc.GetLastError().Find("damaged") >= 0;
-        // "DEST is a folder; ..." reads "brellik-cli: DEST: is a folder; ..." on the error line.
-        std::string message = doc.GetLastError().str();
-        const std::string lead = PrintableText(destination) + " ";
-        if (!vaultUnreadable && message.compare(0, lead.size(), lead) == 0)
-            message.erase(0, lead.size());
-        ui.ReportError(CString(vaultUnreadable ? vault : destination), CString(message),
-                       vaultUnreadable ? kExitNotOpened : kExitFailed);
-    }
+    if (!extracted && ui.Status() == kExitOk && !AfxIsCancelRequested())
+        ui.ReportOutcome(doc.GetLastOutcome());
     return Finish(ui, extracted);
 }
 
@@ -263,7 +256,7 @@ int ExtractToStandardOutput(CBrellikDoc& doc, CTerminalUserInterface& ui, const 
         return true;
     });
     if (!extracted && ui.Status() == kExitOk)
-        ui.ReportError(CString(vault), doc.GetLastError(), kExitNotOpened);
+        ui.ReportOutcome(doc.GetLastOutcome());
     return Finish(ui, extracted);
 }
 
@@ -273,8 +266,10 @@ int RunExtractAll(const Invocation& inv, CTerminalUserInterface& ui)
         return Usage(inv.command, inv.operands.size() < 2 ? "missing VAULT or DIR" : "too many operands");
     const std::string& vault = inv.operands[0];
     const std::string& dir = inv.operands[1];
-    if (!AfxGetFileStatus(dir.c_str()).isDirectory) {
-        ui.ReportError(CString(dir), "not a folder");
+    // Before the password is asked: a folder that is not there is told at once.
+    CDirectoryHandle folder;
+    if (const COutcome opened = OpenExtractFolder(CString(dir), folder, CString(dir)); opened.Failed()) {
+        ui.ReportOutcome(opened);
         return Finish(ui, false);
     }
     CBrellikDoc doc;
@@ -288,7 +283,7 @@ int RunExtractAll(const Invocation& inv, CTerminalUserInterface& ui)
     const bool done =
         Guarded(ui, [&] { return doc.ExtractAll(CString(dir), createVaultFolder ? TRUE : FALSE) != FALSE; });
     if (!done && ui.Status() == kExitOk && !AfxIsCancelRequested())
-        ui.ReportError(CString(dir), "the folder for the vault's files cannot be created");
+        ui.ReportError(CString(dir), "the vault's files could not be extracted");  // ExtractAll tells why
     return Finish(ui, done);
 }
 

@@ -6,7 +6,6 @@
 
 #include <PasswordText.h>
 #include <PrintableName.h>
-#include <VaultFormat.h>
 #include <framework/Cancel.h>
 
 #include <cerrno>
@@ -89,13 +88,6 @@ std::vector<std::string> SplitLines(const std::string& text)
     }
 }
 
-int StatusOfMessage(const CString& text)
-{
-    if (text == kInvalidSignatureMessage || text == kNewerVersionMessage || text.Find(" is damaged") >= 0)
-        return kExitNotOpened;
-    return kExitFailed;
-}
-
 // The framework's sentences end with ": FILE." or " FILE."; the error line names the file first.
 CString WithoutFileName(const CString& message, const CString& file)
 {
@@ -139,6 +131,20 @@ public:
 };
 
 }  // namespace
+
+int ExitStatusOf(OutcomeKind kind)
+{
+    switch (kind) {
+    case OutcomeKind::done:
+    case OutcomeKind::cancelled: return kExitOk;  // a cancel's status comes from its signal
+    case OutcomeKind::damaged:
+    case OutcomeKind::notOpened: return kExitNotOpened;
+    case OutcomeKind::refused:
+    case OutcomeKind::outputFailed:
+    case OutcomeKind::failed: break;
+    }
+    return kExitFailed;
+}
 
 void PrintError(const CString& file, const CString& message)
 {
@@ -336,20 +342,49 @@ int CTerminalUserInterface::MessageBox(const CString& text, UINT style)
     if (type == MB_YESNO || type == MB_YESNOCANCEL)
         return AskQuestion(text, type);
     if ((style & 0xF0) == MB_ICONINFORMATION) {
-        // Information is no failure: a heading ending in ':' and one line per item, the status
-        // stays.
-        std::vector<std::string> lines = SplitLines(text.str());
-        std::string heading;
-        if (lines.size() > 1 && !lines.front().empty() && lines.front().back() == ':') {
-            heading = lines.front().substr(0, lines.front().size() - 1) + ": ";
-            lines.erase(lines.begin());
-        }
-        for (const std::string& line : lines)
-            ReportNotice(m_strSubject, heading + line);
+        for (const std::string& line : SplitLines(text.str()))
+            if (!line.empty())
+                ReportNotice(m_strSubject, line);  // information is no failure: the status stays
         return IDOK;
     }
     ReportMessage(text);
     return IDOK;
+}
+
+void CTerminalUserInterface::ReportOutcome(const COutcome& outcome)
+{
+    const bool notice = !outcome.Failed();
+    const auto tell = [&](const CString& file, const CString& message, OutcomeKind kind) {
+        if (notice || kind == OutcomeKind::done || kind == OutcomeKind::cancelled)
+            ReportNotice(file, message.str());
+        else
+            ReportError(file, message, ExitStatusOf(kind));
+    };
+    const CString subject = outcome.subjectName.IsEmpty() ? m_strSubject : outcome.subjectName;
+    if (outcome.sections.empty()) {
+        tell(subject, outcome.Detail(), outcome.kind);
+        return;
+    }
+    for (const COutcomeSection& section : outcome.sections) {
+        const CString heading = section.heading.Left(section.heading.GetLength() - 1);  // without its ':'
+        for (const COutcomeItem& item : section.items) {
+            if (!item.name.IsEmpty())
+                tell(item.name, item.detail, item.kind);
+            else
+                tell(subject, heading + ": " + item.line, item.kind);
+        }
+    }
+}
+
+int CTerminalUserInterface::AskReplace(const CString& shownPath, UINT type)
+{
+    if (!HaveTerminal()) {
+        // Nobody to answer: the cautious answer, and the file is named.
+        ReportError(shownPath, "already exists; give --overwrite or --skip-existing to decide");
+        (void)type;
+        return IDNO;
+    }
+    return IUserInterface::AskReplace(shownPath, type);
 }
 
 int CTerminalUserInterface::AskQuestion(const CString& text, UINT type)
@@ -357,15 +392,7 @@ int CTerminalUserInterface::AskQuestion(const CString& text, UINT type)
     const int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         // Nobody to answer: the question becomes an error and the cautious answer.
-        const std::string t = text.str();
-        static const std::string lead = "The file ";
-        static const std::string tail = " already exists.";
-        const std::size_t end = t.find(tail);
-        if (t.compare(0, lead.size(), lead) == 0 && end != std::string::npos && end > lead.size())
-            ReportError(CString(t.substr(lead.size(), end - lead.size())),
-                        "already exists; give --overwrite or --skip-existing to decide");
-        else
-            ReportError(m_strSubject, CString(SplitLines(t).front()) + " (no terminal to answer on)");
+        ReportError(m_strSubject, CString(SplitLines(text.str()).front()) + " (no terminal to answer on)");
         return type == MB_YESNOCANCEL ? IDCANCEL : IDNO;
     }
     std::string line;
@@ -386,37 +413,10 @@ int CTerminalUserInterface::AskQuestion(const CString& text, UINT type)
 
 void CTerminalUserInterface::ReportMessage(const CString& text)
 {
-    const int status = StatusOfMessage(text);
-    const std::vector<std::string> lines = SplitLines(text.str());
-    if (lines.size() == 1) {
-        ReportError(m_strSubject, text, status);
-        return;
-    }
-    // A heading ending in ':' and one item per line: each item becomes its own error line.
-    std::string heading;
-    std::string loose;
-    for (const std::string& line : lines) {
-        if (line.empty()) {
-            heading.clear();
-            continue;
-        }
-        if (heading.empty() && line.back() == ':') {
-            heading = line.substr(0, line.size() - 1);
-            continue;
-        }
-        if (heading.empty()) {
-            loose += loose.empty() ? line : " " + line;
-            continue;
-        }
-        const bool itemNamesFile =
-            line.find(": ") != std::string::npos && heading.find("left out") == std::string::npos;
-        if (itemNamesFile)
-            ReportError(CString(), CString(line), status);
-        else
-            ReportError(m_strSubject, CString(heading + ": " + line), status);
-    }
-    if (!loose.empty())
-        ReportError(m_strSubject, CString(loose), status);
+    // A message that is no outcome: each of its lines an error line of the command's subject.
+    for (const std::string& line : SplitLines(text.str()))
+        if (!line.empty())
+            ReportError(m_strSubject, CString(line));
 }
 
 void CTerminalUserInterface::ReportException(const CException& e)

@@ -14,6 +14,9 @@ enum ExitStatus : int {
     kExitNotOpened = 3,  // not a vault this password opens, or a damaged one
 };
 
+// The exit status an outcome of this kind gives.
+int ExitStatusOf(OutcomeKind kind);
+
 // Writes "brellik-cli: FILE: message" (or "brellik-cli: message" without a file) on stderr.
 void PrintError(const CString& file, const CString& message);
 
@@ -50,6 +53,11 @@ public:
     void ReportNotice(const CString& file, const std::string& message);
 
     int MessageBox(const CString& text, UINT style) override;
+    // A failure becomes error lines naming its subject, or each item its own file, with the
+    // status the kind gives; a report of something done differently becomes notices.
+    void ReportOutcome(const COutcome& outcome) override;
+    // Asked on the terminal; with none, an error naming the file, which is kept.
+    int AskReplace(const CString& shownPath, UINT type) override;
     bool AskPassword(PasswordPurpose purpose, const CString& vaultName, CString& password) override;
     bool AskOpenFileName(const FileDialogOptions& options, CString& path) override;
     bool AskOpenFileNames(const FileDialogOptions& options, std::vector<CString>& paths) override;

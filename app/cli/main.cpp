@@ -8,6 +8,7 @@
 #include <framework/Cancel.h>
 #include <framework/StandardDescriptors.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -15,6 +16,9 @@ int main(int argc, char** argv)
 {
     if (!AfxOpenStandardDescriptors())
         return kExitFailed;  // nowhere safe to say so
+    // Past a file size limit (ulimit -f) a write then fails with EFBIG, which is reported and
+    // leaves the vault as it was, instead of the signal ending the process without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     Invocation inv;
     std::string error;
     if (!ParseCommandLine(argc, argv, inv, error)) {

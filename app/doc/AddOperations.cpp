@@ -76,7 +76,7 @@ BOOL CBrellikDoc::AddFile(const CString& path, int folder)
     else if (!Readable(path))
         problem = "it cannot be read";
     if (!problem.IsEmpty()) {
-        m_skippedAdds.push_back(PrintableName(path) + ": " + problem);
+        SkipAdd(path, problem);
         if (scope.TopLevel())
             ReportSkippedAdds();
         return FALSE;
@@ -135,23 +135,23 @@ bool CBrellikDoc::AddFolderTree(const CString& path, int parent, std::set<std::p
     const FileStatus status = AfxGetFileStatus(path);
     const CString name = AfxHostBaseName(path);
     if (!status.exists || !status.isDirectory) {
-        m_skippedAdds.push_back(PrintableName(path) + ": it is no longer a folder");
+        SkipAdd(path, "it is no longer a folder");
         return false;
     }
     if (name.Find('\\') >= 0) {
-        m_skippedAdds.push_back(PrintableName(path) + ": its name holds a backslash, which a vault cannot store");
+        SkipAdd(path, "its name holds a backslash, which a vault cannot store");
         return false;
     }
     // Each folder is entered once per add, however many ways lead to it.
     const std::pair<ULONGLONG, ULONGLONG> id{status.device, status.inode};
     if (!visited.insert(id).second) {
-        m_skippedAdds.push_back(PrintableName(path) + ": this folder is already part of the add");
+        SkipAdd(path, "this folder is already part of the add");
         return false;
     }
     AfxCheckCancel();  // a large tree takes a while to walk before anything is saved
     std::vector<DirectoryEntry> entries;
     if (!AfxListDirectory(path, entries)) {
-        m_skippedAdds.push_back(PrintableName(path) + ": it cannot be read");
+        SkipAdd(path, "it cannot be read");
         return false;
     }
 
@@ -166,7 +166,7 @@ bool CBrellikDoc::AddFolderTree(const CString& path, int parent, std::set<std::p
         // A link to a folder inside a tree is not entered, as a copy that does not dereference
         // would leave it; a link to a file stores the file it leads to.
         if (entry.isLink && entry.isDirectory)
-            m_skippedAdds.push_back(PrintableName(child) + ": it is a symbolic link to a folder; not followed");
+            SkipAdd(child, "it is a symbolic link to a folder; not followed");
         else if (entry.isDirectory)
             (void)AddFolderTree(child, index, visited);  // a failure is reported at the end
         else
@@ -184,11 +184,21 @@ void CBrellikDoc::ReportSkippedAdds()
 {
     if (m_skippedAdds.empty())
         return;
-    CString text = "These items were not added to the vault:";
-    for (const CString& line : m_skippedAdds)
-        text += "\n" + line;
+    COutcome outcome;
+    outcome.kind = OutcomeKind::failed;
+    outcome.style = MB_OK | MB_ICONWARNING;
+    outcome.sections.push_back({CString("These items were not added to the vault:"), std::move(m_skippedAdds)});
     m_skippedAdds.clear();
-    AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+    AfxReportOutcome(outcome);
+}
+
+void CBrellikDoc::SkipAdd(const CString& path, const CString& problem)
+{
+    COutcomeItem item;
+    item.name = PrintableName(path);
+    item.detail = problem;
+    item.line = item.name + ": " + problem;
+    m_skippedAdds.push_back(std::move(item));
 }
 
 BOOL CBrellikDoc::DeleteEntry(int index)

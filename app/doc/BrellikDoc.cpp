@@ -307,7 +307,8 @@ std::unique_ptr<CBrellikAESEncoder> CBrellikDoc::EncoderOpeningVault(const CStri
     }
     if (!anyFits)
         RefuseLongPassword();
-    AfxMessageBox(kInvalidSignatureMessage, MB_OK);
+    AfxReportOutcome(
+        AfxOutcome(OutcomeKind::notOpened, OutcomeSubject::vault, vaultPath, kInvalidSignatureMessage).Styled(MB_OK));
     AfxThrowUserException();
 }
 
@@ -479,12 +480,14 @@ void CBrellikDoc::LoadVault(CArchive& ar)
     if (ar.Read(header, kVaultHeaderSize) != kVaultHeaderSize)
         AfxThrowArchiveException(CArchiveException::endOfFile, path);
     if (LoadLE32(header) != VAULT_SIGNATURE) {
-        AfxMessageBox(kInvalidSignatureMessage, MB_OK);
+        AfxReportOutcome(
+            AfxOutcome(OutcomeKind::notOpened, OutcomeSubject::vault, path, kInvalidSignatureMessage).Styled(MB_OK));
         AfxThrowUserException();
     }
     const DWORD version = LoadLE32(header + 4);
     if (version > VAULT_VERSION) {
-        AfxMessageBox(kNewerVersionMessage, MB_OK);
+        AfxReportOutcome(
+            AfxOutcome(OutcomeKind::notOpened, OutcomeSubject::vault, path, kNewerVersionMessage).Styled(MB_OK));
         AfxThrowUserException();
     }
     g_nFormatVersion = version;
@@ -587,10 +590,11 @@ BOOL CBrellikDoc::OnSaveDocument(const char* path)
                 if (f.m_strSourcePath.IsEmpty() && !strongFile)
                     expected += m_pVaultReader->GetPadedFileLength(f.m_nSize);
             if (!strongFile && expected != m_nVaultLength) {
-                AfxMessageBox(AfxFormat("The vault %s is damaged: its contents do not match its catalogue, so it "
-                                        "cannot be saved. Extract its files and add them to a new vault.",
-                                        m_strPathName.GetString()),
-                              MB_OK | MB_ICONERROR);
+                AfxReportOutcome(
+                    AfxOutcome(OutcomeKind::damaged, OutcomeSubject::vault, m_strPathName,
+                               AfxFormat("The vault %s is damaged: its contents do not match its catalogue, so it "
+                                         "cannot be saved. Extract its files and add them to a new vault.",
+                                         m_strPathName.GetString())));
                 CloseVaultReader();
                 return FALSE;
             }

@@ -11,6 +11,7 @@
 #include <brellik/BrellikFile.h>
 #include <framework/CodePage.h>
 #include <framework/Document.h>
+#include <framework/Outcome.h>
 
 #include <functional>
 #include <memory>
@@ -156,8 +157,21 @@ public:
     CFolderTable m_folders;
     CBrellikFile* m_pVaultReader = nullptr;
 
-    // Why the last ExtractFile failed, for a front end that reports it.
-    const CString& GetLastError() const { return m_strLastError; }
+    // What the last ExtractFile, ExtractFileTo or private copy came to: done, or why not.
+    const COutcome& GetLastOutcome() const { return m_lastOutcome; }
+    // Its text, as a window shows it; empty when it was done.
+    const CString& GetLastError() const { return m_lastOutcome.message; }
+
+    // Extraction below a folder handle under name, shown as shownPath; false with the last
+    // outcome set when refused or failed.
+    // freeDescriptors, when given, closes held handles (not dir) once the process has run out of
+    // descriptors, and tells whether it closed any, so the output is tried again.
+    bool ExtractInto(int index, const CDirectoryHandle& dir, const CString& name, const CString& shownPath,
+                     bool replace, const std::function<bool()>& freeDescriptors = {});
+    // One vault reader for the files of a batch, with the block offsets read once; false (the
+    // last outcome set) when the vault cannot be read.
+    bool HoldVaultReader();
+    void ReleaseHeldReader();
 
 private:
     // vaultPath decides whether the password must open an existing file; shownPath names the
@@ -172,9 +186,11 @@ private:
     void StoreVault(CArchive& ar);
     // Measures new files again and builds the table a store writes, without deleted records.
     void CollectPendingFiles();
-    // Extraction below a folder handle; false with m_strLastError set when refused or failed.
-    bool ExtractInto(int index, const CDirectoryHandle& dir, const CString& name, const CString& shownPath,
-                     bool replace);
+    bool Fail(COutcome outcome);
+    COutcome VaultUnreadable() const;
+    // The steps of Extract All (ExtractAll.cpp).
+    bool OpenExtractAllBase(const CString& targetFolder, bool createVaultFolder, CDirectoryHandle& base,
+                            CString& basePath);
     bool CopyRecordTo(int index, CFile& out, const CString& label);
     bool CopyStoredRecord(int index, CFile& out, LONGLONG offset, IProgressWindow& progress);
     bool CopyNewRecord(int index, CFile& out, IProgressWindow& progress);
@@ -188,7 +204,11 @@ private:
     void CopyStoredContent(const CString& name, ULONGLONG padded, CBrellikFile& stream);
     void ReencryptStoredContent(int index, ULONGLONG padded, CBrellikFile& stream);
     [[noreturn]] void FailChangedFile(const CString& path);
+    // Opens a new file's source for a save; one that cannot be opened, or that is no longer a
+    // regular file, is reported and the save given up.
+    void OpenSourceForSave(CFile& source, const CString& path);
     void ReportSkippedAdds();
+    void SkipAdd(const CString& path, const CString& problem);
     static CString JoinChild(const CString& folder, const CString& name);
     bool AddFolderTree(const CString& path, int parent, std::set<std::pair<ULONGLONG, ULONGLONG>>& visited);
     // Checks the tables just read: folders in pre-order, files in existing folders.
@@ -231,7 +251,7 @@ private:
     std::unique_ptr<CVaultSave> m_pSave;
     bool m_bReaderHeld = false;  // Extract All keeps one reader for all its files
     CString m_strReaderError;
-    CString m_strLastError;
+    COutcome m_lastOutcome;
     std::vector<LONGLONG> m_heldOffsets;  // block offsets while Extract All holds the reader
     // The vault file's layout, read by OpenVaultReader.
     ULONGLONG m_nContentBegin = 0;
@@ -243,7 +263,7 @@ private:
     // The table a store builds; it replaces m_files only once the new file is committed.
     CFileTable m_pendingFiles;
     // Items an add left out, reported in one message at the end of the top-level add.
-    std::vector<CString> m_skippedAdds;
+    std::vector<COutcomeItem> m_skippedAdds;
     int m_nAddDepth = 0;
     // Folders 0 .. n-1 came from a version-2 vault: their m_strPath is empty and derived.
     int m_nDerivedFolderPaths = 0;

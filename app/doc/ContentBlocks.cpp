@@ -31,8 +31,7 @@ BOOL CBrellikDoc::WriteContentBlock(int index, CArchive& ar)
         if (record.m_bDeleted)
             return TRUE;
         CFile source;
-        if (!source.Open(record.m_strSourcePath, CFile::modeRead | CFile::typeBinary))
-            return FALSE;
+        OpenSourceForSave(source, record.m_strSourcePath);
         stream->EnableEncoder(true);
         WriteNewContent(index, source, *stream, ar);
         // The source path stays until the save has committed: a failed save loses nothing.
@@ -98,6 +97,20 @@ void CBrellikDoc::WriteNewContent(int index, CFile& source, CBrellikFile& stream
         [&](const BYTE* tail, UINT n) { ar.Write(tail, n); });
     if (done != expected)
         FailChangedFile(record.m_strSourcePath);
+}
+
+void CBrellikDoc::OpenSourceForSave(CFile& source, const CString& path)
+{
+    CFileException error;
+    if (source.OpenRegularFile(path, &error))
+        return;
+    AfxMessageBox(AfxFormat(error.m_cause == CFileException::invalidFile
+                                ? "The file %s is no longer a regular file (a FIFO, device or socket is in its place), "
+                                  "so the vault was not saved."
+                                : "The file %s cannot be opened, so the vault was not saved.",
+                            path.GetString()),
+                  MB_OK | MB_ICONERROR);
+    AfxThrowUserException();
 }
 
 void CBrellikDoc::FailChangedFile(const CString& path)

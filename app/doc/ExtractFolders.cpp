@@ -5,13 +5,43 @@
 
 #include <framework/OutputFile.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <sys/resource.h>
+
+namespace {
+bool OutOfDescriptors(int err) { return err == EMFILE || err == ENFILE; }
+}  // namespace
 
 CExtractFolders::CExtractFolders(const CFolderTable& folders, int derived, const CDirectoryHandle& base)
-    : m_folders(folders), m_nDerived(derived), m_base(base),
+    : m_folders(folders), m_nDerived(derived), m_base(base), m_nBudget(HandleBudget()),
       m_place(static_cast<std::size_t>(folders.GetSize()), Place::pending),
       m_error(static_cast<std::size_t>(folders.GetSize()), 0)
 {
+}
+
+std::size_t CExtractFolders::HandleBudget()
+{
+    constexpr std::size_t kMost = 64;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return kMost;
+    return std::clamp<std::size_t>(static_cast<std::size_t>(limit.rlim_cur) / 4, 1, kMost);
+}
+
+bool CExtractFolders::Release(int keep)
+{
+    bool released = false;
+    for (auto it = m_recent.begin(); it != m_recent.end();) {
+        if (*it == keep) {
+            ++it;
+            continue;
+        }
+        m_open.erase(*it);
+        it = m_recent.erase(it);
+        released = true;
+    }
+    return released;
 }
 
 bool CExtractFolders::Chained(int index) const
@@ -48,11 +78,15 @@ CExtractFolders::Place CExtractFolders::Make(int index)
             return m_place[at] = Place::failed;
         }
         result = handle.MakeChild(*parent, FitHostName(f.m_strName));
+        if (result == CDirectoryHandle::Result::failed && OutOfDescriptors(handle.GetError()) && Release(f.m_nParent))
+            result = handle.MakeChild(*parent, FitHostName(f.m_strName));
     } else {
         const CString path = index < m_nDerived ? CString() : f.m_strPath;
         if (index < m_nDerived || !IsSafeFolderPath(path))
             return m_place[at] = Place::unsafe;
         result = handle.OpenBeneath(m_base, FolderComponents(path), true);
+        if (result == CDirectoryHandle::Result::failed && OutOfDescriptors(handle.GetError()) && Release(-1))
+            result = handle.OpenBeneath(m_base, FolderComponents(path), true);
     }
     switch (result) {
     case CDirectoryHandle::Result::opened:
@@ -80,7 +114,7 @@ void CExtractFolders::Keep(int index, CDirectoryHandle&& handle)
         m_recent.splice(m_recent.begin(), m_recent, it->second.second);
         return;
     }
-    if (m_open.size() >= kOpenHandles) {
+    while (!m_open.empty() && m_open.size() >= m_nBudget) {
         m_open.erase(m_recent.back());
         m_recent.pop_back();
     }
@@ -94,6 +128,13 @@ const CDirectoryHandle* CExtractFolders::Get(int index)
         return nullptr;
     if (const CDirectoryHandle* open = Cached(index))
         return open;
+    if (!Reopen(index) && !(OutOfDescriptors(errno) && Release(-1) && Reopen(index)))
+        return nullptr;
+    return Cached(index);
+}
+
+bool CExtractFolders::Reopen(int index)
+{
     // Up the chain to an open ancestor (or the base, or a folder placed by its stored path),
     // then down again by name.
     std::vector<int> chain;
@@ -120,10 +161,12 @@ const CDirectoryHandle* CExtractFolders::Get(int index)
             it == chain.rbegin() && from == nullptr
                 ? next.OpenBeneath(m_base, FolderComponents(f.m_strPath), false)
                 : next.OpenChild(it == chain.rbegin() ? *from : here, FitHostName(f.m_strName));
-        if (r != CDirectoryHandle::Result::opened)
-            return nullptr;
+        if (r != CDirectoryHandle::Result::opened) {
+            errno = next.GetError();
+            return false;
+        }
         here = std::move(next);
     }
     Keep(index, std::move(here));
-    return Cached(index);
+    return true;
 }

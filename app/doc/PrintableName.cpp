@@ -1,6 +1,8 @@
 // Escaping of control characters in shown names.
 #include "PrintableName.h"
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 // What starts at s[i]: a character shown as it is, a control to escape, or a byte that begins
@@ -101,33 +103,30 @@ CString PrintableName(const CString& name)
 
 std::string JsonString(const std::string& bytes)
 {
-    std::string out = "\"";
-    out.reserve(bytes.size() + 2);
+    // The library writes quotes, backslashes and the C0 controls; with stray bytes made U+FFFD
+    // first it never meets invalid UTF-8. What it leaves as it is and a person must not see
+    // raw (DEL, the other controls) is escaped here, and so is U+FFFD, so that a replaced byte
+    // shows in the bytes as well.
+    std::string valid;
+    valid.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (IsPlainAscii(c) && c != '"' && c != '\\') {
-            out += static_cast<char>(c);
-            ++i;
-            continue;
-        }
         const Piece p = PieceAt(bytes, i);
-        if (p.kind == Piece::stray) {
-            out += "\\ufffd";
-        } else if (p.kind == Piece::plain && p.length > 1) {
-            out.append(bytes, i, p.length);
-        } else {
-            switch (p.value) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default: AppendEscape(out, 'u', p.value, true);
-            }
-        }
+        if (p.kind == Piece::stray)
+            valid += "\xEF\xBF\xBD";
+        else
+            valid.append(bytes, i, p.length);
         i += p.length;
     }
-    return out + "\"";
+    const std::string dumped = nlohmann::json(valid).dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+    std::string out;
+    out.reserve(dumped.size());
+    for (std::size_t i = 0; i < dumped.size();) {
+        const Piece p = PieceAt(dumped, i);
+        if (p.kind == Piece::control || (p.kind == Piece::plain && p.value == 0xFFFD))
+            AppendEscape(out, 'u', p.value, true);
+        else
+            out.append(dumped, i, p.length);
+        i += p.length;
+    }
+    return out;
 }

@@ -16,6 +16,7 @@ std::string PrintableText(const std::string& bytes);
 // would otherwise be empty and end the section it stands in).
 CString PrintableName(const CString& name);
 // A JSON string literal: quotes, backslashes and C0 controls escaped as JSON writes them (\n,
-// \t, \u0001), DEL and the other controls as \u007f, \u009b, \u202e, and stray bytes as U+FFFD.
-// The value read back is the name itself wherever the name is valid UTF-8.
+// \t, \u0001), DEL and the other controls as \u007f, \u009b, \u202e, and stray bytes as U+FFFD,
+// which is always written \ufffd. The value read back is the name itself wherever the name is
+// valid UTF-8.
 std::string JsonString(const std::string& bytes);

@@ -17,10 +17,11 @@
 namespace {
 constexpr UINT kPiece = 1u << 20;  // a multiple of 4096: only the last piece is padded
 
-void OpenOrThrow(CFile& file, const CString& path, UINT flags)
+// The file a tool reads: a FIFO or device chosen by mistake is refused, never waited on.
+void OpenInputOrThrow(CFile& file, const CString& path)
 {
     CFileException error;
-    if (!file.Open(path, flags, &error))
+    if (!file.OpenRegularFile(path, &error))
         throw error;
 }
 
@@ -51,8 +52,7 @@ bool CBrellikDoc::CreateToolOutput(COutputFile& out, const CString& path, const 
     bool replace = m_existingFilePolicy == ExistingFilePolicy::overwrite;
     if (!replace && (there == OutputTarget::regular || there == OutputTarget::symbolicLink)) {
         if (m_existingFilePolicy == ExistingFilePolicy::skip ||
-            AfxMessageBox(AfxFormat("The file %s already exists.\nDo you want to replace it?", shown.GetString()),
-                          MB_YESNO) != IDYES) {
+            AfxGetUserInterface().AskReplace(shown, MB_YESNO) != IDYES) {
             if (m_existingFilePolicy == ExistingFilePolicy::skip)
                 AfxMessageBox(AfxFormat("The file %s already exists; it was kept as it is.", shown.GetString()),
                               MB_OK | MB_ICONWARNING);
@@ -93,7 +93,7 @@ void CBrellikDoc::OnToolsEncryptFile()
         return;
     CWaitCursor wait;
     CFile in;
-    OpenOrThrow(in, source, CFile::modeRead | CFile::typeBinary);
+    OpenInputOrThrow(in, source);
     const CString outputPath = m_strToolOutput.IsEmpty() ? source + ".Enc" : m_strToolOutput;
     COutputFile target;
     if (!CreateToolOutput(target, outputPath, source))
@@ -134,7 +134,7 @@ void CBrellikDoc::OnToolsDecryptFile()
         FlagScope onlyReads(m_bPasswordOnlyReads);
         in = std::make_unique<CBrellikFile>(CreateEncoder());
     }
-    OpenOrThrow(*in, source, CFile::modeRead);
+    OpenInputOrThrow(*in, source);
     const ULONGLONG total = in->GetLength();
     std::unique_ptr<BYTE[]> buffer(new BYTE[kPiece]);
     ULONGLONG done = 0;

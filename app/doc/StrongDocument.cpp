@@ -36,15 +36,19 @@ int Percent(ULONGLONG done, ULONGLONG total)
 
 void ShowStrongFailure(StrongStatus status, const CString& path)
 {
+    const auto tell = [&](OutcomeKind kind, const CString& message, UINT style) {
+        AfxReportOutcome(AfxOutcome(kind, OutcomeSubject::vault, path, message).Styled(style));
+    };
     switch (status) {
-    case StrongStatus::wrongPassword: AfxMessageBox(kInvalidSignatureMessage, MB_OK); break;
-    case StrongStatus::newerVersion: AfxMessageBox(kNewerVersionMessage, MB_OK); break;
+    case StrongStatus::wrongPassword: tell(OutcomeKind::notOpened, kInvalidSignatureMessage, MB_OK); break;
+    case StrongStatus::newerVersion: tell(OutcomeKind::notOpened, kNewerVersionMessage, MB_OK); break;
     case StrongStatus::outOfMemory:
-        AfxMessageBox("There is not enough memory for the vault's password hash.", MB_OK | MB_ICONERROR);
+        tell(OutcomeKind::failed, "There is not enough memory for the vault's password hash.", MB_OK | MB_ICONERROR);
         break;
     default:
-        AfxMessageBox(AfxFormat("The vault %s is damaged: its header or catalogue does not verify.", path.GetString()),
-                      MB_OK | MB_ICONERROR);
+        tell(OutcomeKind::damaged,
+             AfxFormat("The vault %s is damaged: its header or catalogue does not verify.", path.GetString()),
+             MB_OK | MB_ICONERROR);
         break;
     }
 }
@@ -243,12 +247,7 @@ void CBrellikDoc::WriteStrongContent(int index, const CStrongBlockRef& ref, CFil
 {
     const CFileData& record = m_files[index];
     CFile source;
-    if (!source.Open(record.m_strSourcePath, CFile::modeRead | CFile::typeBinary)) {
-        AfxMessageBox(
-            AfxFormat("The file %s cannot be opened, so the vault was not saved.", record.m_strSourcePath.GetString()),
-            MB_OK | MB_ICONERROR);
-        AfxThrowUserException();
-    }
+    OpenSourceForSave(source, record.m_strSourcePath);
     auto progress = AfxGetUserInterface().CreateProgress(record.m_strSourcePath);
     if (!WriteStrongBlock(source, ref, m_pStrong->m_key, out,
                           [&](ULONGLONG done) { progress->SetProgress(Percent(done, record.m_nSize)); }))
@@ -307,8 +306,8 @@ bool CBrellikDoc::CopyStrongRecord(int index, CFile& out, ULONGLONG offset, IPro
     CFile* reader = m_pStrong->m_pReader.get();
     const auto& blocks = m_pStrong->m_image.m_catalogue.m_blocks;
     if (reader == nullptr || index < 0 || static_cast<std::size_t>(index) >= blocks.size()) {
-        m_strLastError = AfxFormat("The content of %s is not in the vault file.", record.m_strName.GetString());
-        return false;
+        return Fail(AfxOutcome(OutcomeKind::damaged, OutcomeSubject::vault, m_strPathName,
+                               AfxFormat("The content of %s is not in the vault file.", record.m_strName.GetString())));
     }
     const std::size_t block = static_cast<std::size_t>(index);
     const ULONGLONG size = record.m_nSize;
@@ -324,9 +323,9 @@ bool CBrellikDoc::CopyStrongRecord(int index, CFile& out, ULONGLONG offset, IPro
                                                     progress.SetProgress(Percent(done, size));
                                                 });
     if (status != StrongStatus::ok) {
-        m_strLastError =
-            AfxFormat("The content of %s is damaged, so it was not extracted.", StoredPathOf(*this, index).GetString());
-        return false;
+        return Fail(AfxOutcome(OutcomeKind::damaged, OutcomeSubject::vault, m_strPathName,
+                               AfxFormat("The content of %s is damaged, so it was not extracted.",
+                                         StoredPathOf(*this, index).GetString())));
     }
     if (size == 0)
         progress.SetProgress(0);

@@ -149,7 +149,7 @@ void CVaultSnapshot::Close()
     m_nError = 0;
 }
 
-bool CVaultSnapshot::WasRewritten() const { return IsOpen() && !AfxGetFileIdentity(m_fd).SameState(m_identity); }
+bool CVaultSnapshot::WasRewritten() const { return IsOpen() && !AfxGetFileIdentity(m_fd).SameBytes(m_identity); }
 
 int CVaultSnapshot::Duplicate() const
 {

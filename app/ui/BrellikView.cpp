@@ -141,8 +141,8 @@ void CBrellikView::OnFileExtract()
                 return;
             if (m_pDoc->ExtractFile(record, path))
                 emit CommandResult(QStringLiteral("Extracted %1").arg(PathText(path)));
-            else if (!m_pDoc->GetLastError().IsEmpty())
-                AfxMessageBox(m_pDoc->GetLastError(), MB_OK | MB_ICONERROR);
+            else
+                AfxReportOutcome(m_pDoc->GetLastOutcome());
             return;
         }
         // Several rows: one folder for all of them, each file under its stored name.
@@ -178,7 +178,7 @@ void CBrellikView::OnFileExtractAll()
     CString folder;
     if (AfxGetUserInterface().BrowseForFolder(IDS_EXTRACT_TO_FOLDER, "", folder))
         RunLong([this, &folder] {
-            if (m_pDoc->ExtractAll(folder, TRUE))  // it tells the person what it left out
+            if (m_pDoc->ExtractAll(folder, TRUE))  // it tells what it left out, and why it failed
                 emit CommandResult(QStringLiteral("Extracted all files to %1").arg(PathText(folder)));
         });
 }
@@ -348,7 +348,7 @@ QMimeData* CBrellikView::CreateDragData()
         for (int record : records) {
             const CString path = m_pDoc->MakePrivateCopy(record, false);  // the file manager copies it on
             if (path.IsEmpty()) {
-                AfxMessageBox(m_pDoc->GetLastError(), MB_OK | MB_ICONERROR);
+                AfxReportOutcome(m_pDoc->GetLastOutcome());
                 failed = true;
                 return;
             }

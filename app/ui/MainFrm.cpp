@@ -286,7 +286,7 @@ void CMainFrame::ShowCommandResult(const QString& text) { statusBar()->showMessa
 
 void CMainFrame::ConnectCommands()
 {
-    const auto on = [this](unsigned id, std::function<void()> handler) {
+    const auto on = [this](unsigned id, const std::function<void()>& handler) {
         connect(GetAction(id), &QAction::triggered, this, [handler] { RunCommand(handler); });
     };
     on(ID_FILE_NEW, [this] { OnFileNew(); });
@@ -418,7 +418,7 @@ void CMainFrame::OnFileMruFile(int index)
     // A vault that has gone leaves the list; one that failed to open (a mistyped password)
     // stays on it.
     if (!opened && !AfxGetFileStatus(bytes).exists)
-        m_pRecent->Remove(m_pRecent->Paths().indexOf(path));
+        m_pRecent->Remove(static_cast<int>(m_pRecent->Paths().indexOf(path)));
 }
 
 void CMainFrame::OnAppAbout()

@@ -187,15 +187,17 @@ void CVaultTableModel::SortRows(int column, bool ascending)
         std::iota(order.begin(), order.end(), std::size_t{0});
         std::stable_sort(order.begin(), order.end(),
                          [&](std::size_t a, std::size_t b) { return CompareTexts(pathKeys[a], pathKeys[b]) < 0; });
-        std::vector<int> rank(static_cast<std::size_t>(m_folders.GetSize()) + 1);  // folder + 1
+        std::vector<int> rank(static_cast<std::size_t>(m_folders.GetSize()) + 1);
+        // A folder's rank sits at its index + 1, so the root (-1) has one too.
+        // NOLINTNEXTLINE(bugprone-misplaced-widening-cast): an index of at least -1, + 1 cannot overflow
+        const auto slot = [](int folder) { return static_cast<std::size_t>(folder + 1); };
         for (std::size_t k = 0; k < order.size(); ++k) {
             const bool same = k > 0 && CompareTexts(pathKeys[order[k - 1]], pathKeys[order[k]]) == 0;
-            rank[static_cast<std::size_t>(used[order[k]] + 1)] =
-                same ? rank[static_cast<std::size_t>(used[order[k - 1]] + 1)] : static_cast<int>(k);
+            rank[slot(used[order[k]])] = same ? rank[slot(used[order[k - 1]])] : static_cast<int>(k);
         }
         std::vector<int> keys(n);
         for (std::size_t r = 0; r < n; ++r)
-            keys[r] = rank[static_cast<std::size_t>(folderOf(m_rows[r]) + 1)];
+            keys[r] = rank[slot(folderOf(m_rows[r]))];
         SortBy(m_rows, keys, ascending, [](int a, int b) { return a < b ? -1 : (a > b ? 1 : 0); });
     } else {
         std::vector<QByteArray> keys(n);

@@ -7,10 +7,15 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <csignal>
+
 int main(int argc, char** argv)
 {
     if (!AfxOpenStandardDescriptors())
         return 1;  // nowhere safe to say so
+    // Past a file size limit (ulimit -f) a write then fails with EFBIG, which is reported and
+    // leaves the vault as it was, instead of the signal ending the process without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication qtApp(argc, argv);
     InitBrellikResources();
     QApplication::setWindowIcon(BrellikIcon(QStringLiteral("brellik")));

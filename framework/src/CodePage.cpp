@@ -11,7 +11,7 @@
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
-const iconv_t kNoHandle = reinterpret_cast<iconv_t>(-1);
+const iconv_t kNoHandle = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr): iconv_open()'s failure
 
 void AppendUtf8(std::string& out, char32_t cp)
 {

@@ -125,6 +125,10 @@ CDirectoryHandle::Result CDirectoryHandle::OpenBeneath(const CDirectoryHandle& p
     }
     CDirectoryHandle here;
     here.m_fd = ::fcntl(parent.m_fd, F_DUPFD_CLOEXEC, 0);
+    if (here.m_fd < 0) {
+        m_nError = errno;  // EMFILE above all: the caller may free descriptors and try again
+        return Result::failed;
+    }
     for (const std::string& c : components) {
         CDirectoryHandle next;
         const Result r = create ? next.MakeChild(here, c.c_str()) : next.OpenChild(here, c.c_str());

@@ -46,7 +46,10 @@ CString CFileException::GetErrorMessage() const
     case hardIO: what = "A hardware I/O error occurred while accessing"; break;
     case sharingViolation: what = "A sharing violation occurred while accessing"; break;
     case lockViolation: what = "A locking violation occurred while accessing"; break;
-    case diskFull: what = "The disk is full while writing"; break;
+    case diskFull:
+        // EFBIG: the file system's or the process's largest file size, not free space.
+        what = m_lOsError == EFBIG ? "The file size limit was reached while writing" : "The disk is full while writing";
+        break;
     case endOfFile: what = "An attempt was made to access beyond the end of"; break;
     default: break;
     }

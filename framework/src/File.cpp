@@ -94,6 +94,27 @@ BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error)
     return OpenDescriptor(fileName, openFlags, error, 0, 0666) ? TRUE : FALSE;
 }
 
+BOOL CFile::OpenRegularFile(const char* fileName, CFileException* error)
+{
+    if (m_hFile >= 0)
+        CloseDescriptor(false);
+    if (!OpenDescriptor(fileName, modeRead, error, O_NONBLOCK | O_NOCTTY, 0))
+        return FALSE;
+    struct stat st {};
+    const bool looked = ::fstat(m_hFile, &st) == 0;
+    if (!looked || !S_ISREG(st.st_mode)) {
+        const int err = looked ? 0 : errno;
+        CloseDescriptor(false);
+        if (error)
+            *error = CFileException(looked ? CFileException::invalidFile : CFileException::CauseFromErrno(err), err,
+                                    m_strFileName);
+        return FALSE;
+    }
+    // Reads of a regular file never wait anyway; a clear flag is what every later user expects.
+    (void)::fcntl(m_hFile, F_SETFL, ::fcntl(m_hFile, F_GETFL) & ~O_NONBLOCK);
+    return TRUE;
+}
+
 void CFile::Attach(int fd, const char* fileName)
 {
     if (m_hFile >= 0)

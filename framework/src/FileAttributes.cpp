@@ -1,6 +1,8 @@
 // Owner, group, extended attributes and mode, copied from descriptor to descriptor.
 #include "FileAttributes.h"
 
+#include "framework/HostFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
@@ -94,9 +96,9 @@ int KeepFileAttributes(int from, int to, std::string& part)
                 (void)::fremovexattr(to, name.c_str());
 
     // Last: a change of owner clears the set-id bits, and the ACL mask follows the group bits.
-    if (::fchmod(to, old.st_mode & 07777) != 0) {
+    if (const int err = AfxSetFileMode(to, old.st_mode & 07777); err != 0) {
         part = "permissions";
-        return errno;
+        return err;
     }
     return 0;
 }

@@ -13,6 +13,8 @@ FileIdentity FromStat(const struct stat& st)
     id.size = static_cast<ULONGLONG>(st.st_size);
     id.mtimeSeconds = static_cast<LONGLONG>(st.st_mtim.tv_sec);
     id.mtimeNanoseconds = st.st_mtim.tv_nsec;
+    id.ctimeSeconds = static_cast<LONGLONG>(st.st_ctim.tv_sec);
+    id.ctimeNanoseconds = st.st_ctim.tv_nsec;
     id.links = static_cast<ULONGLONG>(st.st_nlink);
     return id;
 }

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -49,6 +50,17 @@ ssize_t AfxHostWrite(int fd, const void* buf, std::size_t count)
         if (n >= 0 || errno != EINTR)
             return n;
     }
+}
+
+int AfxSetFileMode(int fd, unsigned mode)
+{
+    const int err = Injected(FileOperation::chmod, fd, mode)       ? errno
+                    : ::fchmod(fd, static_cast<mode_t>(mode)) == 0 ? 0
+                                                                   : errno;
+    if (err != ENOSYS && err != EOPNOTSUPP)
+        return err;
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && (st.st_mode & 07777) == (mode & 07777) ? 0 : err;
 }
 
 int AfxCopyFileRange(int in, unsigned long long inOffset, int out, unsigned long long outOffset,

@@ -6,17 +6,12 @@
 #include "FileAttributes.h"
 #include "framework/Cancel.h"
 #include "framework/FileLock.h"
-#include "framework/UnnamedFile.h"
+#include "framework/HostFile.h"
+#include "framework/TemporaryFile.h"
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -37,7 +32,8 @@ SplitPath Split(const std::string& path)
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-// The target a save replaces: a symbolic link's destination, so the link itself survives.
+// The target a save replaces: a symbolic link's destination, so the link itself survives. A
+// link that leads nowhere cannot be saved through.
 std::string ResolveTarget(const char* fileName)
 {
     struct stat st {};
@@ -45,55 +41,14 @@ std::string ResolveTarget(const char* fileName)
         char resolved[PATH_MAX];
         if (::realpath(fileName, resolved) != nullptr)
             return resolved;
+        if (errno == ENOENT) {
+            char to[PATH_MAX];
+            const ssize_t n = ::readlink(fileName, to, sizeof to - 1);
+            to[n < 0 ? 0 : n] = '\0';
+            throw CCommitException(CCommitException::danglingLink, ENOENT, CString(fileName), CString(to));
+        }
     }
     return fileName;
-}
-
-mode_t DefaultMode()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-void SyncDirectory(const std::string& dir)
-{
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        (void)::fsync(fd);  // best effort: some file systems refuse fsync on directories
-        ::close(fd);
-    }
-}
-
-// ".NAME.brellik-partial-": the name is cut so that the marker, a process id and a unique
-// suffix still fit in a 255-byte file name, never inside a UTF-8 sequence.
-std::string MirrorPrefix(const std::string& base)
-{
-    constexpr std::size_t kNameMax = 255;
-    constexpr std::size_t kTail = 10 + 1 + 6;  // process id, '-', unique suffix
-    const std::size_t room = kNameMax - 1 - std::strlen(CMirrorFile::kMirrorMarker) - kTail;
-    std::size_t keep = base.size();
-    if (keep > room) {
-        keep = room;
-        while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80)
-            --keep;
-    }
-    return "." + base.substr(0, keep) + CMirrorFile::kMirrorMarker;
-}
-
-std::string UniqueSuffix()
-{
-    static std::atomic<unsigned> counter{0};
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    unsigned x = static_cast<unsigned>(now.tv_nsec) ^ (counter.fetch_add(1) * 2654435761u);
-    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::string s;
-    for (int i = 0; i < 6; ++i) {
-        s += kChars[x % 62];
-        x = x / 62 + 0x9E3779B9u * static_cast<unsigned>(i + 1);
-    }
-    return s;
 }
 
 }  // namespace
@@ -120,6 +75,10 @@ CString CCommitException::GetErrorMessage() const
     case cannotKeepAttributes:
         return AfxFormat("%s was not saved: the new file could not keep the old one's %s (%s). Nothing was changed.",
                          file, m_strDetail.GetString(), why.GetString());
+    case danglingLink:
+        return AfxFormat("%s is a symbolic link to %s, which does not exist, so it was not saved. Save under "
+                         "another name, or remove the link.",
+                         file, m_strDetail.GetString());
     case cannotReplace:
         return AfxFormat("%s cannot be replaced (%s): it is a mount point of its own or lies on another file "
                          "system than its folder. Nothing was changed; save under another name instead.",
@@ -170,20 +129,18 @@ BOOL CMirrorFile::Open(const char* fileName, UINT openFlags, CFileException* err
 
     // Unnamed, a save that is killed leaves nothing; private (0600) until it gets its
     // permissions at Close.
-    int fd = m_bDurable ? AfxOpenUnnamedFile(parts.dir.c_str(), 0600) : -1;
-    if (fd >= 0) {
-        m_bUnnamed = true;
-    } else if (!m_bDurable || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
-        std::string pattern = parts.dir + "/" + MirrorPrefix(parts.base) + std::to_string(::getpid()) + "-XXXXXX";
-        fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd >= 0)
-            m_strMirrorName = pattern;
-    }
-    if (fd < 0) {
+    const int dir = ::open(parts.dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int err = dir < 0 ? errno : m_temp.Create(dir, CTemporaryFile::PrefixFor(parts.base), m_bDurable);
+    if (dir >= 0)
+        ::close(dir);
+    if (err != 0) {
         if (error)
-            *error = CFileException(CFileException::CauseFromErrno(errno), errno, CString(fileName));
+            *error = CFileException(CFileException::CauseFromErrno(err), err, CString(fileName));
         return FALSE;
     }
+    if (!m_temp.IsUnnamed())
+        m_strMirrorName = parts.dir + "/" + m_temp.TemporaryName();
+    const int fd = m_temp.Descriptor();
     m_hFile = fd;
     m_strFileName = target;
     m_bCreating = true;
@@ -248,24 +205,20 @@ void CMirrorFile::Close()
     const bool replace = !m_bHasExpected || m_expected.exists;
     if (m_bHasExpected && !AfxGetPathIdentity(target.c_str()).SameState(m_expected))
         Refuse(m_expected.exists ? CCommitException::changedMeanwhile : CCommitException::appearedMeanwhile, 0);
-    if (m_bUnnamed)
-        CommitUnnamed(replace);
-    else
-        CommitNamed(replace);
+    Commit(replace);
     if (m_bCompletesCommand)
         AfxNoteCommitted();
 
     m_strMirrorName.Empty();
     m_bCreating = false;
-    m_bUnnamed = false;
-    const int fd = m_hFile;
     m_hFile = -1;
+    if (m_bDurable)
+        m_temp.SyncFolder();
+    const int fd = m_temp.Release();
     if (m_bKeepCommitted)
         m_nCommitted = fd;
     else
         (void)::close(fd);  // flushed already where it matters; the new file is in place
-    if (m_bDurable)
-        SyncDirectory(Split(target).dir);
 }
 
 void CMirrorFile::KeepAttributes()
@@ -281,14 +234,14 @@ void CMirrorFile::KeepAttributes()
             // A file this process may replace but not read, or a plain copy: its mode only.
             if (opened >= 0)
                 ::close(opened);
-            if (::fchmod(m_hFile, st.st_mode & 07777) != 0)
-                Fail(errno);
+            if (const int err = AfxSetFileMode(m_hFile, st.st_mode & 07777); err != 0)
+                Fail(err);
             return;
         }
     }
     if (from < 0) {
-        if (::fchmod(m_hFile, DefaultMode()) != 0)
-            Fail(errno);
+        if (const int err = AfxSetFileMode(m_hFile, AfxDefaultFileMode()); err != 0)
+            Fail(err);
         return;
     }
     std::string part;
@@ -301,67 +254,21 @@ void CMirrorFile::KeepAttributes()
         Refuse(CCommitException::cannotKeepAttributes, err, CString(part));
 }
 
-void CMirrorFile::CommitUnnamed(bool replace)
+void CMirrorFile::Commit(bool replace)
 {
-    const std::string target = m_strFileName.str();
-    if (!replace) {
-        if (!AfxLinkUnnamedFile(m_hFile, target.c_str())) {
-            if (errno == EEXIST)
-                Refuse(CCommitException::appearedMeanwhile, 0);
-            Fail(errno);
-        }
+    const std::string base = Split(m_strFileName.str()).base;
+    int err = m_temp.Commit(base, replace);
+    // A file system with neither an exchange-free rename nor hard links (vfat): the look just
+    // made is all there is.
+    if (!replace && !m_temp.IsUnnamed() && (err == EPERM || err == EOPNOTSUPP))
+        err = m_temp.Commit(base, true);
+    if (err == 0)
         return;
-    }
-    // A link cannot replace: the file gets a marked name first, which the rename then moves.
-    const SplitPath parts = Split(target);
-    std::string named;
-    for (int attempt = 0;; ++attempt) {
-        named = parts.dir + "/" + MirrorPrefix(parts.base) + std::to_string(::getpid()) + "-" + UniqueSuffix();
-        if (AfxLinkUnnamedFile(m_hFile, named.c_str()))
-            break;
-        if (errno != EEXIST || attempt == 16)
-            Fail(errno);
-    }
-    if (::rename(named.c_str(), target.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(named.c_str());
-        if (err == EBUSY || err == EXDEV)
-            Refuse(CCommitException::cannotReplace, err);
-        Fail(err);
-    }
-}
-
-void CMirrorFile::CommitNamed(bool replace)
-{
-    const std::string target = m_strFileName.str();
-    const std::string mirror = m_strMirrorName.str();
-    if (replace) {
-        if (::rename(mirror.c_str(), target.c_str()) != 0) {
-            const int err = errno;
-            if (err == EBUSY || err == EXDEV)
-                Refuse(CCommitException::cannotReplace, err);
-            Fail(err);
-        }
-        return;
-    }
-    if (::renameat2(AT_FDCWD, mirror.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-        return;
-    if (errno == EEXIST)
+    if (err == EEXIST && !replace)
         Refuse(CCommitException::appearedMeanwhile, 0);
-    if (errno != EINVAL && errno != ENOSYS)
-        Fail(errno);
-    // No exchange-free rename here: a hard link never replaces either.
-    if (::link(mirror.c_str(), target.c_str()) == 0) {
-        ::unlink(mirror.c_str());
-        return;
-    }
-    if (errno == EEXIST)
-        Refuse(CCommitException::appearedMeanwhile, 0);
-    if (errno != EPERM && errno != EOPNOTSUPP)
-        Fail(errno);
-    // A file system with neither (vfat): the look just made is all there is.
-    if (::rename(mirror.c_str(), target.c_str()) != 0)
-        Fail(errno);
+    if (replace && (err == EBUSY || err == EXDEV))
+        Refuse(CCommitException::cannotReplace, err);
+    Fail(err);
 }
 
 int CMirrorFile::TakeCommittedHandle()
@@ -374,37 +281,25 @@ int CMirrorFile::TakeCommittedHandle()
 void CMirrorFile::DiscardMirror()
 {
     if (m_hFile >= 0 && m_bCreating) {
-        ::close(m_hFile);
+        if (m_bInPlace)
+            ::close(m_hFile);
         m_hFile = -1;
     }
-    if (!m_strMirrorName.IsEmpty()) {
+    m_temp.Abort();
+    if (m_bInPlace && !m_strMirrorName.IsEmpty())
         ::unlink(m_strMirrorName.GetString());
-        m_strMirrorName.Empty();
-    }
+    m_strMirrorName.Empty();
     m_bCreating = false;
-    m_bUnnamed = false;
     m_bInPlace = false;
 }
 
 int CMirrorFile::RemoveStaleMirrors(const char* targetPath)
 {
     const SplitPath parts = Split(targetPath);
-    const std::string prefix = MirrorPrefix(parts.base);
-    DIR* dir = ::opendir(parts.dir.c_str());
-    if (dir == nullptr)
+    const int dir = ::open(parts.dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
         return 0;
-    int removed = 0;
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        // The writer's process id follows the marker; a live writer's file is left alone.
-        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
-        if (pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)) {
-            if (::unlink((parts.dir + "/" + name).c_str()) == 0)
-                ++removed;
-        }
-    }
-    ::closedir(dir);
+    const int removed = CTemporaryFile::RemoveStale(dir, CTemporaryFile::PrefixFor(parts.base));
+    ::close(dir);
     return removed;
 }

@@ -34,6 +34,19 @@ bool IUserInterface::AskNewVaultPassword(const CString& vaultName, NewVaultPassw
     return AskPassword(PasswordPurpose::createVault, vaultName, answer.password);
 }
 
+void IUserInterface::ReportOutcome(const COutcome& outcome)
+{
+    const CString text = outcome.Text();
+    if (!text.IsEmpty())
+        MessageBox(text, outcome.style);
+}
+
+int IUserInterface::AskReplace(const CString& shownPath, UINT type)
+{
+    return MessageBox(AfxFormat("The file %s already exists.\nDo you want to replace it?", shownPath.GetString()),
+                      type);
+}
+
 IUserInterface* AfxSetUserInterface(IUserInterface* ui)
 {
     IUserInterface* previous = g_ui;
@@ -49,6 +62,8 @@ IUserInterface& AfxGetUserInterface()
 }
 
 int AfxMessageBox(const CString& text, UINT style) { return AfxGetUserInterface().MessageBox(text, style); }
+
+void AfxReportOutcome(const COutcome& outcome) { AfxGetUserInterface().ReportOutcome(outcome); }
 
 CWaitCursor::CWaitCursor() { AfxGetUserInterface().BeginWaitCursor(); }
 

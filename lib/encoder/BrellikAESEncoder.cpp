@@ -35,6 +35,7 @@ bool CBrellikAESEncoder::Init(const char* password)
         return false;
 
     char text[kTextBufferBytes];
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): the phrase after it brings the terminator.
     std::memcpy(text, password, passwordLength);
     std::memcpy(text + passwordLength, kPhrase, kPhraseLength + 1);
     const UINT textLength = static_cast<UINT>(passwordLength) + kPhraseLength;
@@ -78,9 +79,12 @@ void CBrellikAESEncoder::Reset() { std::memcpy(m_chain, m_iv, sizeof m_chain); }
 
 CBrellikAESEncoder& CBrellikAESEncoder::operator=(const CBrellikAESEncoder& other)
 {
-    std::memcpy(m_chain, other.m_chain, sizeof m_chain);
-    std::memcpy(m_iv, other.m_iv, sizeof m_iv);
-    std::memcpy(m_roundKeys, other.m_roundKeys, sizeof m_roundKeys);
+    // memcpy() onto its own source is undefined.
+    if (this != &other) {
+        std::memcpy(m_chain, other.m_chain, sizeof m_chain);
+        std::memcpy(m_iv, other.m_iv, sizeof m_iv);
+        std::memcpy(m_roundKeys, other.m_roundKeys, sizeof m_roundKeys);
+    }
     Reset();
     return *this;
 }

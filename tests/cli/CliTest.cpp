@@ -15,6 +15,7 @@
 #include <regex>
 #include <set>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -35,10 +36,16 @@ struct Result {
     std::string err;
 };
 
+// A resource limit the child runs under, as `ulimit` would set it.
+struct Limit {
+    int resource;
+    rlim_t soft;
+};
+
 // Runs program (found on PATH unless it holds a '/') with args in cwd, stdin fed from text.
 // setsid leaves the child without a controlling terminal, so nothing can wait for a person.
 Result Spawn(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-             const std::string& stdinText)
+             const std::string& stdinText, const std::vector<Limit>& limits = {})
 {
     const TempDir io;
     WriteWholeFile(io / "in", stdinText);
@@ -61,7 +68,19 @@ Result Spawn(const std::string& program, const std::vector<std::string>& args, c
 
     Result r;
     pid_t pid = 0;
+    // The child inherits the limits; this process holds them only while it starts the child.
+    std::vector<std::pair<int, rlimit>> saved;
+    for (const Limit& l : limits) {
+        rlimit now{};
+        ::getrlimit(l.resource, &now);
+        saved.emplace_back(l.resource, now);
+        rlimit low = now;
+        low.rlim_cur = l.soft;
+        ::setrlimit(l.resource, &low);
+    }
     const int rc = posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+    for (const auto& [resource, was] : saved)
+        ::setrlimit(resource, &was);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (rc != 0)
@@ -112,9 +131,10 @@ protected:
     }
 
     // Runs brellik-cli in the scratch directory.
-    Result Cli(const std::vector<std::string>& args, const std::string& stdinText = "")
+    Result Cli(const std::vector<std::string>& args, const std::string& stdinText = "",
+               const std::vector<Limit>& limits = {})
     {
-        return Spawn(BRELLIK_CLI_PATH, args, dir.path().string(), stdinText);
+        return Spawn(BRELLIK_CLI_PATH, args, dir.path().string(), stdinText, limits);
     }
     // The same with the right password, given after the operands.
     Result WithPassword(std::vector<std::string> args)
@@ -193,15 +213,24 @@ TEST_F(CliTest, ListJsonGivesBothTablesWithFolderIndexes)
     const Result r = WithPassword({"list", "--json", "v.brl"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind("{\"version\": 3, \"format\": \"classic\", \"folders\": [", 0), 0u) << r.out;
-    EXPECT_NE(r.out.find("{\"index\": 0, \"name\": \"Docs\", \"path\": \"Docs\", \"parent\": -1}"), std::string::npos);
-    EXPECT_NE(r.out.find("{\"index\": 2, \"name\": \"top.txt\", \"size\": 4, \"folder\": -1}"), std::string::npos);
+    EXPECT_NE(
+        r.out.find("{\"index\": 0, \"name\": \"Docs\", \"path\": \"Docs\", \"stored_path\": \"Docs\", \"parent\": -1}"),
+        std::string::npos);
+    EXPECT_NE(r.out.find("{\"index\": 2, \"name\": \"top.txt\", \"size\": 4, \"folder\": -1, \"path\": \"top.txt\"}"),
+              std::string::npos);
     std::smatch sub, bin;
     ASSERT_TRUE(std::regex_search(
-        r.out, sub, std::regex(R"re(\{"index": (\d), "name": "Sub", "path": "Docs\\\\Sub", "parent": 0\})re")))
+        r.out, sub,
+        std::regex(
+            R"re(\{"index": (\d), "name": "Sub", "path": "Docs/Sub", "stored_path": "Docs\\\\Sub", "parent": 0\})re")))
         << r.out;
-    ASSERT_TRUE(std::regex_search(r.out, bin, std::regex(R"re("name": "b.bin", "size": 5000, "folder": (\d)\})re")));
+    ASSERT_TRUE(std::regex_search(
+        r.out, bin, std::regex(R"re("name": "b.bin", "size": 5000, "folder": (\d), "path": "Docs/Sub/b.bin"\})re")))
+        << r.out;
     EXPECT_EQ(sub[1].str(), bin[1].str());
-    EXPECT_NE(r.out.find("\"name\": \"Empty\", \"path\": \"Docs\\\\Empty\", \"parent\": 0}"), std::string::npos);
+    EXPECT_NE(
+        r.out.find("\"name\": \"Empty\", \"path\": \"Docs/Empty\", \"stored_path\": \"Docs\\\\Empty\", \"parent\": 0}"),
+        std::string::npos);
     EXPECT_EQ(r.out.substr(r.out.size() - 3), "]}\n");
 }
 
@@ -741,8 +770,12 @@ TEST_F(CliTest, DeepFoldersListAndExtractWithTheirOwnPaths)
                 tail);
         }
         const Result json = WithPassword({"list", vault, "--json"});
-        EXPECT_NE(json.out.find("\"path\": \"" + std::regex_replace(stored, std::regex(R"(\\)"), R"(\\)") + "\""),
-                  std::string::npos);
+        EXPECT_NE(
+            json.out.find("\"stored_path\": \"" + std::regex_replace(stored, std::regex(R"(\\)"), R"(\\)") + "\""),
+            std::string::npos);
+        // The path as the text listing shows it, for the folder and for a file in it.
+        EXPECT_NE(json.out.find("\"path\": \"" + shown + "\""), std::string::npos) << json.out;
+        EXPECT_NE(json.out.find("\"path\": \"" + shown + "/f4\"}"), std::string::npos) << json.out;
 
         const fs::path out = dir / ("out" + std::to_string(version));
         fs::create_directories(out);
@@ -818,6 +851,49 @@ TEST_F(CliTest, UsageErrorsGiveStatusTwo)
     EXPECT_FALSE(fs::exists(dir / "-"));
 }
 
+TEST_F(CliTest, OptionErrorsKeepTheirMessagesAndStatus)
+{
+    Write("pw", "secret\n");
+    const std::string more = " (see brellik-cli --help)\n";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{"list", "v.brl", "--bogus"}, 2, "brellik-cli: unrecognised option '--bogus'" + more},
+        {{"list", "--bogus=3", "v.brl"}, 2, "brellik-cli: unrecognised option '--bogus'" + more},
+        {{"list", "v.brl", "-qx"}, 2, "brellik-cli: unrecognised option '-x'" + more},
+        {{"list", "-5", "v.brl"}, 2, "brellik-cli: unrecognised option '-5'" + more},
+        {{"list", "v.brl", "--password-file"}, 2, "brellik-cli: option '--password-file' needs a value" + more},
+        {{"extract", "v.brl", "0", "-qo"}, 2, "brellik-cli: option '-o' needs a value" + more},
+        {{"list", "--json=1", "v.brl"}, 2, "brellik-cli: option '--json' takes no value" + more},
+        {{"frobnicate", "v.brl"}, 2, "brellik-cli: unknown command 'frobnicate'" + more},
+        {{"list", "v.brl", "--codepage", "CP1"},
+         2,
+         "brellik-cli: list: --codepage takes a Windows code page (CP1250 to CP1258, CP874, CP932, CP936, CP949, "
+         "CP950), not 'CP1'" +
+             more},
+        {{"list", "v.brl", "--overwrite"}, 2, "brellik-cli: list: option '--overwrite' does not apply" + more},
+        {{"--json"}, 2, "brellik-cli: option '--json' needs a command" + more},
+        // "--output=" is the empty value, not the next word.
+        {{"extract", "v.brl", "0", "--output=", "--password-file", "pw"},
+         2,
+         "brellik-cli: extract: missing -o DEST (see brellik-cli extract --help)\n"},
+        // After "--" a word is an operand however it looks.
+        {{"hash", "--", "--sha1"}, 1, "brellik-cli: --sha1: No such file or directory\n"},
+        {{"hash", "pw", "--", "-5"}, 1, "brellik-cli: -5: No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args)
+            shown += a + " ";
+        SCOPED_TRACE(shown);
+        const Result r = Cli(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
 TEST_F(CliTest, FailuresGiveStatusOneAndNameTheFile)
 {
     Write("f", "data");
@@ -830,6 +906,30 @@ TEST_F(CliTest, FailuresGiveStatusOneAndNameTheFile)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "brellik-cli: nothing-here: No such file or directory\n");
     EXPECT_EQ(Lines(WithPassword({"list", "v.brl"}).out).size(), 2u);
+}
+
+TEST_F(CliTest, FileSizeLimitFailsTheSaveWithAMessageAndKeepsTheVault)
+{
+    // Under `ulimit -f` a write past the limit fails (EFBIG) like a full disk, for either format;
+    // no signal ends the program without a word.
+    Write("small", "small");
+    Write("big", Bytes(300000, 5));
+    for (const bool strong : {false, true}) {
+        SCOPED_TRACE(strong ? "strong" : "classic");
+        const std::string vault = strong ? "s.brl" : "c.brl";
+        std::vector<std::string> first{"add", vault, "small", "--password-file", "pw"};
+        if (strong)
+            first.push_back("--strong");
+        ASSERT_EQ(Cli(first).status, 0);
+        const std::string before = Read(vault);
+        const Result r = Cli({"add", vault, "big", "--password-file", "pw"}, "", {{RLIMIT_FSIZE, 100 * 1024}});
+        EXPECT_EQ(r.status, 1) << r.err;
+        ExpectErrorLines(r);
+        EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+        EXPECT_EQ(Read(vault), before);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), strong ? 6 : 5)
+            << "nothing left beside the vault";
+    }
 }
 
 TEST_F(CliTest, DoubleDashEndsTheOptions)
@@ -1074,3 +1174,54 @@ TEST_F(CliTest, NamesTooLongForTheFileSystemAreExtractedShorterWithANotice)
 }
 
 }  // namespace
+
+// The exit status and the file each error line names come from what the command came to, never
+// from the words of a message: a folder called "damaged" is a folder like any other.
+TEST_F(CliTest, StatusAndSubjectFollowTheOutcome)
+{
+    MakeSampleVault();
+    const std::string sound = Read("v.brl");
+    Write("d.brl", sound.substr(0, sound.size() - 64));  // its trailer cut off
+    fs::create_directories(dir / "damaged");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;  // the whole of stderr, or its start when it ends with '*'
+    } cases[] = {
+        {{"extract", "v.brl", "top.txt", "-o", "damaged/x.txt"}, 0, ""},
+        {{"extract", "v.brl", "top.txt", "-o", "out/damaged/x.txt"},
+         1,
+         "brellik-cli: out/damaged/x.txt: No such file or directory\n"},
+        {{"extract", "v.brl", "top.txt", "-o", "out/nowhere/x.txt"},
+         1,
+         "brellik-cli: out/nowhere/x.txt: No such file or directory\n"},
+        {{"extract", "v.brl", "top.txt", "-o", "fifo"},
+         1,
+         "brellik-cli: fifo: is not a regular file (a FIFO, device or socket); it was not opened.\n"},
+        {{"extract-all", "v.brl", "missing"}, 1, "brellik-cli: missing: No such file or directory\n"},
+        {{"extract-all", "v.brl", "top.txt"}, 1, "brellik-cli: top.txt: not a folder\n"},
+        {{"extract", "d.brl", "top.txt", "-o", "d.txt"}, 3, "brellik-cli: d.brl: *"},
+        {{"extract-all", "d.brl", "damaged"}, 3, "brellik-cli: d.brl: *"},
+        {{"extract", "v.brl", "top.txt", "-o", "w.txt", "--password-file", "wrong"},
+         3,
+         "brellik-cli: v.brl: Invalid File Signature\n"},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.args)
+            joined += a + " ";
+        SCOPED_TRACE(joined);
+        std::vector<std::string> args = c.args;
+        if (std::find(args.begin(), args.end(), "--password-file") == args.end())
+            args.insert(args.end(), {"--password-file", "pw"});
+        const Result r = Cli(args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (!c.err.empty() && c.err.back() == '*')
+            EXPECT_EQ(r.err.rfind(c.err.substr(0, c.err.size() - 1), 0), 0u) << r.err;
+        else
+            EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_EQ(Read("damaged/x.txt"), "top\n");
+    EXPECT_FALSE(fs::exists(dir / "out"));
+}

@@ -95,6 +95,7 @@ TEST(CodePage, WindowsCodePagesByTheirNames)
 TEST(CodePage, Utf8Validity)
 {
     for (const char* valid : {"", "abc",
+                              // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): split to end the \x9F escape
                               "Gr\xC3\xBC\xC3\x9F"
                               "e",
                               "\xE6\x97\xA5", "\xF0\x9F\x98\x80"})

@@ -5,7 +5,7 @@
 #include <framework/FileLock.h>
 #include <framework/HostFile.h>
 #include <framework/MirrorFile.h>
-#include <framework/UnnamedFile.h>
+#include <framework/TemporaryFile.h>
 
 #include <gtest/gtest.h>
 
@@ -79,19 +79,6 @@ TEST(MirrorFile, AbortAndDestructionLeaveTargetUntouched)
     EXPECT_FALSE(fs::exists(dir / "new.brl"));
 }
 
-TEST(MirrorFile, NewFileGetsUmaskDefaultPermissions)
-{
-    TempDir dir;
-    const mode_t old = ::umask(022);
-    CMirrorFile f;
-    ASSERT_TRUE(f.Open((dir / "fresh").c_str(), CFile::modeCreate | CFile::modeWrite));
-    f.Close();
-    ::umask(old);
-    struct stat st {};
-    ASSERT_EQ(::stat((dir / "fresh").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u);
-}
-
 TEST(MirrorFile, StaleTemporaryFilesOfDeadWritersAreRemoved)
 {
     TempDir dir;
@@ -117,27 +104,39 @@ TEST(MirrorFile, OpenFailureFillsTheException)
     EXPECT_FALSE(plain.Open("/nonexistent-dir-for-test/x.brl", CFile::modeRead, &e));
 }
 
-int FailWrites(FileOperation op, int, std::size_t, void*) { return op == FileOperation::write ? ENOSPC : 0; }
+int FailWrites(FileOperation op, int, std::size_t, void* context)
+{
+    return op == FileOperation::write ? *static_cast<int*>(context) : 0;
+}
 
 TEST(MirrorFile, InjectedWriteFailureRaisesDiskFullAndKeepsTarget)
 {
-    TempDir dir;
-    const std::string target = dir / "vault.brl";
-    WriteWholeFile(target, "old");
-    CMirrorFile f;
-    ASSERT_TRUE(f.Open(target.c_str(), CFile::modeCreate | CFile::modeWrite));
-    AfxSetFileFaultHook(FailWrites, nullptr);
-    try {
-        f.Write("abc", 3);
-        AfxSetFileFaultHook(nullptr, nullptr);
-        FAIL() << "no exception";
-    } catch (const CFileException& e) {
-        AfxSetFileFaultHook(nullptr, nullptr);
-        EXPECT_EQ(e.m_cause, CFileException::diskFull);
-        f.Abort();
+    // A file size limit (EFBIG) is met as a full disk is, and told apart in its message.
+    const std::vector<std::pair<int, std::string>> cases = {
+        {ENOSPC, "The disk is full while writing "},
+        {EFBIG, "The file size limit was reached while writing "},
+    };
+    for (auto [err, message] : cases) {
+        SCOPED_TRACE(message);
+        TempDir dir;
+        const std::string target = dir / "vault.brl";
+        WriteWholeFile(target, "old");
+        CMirrorFile f;
+        ASSERT_TRUE(f.Open(target.c_str(), CFile::modeCreate | CFile::modeWrite));
+        AfxSetFileFaultHook(FailWrites, &err);
+        try {
+            f.Write("abc", 3);
+            AfxSetFileFaultHook(nullptr, nullptr);
+            ADD_FAILURE() << "no exception";
+        } catch (const CFileException& e) {
+            AfxSetFileFaultHook(nullptr, nullptr);
+            EXPECT_EQ(e.m_cause, CFileException::diskFull);
+            EXPECT_EQ(e.GetErrorMessage(), CString(message + target + " (" + std::strerror(err) + ")."));
+            f.Abort();
+        }
+        EXPECT_EQ(ReadWholeFile(target), "old");
+        EXPECT_EQ(FilesIn(dir.path()), 1);
     }
-    EXPECT_EQ(ReadWholeFile(target), "old");
-    EXPECT_EQ(FilesIn(dir.path()), 1);
 }
 
 }  // namespace
@@ -186,8 +185,8 @@ namespace {
 // named file that stands in for it where the file system has none.
 class MirrorKinds : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override { AfxAllowUnnamedFiles(GetParam()); }
-    void TearDown() override { AfxAllowUnnamedFiles(true); }
+    void SetUp() override { CTemporaryFile::AllowUnnamed(GetParam()); }
+    void TearDown() override { CTemporaryFile::AllowUnnamed(true); }
 };
 
 INSTANTIATE_TEST_SUITE_P(MirrorFile, MirrorKinds, ::testing::Values(true, false),
@@ -232,6 +231,7 @@ TEST_P(MirrorKinds, TargetChangedSinceItWasOpenedIsNeverReplaced)
          }},
         {"rewritten", [](const std::string& t) { WriteWholeFile(t, "theirs, longer"); }},
         {"removed", [](const std::string& t) { fs::remove(t); }},
+        {"rewritten, same size, times put back", [](const std::string& t) { RewriteKeepingTimes(t, "mint"); }},
     };
     for (const auto& [what, change] : changes) {
         TempDir dir;
@@ -417,6 +417,79 @@ TEST(MirrorFile, BindMountedTargetFailsClearlyAndLosesNothing)
     EXPECT_EQ(ReadWholeFile(target), "mounted");
     ::umount2(target.c_str(), MNT_DETACH);
     EXPECT_EQ(FilesIn(dir.path()), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MirrorFile, NameThatIsALinkToNothingIsRefusedAtOnceSayingSo)
+{
+    // Whether the link's folder exists or not, nothing is made at either end.
+    for (const char* to : {"missing.brl", "no-such-folder/missing.brl"}) {
+        SCOPED_TRACE(to);
+        TempDir dir;
+        const std::string link = dir / "v.brl";
+        ASSERT_EQ(::symlink(to, link.c_str()), 0);
+        CMirrorFile f;
+        f.ExpectTarget(FileIdentity());
+        try {
+            f.Open(link.c_str(), CFile::modeCreate | CFile::modeReadWrite);
+            ADD_FAILURE() << "the link was written through";
+            f.Abort();
+        } catch (const CCommitException& e) {
+            EXPECT_EQ(e.m_reason, CCommitException::danglingLink);
+            EXPECT_EQ(e.GetErrorMessage(), CString(link + " is a symbolic link to " + to +
+                                                   ", which does not exist, so it was not saved. Save under "
+                                                   "another name, or remove the link."));
+        }
+        EXPECT_EQ(FilesIn(dir.path()), 1);
+        EXPECT_TRUE(fs::is_symlink(link));
+    }
+}
+
+// A file system that cannot change modes (FAT through FUSE answers ENOSYS): what it shows is all
+// there is, so a save goes ahead only when that is the mode the file would get anyway.
+TEST(MirrorFile, ModeThatCannotBeChangedIsSkippedOnlyWhenAlreadyRight)
+{
+    struct Case {
+        const char* what;
+        int err;
+        mode_t targetMode;
+        bool saved;
+    };
+    const std::vector<Case> cases = {
+        {"ENOSYS, the mode the new file has already", ENOSYS, 0600, true},
+        {"EOPNOTSUPP, the mode the new file has already", EOPNOTSUPP, 0600, true},
+        {"ENOSYS, another mode", ENOSYS, 0640, false},
+        {"EPERM, the mode the new file has already", EPERM, 0600, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string target = dir / "v.brl";
+        WriteWholeFile(target, "old");
+        ASSERT_EQ(::chmod(target.c_str(), c.targetMode), 0);
+        CMirrorFile f;
+        ASSERT_TRUE(f.Open(target.c_str(), CFile::modeCreate | CFile::modeReadWrite));
+        f.Write("new", 3);
+        int err = c.err;
+        AfxSetFileFaultHook([](FileOperation op, int, std::size_t,
+                               void* context) { return op == FileOperation::chmod ? *static_cast<int*>(context) : 0; },
+                            &err);
+        bool closed = false;
+        try {
+            f.Close();
+            closed = true;
+        } catch (const CCommitException& e) {
+            EXPECT_EQ(e.m_reason, CCommitException::cannotKeepAttributes);
+            EXPECT_NE(e.GetErrorMessage().Find(std::strerror(c.err)), -1) << e.GetErrorMessage().str();
+        }
+        AfxSetFileFaultHook(nullptr, nullptr);
+        EXPECT_EQ(closed, c.saved);
+        EXPECT_EQ(ReadWholeFile(target), c.saved ? "new" : "old");
+        EXPECT_EQ(FilesIn(dir.path()), 1);
+    }
 }
 
 }  // namespace

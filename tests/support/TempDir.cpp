@@ -2,9 +2,13 @@
 #include "TempDir.h"
 
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TempDir::TempDir()
 {
@@ -43,4 +47,28 @@ std::string Pattern(std::size_t size, unsigned seed)
         c = static_cast<char>(x >> 16);
     }
     return s;
+}
+
+void RewriteKeepingTimes(const std::string& path, const std::string& bytes)
+{
+    struct stat before {};
+    if (::stat(path.c_str(), &before) != 0)
+        throw std::runtime_error("stat failed");
+    for (;;) {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (now.tv_sec > before.st_ctim.tv_sec ||
+            (now.tv_sec == before.st_ctim.tv_sec && now.tv_nsec > before.st_ctim.tv_nsec))
+            break;
+        ::usleep(1000);
+    }
+    {
+        std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out)
+            throw std::runtime_error("rewrite failed");
+    }
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+        throw std::runtime_error("utimensat failed");
 }

@@ -48,7 +48,7 @@ std::string MakeSampleVault(const TempDir& dir)
     WriteWholeFile((dir.path() / "recovery codes.txt").string(), "0000-1111-2222\n");
 
     ScriptedUserInterface ui;
-    const std::string vault = dir / "Private.brl";
+    std::string vault = dir / "Private.brl";
     ui.saveNames = {vault};
     ui.passwords = {kPassword};
     CBrellikDoc doc;

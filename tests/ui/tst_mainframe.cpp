@@ -66,7 +66,7 @@ QStringList Items(const QList<QAction*>& actions)
 std::string MakeVault(const TempDir& dir, const std::string& password)
 {
     ScriptedUserInterface ui;
-    const std::string vault = dir / "sample.brl";
+    std::string vault = dir / "sample.brl";
     WriteWholeFile(dir / "inside.txt", "inside");
     ui.saveNames = {vault};
     ui.passwords = {password};

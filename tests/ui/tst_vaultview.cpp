@@ -108,6 +108,7 @@ private slots:
     void extractAfterSortUsesEachRowsRecord();
     void multiRowExtractAsksBeforeReplacing();
     void failedExtractShowsTheReason();
+    void failedExtractAllShowsTheReason();
     void deleteAsksThenRemovesSelectedHighestFirst();
     void deleteInRealVaultKeepsOnlyUnselected();
     void readOnlyVaultRefusesChangesBeforeAnyQuestion();
@@ -236,13 +237,21 @@ void TestVaultView::extractAfterSortUsesEachRowsRecord()
     QCOMPARE(f.recording().extracted, (std::vector<std::pair<int, std::string>>{{1, "/out/first"}}));
 
     // Several rows: one folder, each file under its stored name; the unsafe name is left out.
-    f.recording().extracted.clear();
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "out");
+    const char* contents[] = {"c", "ab", "bbb"};
+    for (int i = 0; i < 3; ++i) {
+        WriteWholeFile(dir / ("src" + std::to_string(i)), contents[i]);
+        f.doc->m_files[i].m_strSourcePath = CString(dir / ("src" + std::to_string(i)));
+    }
     SelectRecords(*f.view, {1, 0, 2});
-    f.ui.folders = {"/out"};
+    f.ui.folders = {dir / "out"};
     f.view->OnFileExtract();
     QCOMPARE(f.ui.Texts("folder"), (std::vector<std::string>{"Extract to"}));
     QCOMPARE(f.ui.Count("save"), 1);
-    QCOMPARE(f.recording().extracted, (std::vector<std::pair<int, std::string>>{{0, "/out/c.txt"}, {2, "/out/b.txt"}}));
+    QCOMPARE(ReadWholeFile(dir / "out/c.txt"), std::string("c"));
+    QCOMPARE(ReadWholeFile(dir / "out/b.txt"), std::string("bbb"));
+    QCOMPARE(std::distance(std::filesystem::directory_iterator(dir / "out"), {}), 2);
     QVERIFY(f.ui.Texts("message").back().find("a/b.txt") != std::string::npos);
 }
 
@@ -296,6 +305,34 @@ void TestVaultView::failedExtractShowsTheReason()
     QVERIFY(!f.doc->GetLastError().IsEmpty());
     QCOMPARE(f.ui.events.back().style & 0xF0u, MB_ICONERROR);
     QVERIFY(!std::filesystem::exists(dir / "copy.txt"));
+}
+
+void TestVaultView::failedExtractAllShowsTheReason()
+{
+    // The chosen folder is gone by the time the work starts; where the vault's folder is to go
+    // stands a file.
+    TempDir dir;
+    WriteWholeFile(dir / "src", "data");
+    WriteWholeFile(dir / "v", "in the way");
+    const struct {
+        std::string folder;
+        std::string says;
+    } cases[] = {
+        {dir / "missing", "The folder " + (dir / "missing") + " does not exist."},
+        {dir.path().string(), "The folder " + (dir / "v") + " cannot be created: "},
+    };
+    for (const auto& c : cases) {
+        ViewFixture f(std::make_unique<CBrellikDoc>());
+        f.doc->SetTitle("v.brl");
+        AddRecord(*f.doc, "a.txt", 4, -1, dir / "src");
+        f.doc->UpdateAllViews(nullptr);
+        f.ui.folders = {c.folder};
+        f.view->OnFileExtractAll();
+        QCOMPARE(f.ui.Count("message"), 1);
+        QVERIFY2(f.ui.Texts("message")[0].rfind(c.says, 0) == 0, f.ui.Texts("message")[0].c_str());
+        QCOMPARE(f.ui.events.back().style & 0xF0u, MB_ICONERROR);
+    }
+    QVERIFY(!std::filesystem::exists(dir / "missing"));
 }
 
 void TestVaultView::deleteAsksThenRemovesSelectedHighestFirst()

@@ -52,6 +52,11 @@ public:
     virtual void Close();
     virtual UINT GetBufferPtr(UINT command, UINT count = 0, void** ppBufStart = nullptr, void** ppBufMax = nullptr);
 
+    // Opens a regular file for reading only. The open does not wait (a FIFO or a device put at
+    // the path cannot hang it), and anything but a regular file is refused before any read,
+    // with invalidFile as the cause.
+    BOOL OpenRegularFile(const char* fileName, CFileException* error = nullptr);
+
     ULONGLONG SeekToEnd() { return Seek(0, end); }
     void SeekToBegin() { Seek(0, begin); }
     bool IsOpen() const { return m_hFile >= 0; }

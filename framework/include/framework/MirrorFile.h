@@ -5,6 +5,7 @@
 #include "framework/Exceptions.h"
 #include "framework/File.h"
 #include "framework/FileIdentity.h"
+#include "framework/TemporaryFile.h"
 
 // Why a commit refused to replace its target; nothing was changed.
 class FRAMEWORK_API CCommitException : public CFileException {
@@ -14,6 +15,7 @@ public:
         appearedMeanwhile,     // a first save found a file at its name
         cannotKeepAttributes,  // owner, group, an extended attribute or the mode could not be kept
         cannotReplace,         // the target cannot be renamed over (a mount point, another file system)
+        danglingLink,          // the target is a symbolic link to nothing (the detail: where it points)
     };
     CCommitException(Reason reason, int error, const CString& fileName, const CString& detail = CString());
     CString GetErrorMessage() const override;
@@ -28,6 +30,8 @@ public:
     CMirrorFile() = default;
     ~CMirrorFile() override;
 
+    // A creation whose name is a symbolic link pointing nowhere is refused at once with a
+    // CCommitException (danglingLink): neither the link nor a file at its destination is made.
     BOOL Open(const char* fileName, UINT openFlags, CFileException* error = nullptr) override;
     void Abort() override;
     void Close() override;
@@ -63,11 +67,11 @@ public:
     // The temporary file's path while a creation is in progress, else empty. An unnamed
     // temporary file has none.
     const CString& GetMirrorPath() const { return m_strMirrorName; }
-    bool IsUnnamed() const { return m_bUnnamed; }
+    bool IsUnnamed() const { return m_temp.IsUnnamed(); }
 
     // Every temporary file the safe save names carries this marker in its name, so a leftover
     // one can never be taken for a finished file.
-    static constexpr const char* kMirrorMarker = ".brellik-partial-";
+    static constexpr const char* kMirrorMarker = CTemporaryFile::kMarker;
 
     // Removes leftover temporary files of the given target (from a crash) that no live process
     // is writing. Returns the count removed. It lists the target's directory, so callers use it
@@ -77,14 +81,13 @@ public:
 private:
     void DiscardMirror();
     void KeepAttributes();
-    void CommitNamed(bool replace);
-    void CommitUnnamed(bool replace);
+    void Commit(bool replace);
     [[noreturn]] void Fail(int err);
     [[noreturn]] void Refuse(CCommitException::Reason reason, int err, const CString& detail = CString());
 
+    CTemporaryFile m_temp;
     CString m_strMirrorName;
     bool m_bCreating = false;
-    bool m_bUnnamed = false;
     bool m_bDurable = true;
     bool m_bInPlace = false;  // created under the target's name: nothing to rename
     FileIdentity m_expected;

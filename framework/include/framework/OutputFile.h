@@ -7,6 +7,7 @@
 #include "framework/DirectoryHandle.h"
 #include "framework/File.h"
 #include "framework/FileIdentity.h"
+#include "framework/TemporaryFile.h"
 
 #include <vector>
 
@@ -38,22 +39,16 @@ public:
     void Abort() override;
 
     // Every temporary name carries this marker, so a leftover can never pass for a finished file.
-    static constexpr const char* kPartialMarker = ".brellik-partial-";
+    static constexpr const char* kPartialMarker = CTemporaryFile::kMarker;
     // Removes temporary names in dir left by processes that no longer run; returns how many.
     // A writer calls it once per folder it writes into, before its first output there.
     static int RemoveStalePartials(const CDirectoryHandle& dir);
-    // Writes through a hidden temporary name instead of an unnamed file, as on file systems
-    // without O_TMPFILE. For tests of that path.
-    static void SetUseNamedTemporary(bool named);
 
 private:
     void Discard();
-    void LinkUnderName(const std::string& name);
 
-    int m_dirFd = -1;
+    CTemporaryFile m_temp;
     std::string m_strName;
-    std::string m_strTemporary;  // the hidden name, when written through one
     Existing m_existing = Existing::refuse;
-    bool m_bTargetExisted = false;
     unsigned m_nMode = 0;
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "framework/Exceptions.h"
+#include "framework/Outcome.h"
 #include "framework/String.h"
 #include "framework/Types.h"
 
@@ -71,6 +72,12 @@ public:
 
     // Returns IDOK, IDYES, IDNO or IDCANCEL.
     virtual int MessageBox(const CString& text, UINT style) = 0;
+    // What an operation came to, when there is something to tell (a failure, or a report). By
+    // default its text in a message box.
+    virtual void ReportOutcome(const COutcome& outcome);
+    // Whether the file at shownPath, which exists, is to be replaced: IDYES, IDNO, and with
+    // MB_YESALLNOCANCEL also IDYESALL and IDCANCEL. By default asked in a message box.
+    virtual int AskReplace(const CString& shownPath, UINT type);
     // The password for the vault named vaultName (its file name, empty when it has none yet).
     // False when the person cancels the prompt; password is then left alone.
     virtual bool AskPassword(PasswordPurpose purpose, const CString& vaultName, CString& password) = 0;
@@ -103,6 +110,7 @@ FRAMEWORK_API IUserInterface* AfxSetUserInterface(IUserInterface* ui);
 FRAMEWORK_API IUserInterface& AfxGetUserInterface();
 
 FRAMEWORK_API int AfxMessageBox(const CString& text, UINT style = MB_OK);
+FRAMEWORK_API void AfxReportOutcome(const COutcome& outcome);
 
 // Keeps the wait cursor up for a scope.
 class FRAMEWORK_API CWaitCursor {

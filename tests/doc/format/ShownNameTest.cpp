@@ -54,6 +54,7 @@ TEST(ShownNameTest, ControlsAreEscapedAndEverythingElseIsShownAsItIs)
         {"overlong slash", "\xc0\xaf", "\\xC0\\xAF", "\\ufffd\\ufffd"},
         {"surrogate", "\xed\xa0\x80", "\\xED\\xA0\\x80", "\\ufffd\\ufffd\\ufffd"},
         {"C1 as a raw byte", "\x9b", "\\x9B", "\\ufffd"},
+        {"U+FFFD itself, written as a replaced byte is", "a\xef\xbf\xbd", "a\xef\xbf\xbd", "a\\ufffd"},
     };
     for (const ShownCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -106,6 +106,14 @@ TEST_F(VaultSharing, ForeignChangeDuringASaveIsRefusedAndTheirFileKept)
          true},
         {"rewrite in place", [](const std::string& v) { WriteWholeFile(v, "an editor's bytes, of another length"); },
          false},
+        // Only the change time tells this one: size and modification time are as they were.
+        {"same-size rewrite, times put back",
+         [](const std::string& v) {
+             std::string forged = ReadWholeFile(v);
+             forged[forged.size() / 2] = static_cast<char>(forged[forged.size() / 2] ^ 0x5A);
+             RewriteKeepingTimes(v, forged);
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -6,6 +6,8 @@
 #include <framework/Exceptions.h>
 
 #include <cstring>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -307,6 +309,82 @@ TEST_F(ExtractTest, DeepChainWithFilesInReverseOrderComesOutWhole)
     EXPECT_EQ(TreeOf(Scratch("out")).size(), 2u * kLevels);
 }
 
+// Lowers this process's limit of open files while it lives.
+class OpenFileLimit {
+public:
+    explicit OpenFileLimit(rlim_t most)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        rlimit low = m_saved;
+        low.rlim_cur = most;
+        m_bSet = ::setrlimit(RLIMIT_NOFILE, &low) == 0;
+    }
+    ~OpenFileLimit()
+    {
+        if (m_bSet)
+            ::setrlimit(RLIMIT_NOFILE, &m_saved);
+    }
+    OpenFileLimit(const OpenFileLimit&) = delete;
+    OpenFileLimit& operator=(const OpenFileLimit&) = delete;
+    bool IsSet() const { return m_bSet; }
+
+private:
+    rlimit m_saved{};
+    bool m_bSet = false;
+};
+
+TEST_F(ExtractTest, ManyFoldersExtractUnderALowLimitOfOpenFiles)
+{
+    // Under `ulimit -n 30` the handles kept of recent folders must leave room for the vault
+    // and each output; a side-by-side tree and a deep chain reach them in both ways.
+    constexpr int kFolders = 100;
+    std::vector<Folder> side;
+    std::vector<Entry> sideFiles;
+    std::vector<Folder> chain;
+    std::vector<Entry> chainFiles;
+    for (int i = 0; i < kFolders; ++i) {
+        side.push_back({"d" + std::to_string(i), "d" + std::to_string(i), -1});
+        sideFiles.push_back({"f", "c" + std::to_string(i), i});
+        chain.push_back({"d" + std::to_string(i), "", i - 1});
+        chainFiles.push_back({"f", "c" + std::to_string(kFolders - 1 - i), kFolders - 1 - i});
+    }
+    SaveHandMadeVault(Scratch("side.brl"), sideFiles, side);
+    WriteVersion2Vault(Scratch("chain.brl"), chainFiles, chain);
+    // With few descriptors left (others held elsewhere in the process), even the few kept
+    // handles run out: they are let go and the open tried again.
+    const std::vector<std::pair<std::string, int>> cases = {{"side", 0}, {"chain", 0}, {"side", 8}, {"chain", 8}};
+    for (const auto& [name, left] : cases) {
+        SCOPED_TRACE(name + (left ? " with " + std::to_string(left) + " descriptors left" : std::string()));
+        CBrellikDoc doc;
+        OpenVault(doc, Scratch(name + ".brl"));
+        const fs::path out = dir.path() / (name + "-out" + std::to_string(left));
+        fs::create_directory(out);
+        ui.events.clear();
+        {
+            OpenFileLimit limit(30);
+            ASSERT_TRUE(limit.IsSet());
+            std::vector<int> held;
+            for (int fd; left != 0 && (fd = ::dup(0)) >= 0;)
+                held.push_back(fd);
+            for (int i = 0; i < left && !held.empty(); ++i) {
+                ::close(held.back());
+                held.pop_back();
+            }
+            const BOOL extracted = doc.ExtractAll(out.c_str(), FALSE);
+            for (const int fd : held)
+                ::close(fd);
+            ASSERT_TRUE(extracted);
+        }
+        EXPECT_EQ(ui.Count("message"), 0) << (ui.Count("message") ? ui.Texts("message")[0] : "");
+        EXPECT_EQ(TreeOf(out).size(), 2u * kFolders);
+        fs::path at = out;
+        for (int i = 0; i < kFolders; ++i) {
+            const fs::path folder = name == "side" ? out / ("d" + std::to_string(i)) : (at /= "d" + std::to_string(i));
+            ASSERT_EQ(ReadWholeFile((folder / "f").string()), "c" + std::to_string(i)) << i;
+        }
+    }
+}
+
 TEST_F(ExtractTest, UnsavedRecordsHaveNoBlockAndComeFromTheirSource)
 {
     CBrellikDoc doc;
@@ -464,3 +542,36 @@ TEST_F(ExtractTest, DiskFullDuringExtractAllLeavesNoPartialFiles)
     EXPECT_NE(ui.Texts("message")[0].find(Scratch("out/f1")), std::string::npos);
     EXPECT_EQ(doc.m_pVaultReader, nullptr);
 }
+
+namespace {
+
+// Several rows into one folder follow Extract All's rules: a name too long for the file system
+// is shortened, a link where a file goes is asked about and not followed, and the report shows
+// every name escaped.
+TEST_F(ExtractTest, SeveralRowsFollowTheRulesOfExtractAll)
+{
+    const std::string longName = std::string(300, 'n') + ".txt";
+    const std::string hostile = "../\x1b[2Jgone";
+    SaveHandMadeVault(Scratch("v.brl"), {{longName, "long"}, {hostile, "x"}, {"linked.txt", "vault"}}, {});
+    CBrellikDoc doc;
+    OpenVault(doc, Scratch("v.brl"));
+    fs::create_directories(Scratch("out"));
+    fs::create_symlink(Scratch("elsewhere"), Scratch("out/linked.txt"));  // points at nothing yet
+    ui.messageAnswers = {IDNO};
+
+    EXPECT_EQ(doc.ExtractFiles({0, 1, 2}, Scratch("out").c_str()), 1);
+    EXPECT_EQ(ReadWholeFile(Scratch("out/") + FitHostName(CString(longName)).str()), "long");
+    EXPECT_TRUE(fs::is_symlink(Scratch("out/linked.txt")));
+    EXPECT_FALSE(fs::exists(Scratch("elsewhere")));
+    EXPECT_EQ(TreeOf(Scratch("out")).size(), 2u);
+
+    const std::vector<std::string> messages = ui.Texts("message");
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0], "The file " + Scratch("out/linked.txt") + " already exists.\nDo you want to replace it?");
+    EXPECT_NE(messages[1].find("../\\x1B[2Jgone"), std::string::npos) << messages[1];
+    EXPECT_NE(messages[2].find("too long for the file system"), std::string::npos) << messages[2];
+    for (const std::string& m : messages)
+        EXPECT_EQ(m.find('\x1b'), std::string::npos) << m;
+}
+
+}  // namespace

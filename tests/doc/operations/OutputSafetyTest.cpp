@@ -3,6 +3,7 @@
 #include "OperationsFixture.h"
 
 #include <framework/OutputFile.h>
+#include <framework/TemporaryFile.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -162,9 +163,9 @@ TEST_F(OutputSafetyTest, ExtractAllIntoTheVaultsOwnFolderKeepsTheLiveVault)
 TEST_F(OutputSafetyTest, WithoutUnnamedFilesAFailedOutputLeavesNothingAndLeftoversGo)
 {
     // As on a file system without O_TMPFILE: a hidden marked name, renamed when complete.
-    COutputFile::SetUseNamedTemporary(true);
+    CTemporaryFile::AllowUnnamed(false);
     struct Restore {
-        ~Restore() { COutputFile::SetUseNamedTemporary(false); }
+        ~Restore() { CTemporaryFile::AllowUnnamed(true); }
     } restore;
 
     CBrellikDoc doc;

@@ -8,7 +8,12 @@
 #include <VaultFormat.h>
 #include <VaultInspection.h>
 
+#include <atomic>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -103,6 +108,64 @@ TEST_F(StrongDocumentTest, BothFormatsRoundTripAndSavesCopyStoredBlocks)
         expected["late"] = "added later";
         EXPECT_EQ(ExtractEverything(reopened, strong ? "again-strong" : "again-classic"), expected);
         EXPECT_TRUE(CheckVaultFile(reopened, [](int) {}).sound);
+    }
+}
+
+TEST_F(StrongDocumentTest, SourceSwappedForAFifoDuringTheSaveIsRefusedAtOnce)
+{
+    for (const bool strong : {false, true}) {
+        SCOPED_TRACE(strong ? "strong" : "classic");
+        const std::string vault = Scratch(strong ? "strong.brl" : "classic.brl");
+        MakeVault(vault, strong, kPassword);
+        const std::string before = ReadWholeFile(vault);
+        const std::string a = Source(strong ? "new/sa" : "new/ca", Pattern(5000, 3));
+        const std::string b = Source(strong ? "new/sb" : "new/cb", "bravo");
+        CBrellikDoc doc;
+        ASSERT_TRUE(Open(doc, vault, kPassword, true));
+
+        // The first read of a's content is the moment: b was looked at already, and is opened
+        // only next. A FIFO with no writer would hold an open that waits for one forever.
+        struct Swap {
+            FileIdentity a;
+            std::string b;
+            bool done = false;
+        } swap{AfxGetPathIdentity(a.c_str()), b};
+        AfxSetFileFaultHook(
+            [](FileOperation op, int fd, std::size_t, void* context) {
+                auto* s = static_cast<Swap*>(context);
+                if (op == FileOperation::read && !s->done && AfxGetFileIdentity(fd).SameFile(s->a)) {
+                    s->done = true;
+                    ::unlink(s->b.c_str());
+                    ::mkfifo(s->b.c_str(), 0600);
+                }
+                return 0;
+            },
+            &swap);
+        // Whoever does wait in such an open is let go (with nothing to read), so a fault shows
+        // as a failed expectation below rather than as a test that never ends.
+        std::atomic<bool> stop{false};
+        std::thread writer([&] {
+            while (!stop.load()) {
+                const int fd = ::open(b.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0)
+                    ::close(fd);
+                ::usleep(1000);
+            }
+        });
+        ui.events.clear();
+        const BOOL added = doc.AddFiles({CString(a), CString(b)});
+        stop.store(true);
+        writer.join();
+        AfxSetFileFaultHook(nullptr, nullptr);
+
+        ASSERT_TRUE(swap.done);
+        EXPECT_TRUE(added) << "the records stay, unsaved";
+        EXPECT_TRUE(doc.IsModified());
+        ASSERT_EQ(ui.Count("message"), 1);
+        EXPECT_NE(ui.Texts("message")[0].find(b + " is no longer a regular file"), std::string::npos)
+            << ui.Texts("message")[0];
+        EXPECT_EQ(ReadWholeFile(vault), before);
+        EXPECT_FALSE(HasPartialFiles(dir.path()));
     }
 }
 

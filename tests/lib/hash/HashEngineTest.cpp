@@ -101,7 +101,7 @@ template <typename Engine> void CheckAgainstModel(const Algo& a)
         }
         const std::uint64_t total = rng() % 4 == 0 ? rng() : sum;
         const auto msg = hashtest::RandomBytes(rng, sum);
-        const auto copy = msg;
+        const auto copy = msg;  // NOLINT(performance-unnecessary-copy-initialization): what msg must still hold
 
         ASSERT_TRUE(engine.Init(total));
         std::size_t off = 0;

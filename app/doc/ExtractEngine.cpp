@@ -1,0 +1,106 @@
+// One extraction engine for Extract, the multi-row extract and Extract All.
+#include "ExtractEngine.h"
+
+#include "PrintableName.h"
+#include "SafePath.h"
+
+#include <framework/Cancel.h>
+#include <framework/OutputFile.h>
+#include <framework/UserInterface.h>
+
+#include <cstring>
+
+COutcome OpenExtractFolder(const CString& folder, CDirectoryHandle& dir, const CString& subject)
+{
+    const CDirectoryHandle::Result result = dir.OpenChosen(folder);
+    const CString shown = PrintableName(folder);
+    switch (result) {
+    case CDirectoryHandle::Result::opened: return {};
+    case CDirectoryHandle::Result::missing:
+        return AfxOutcome(OutcomeKind::outputFailed, OutcomeSubject::destination, subject,
+                          AfxFormat("The folder %s does not exist.", shown.GetString()), std::strerror(ENOENT));
+    case CDirectoryHandle::Result::notFolder:
+        return AfxOutcome(OutcomeKind::outputFailed, OutcomeSubject::destination, subject,
+                          AfxFormat("%s is not a folder.", shown.GetString()), "not a folder");
+    case CDirectoryHandle::Result::symbolicLink:
+        return AfxOutcome(OutcomeKind::refused, OutcomeSubject::destination, subject,
+                          AfxFormat("%s is a symbolic link; not followed", shown.GetString()),
+                          "is a symbolic link; not followed");
+    default: break;
+    }
+    const int error = dir.GetError();
+    return AfxOutcome(OutcomeKind::outputFailed, OutcomeSubject::destination, subject,
+                      AfxFormat("The folder %s cannot be opened: %s", shown.GetString(), std::strerror(error)),
+                      std::strerror(error));
+}
+
+CExtractEngine::CExtractEngine(CBrellikDoc& doc, CExtractReport& report, Question question)
+    : m_doc(doc), m_report(report), m_question(question)
+{
+}
+
+CExtractEngine::Step CExtractEngine::Decide(const CDirectoryHandle& dir, const CString& name, const CString& path,
+                                            bool& replace)
+{
+    // Replacing without a question needs no look first: the output replaces a file only once it
+    // is complete, and never anything but a file or a link.
+    replace = m_bReplaceAll || m_doc.m_existingFilePolicy == CBrellikDoc::ExistingFilePolicy::overwrite;
+    if (replace)
+        return Step::extracted;
+    const OutputTarget there = AfxProbeOutput(dir, name);
+    if (there != OutputTarget::regular && there != OutputTarget::symbolicLink)
+        return Step::extracted;  // nothing to replace; a folder or device there is refused later
+    if (m_doc.m_existingFilePolicy == CBrellikDoc::ExistingFilePolicy::skip)
+        return Step::skipped;
+    const UINT type = m_question == Question::yesNo ? MB_YESNO : MB_YESALLNOCANCEL | MB_ICONQUESTION;
+    switch (AfxGetUserInterface().AskReplace(PrintableName(path), type)) {
+    case IDCANCEL: return m_question == Question::yesNo ? Step::skipped : Step::stop;
+    case IDYESALL: m_bReplaceAll = true; break;
+    case IDYES: break;
+    default: return Step::skipped;
+    }
+    replace = true;
+    return Step::extracted;
+}
+
+CExtractEngine::Step CExtractEngine::Extract(int index, const CDirectoryHandle& dir, const CString& folderShown,
+                                             const CString& storedPath, const std::function<bool()>& freeDescriptors)
+{
+    const CString& stored = m_doc.m_files[index].m_strName;
+    if (!IsSafeEntryName(stored)) {
+        m_report.LeftOut(storedPath);
+        return Step::skipped;
+    }
+    const CString name = FitHostName(stored);
+    if (name != stored)
+        m_report.Renamed(PrintableName(storedPath), PrintableName(name));
+    const CString path = JoinHostPath(folderShown, name);
+    bool replace = false;
+    if (const Step step = Decide(dir, name, path, replace); step != Step::extracted)
+        return step;
+    // One file that cannot be written (a folder in its place, a full disk) must not end the
+    // extraction of the others; the report at the end names it.
+    try {
+        if (!m_doc.ExtractInto(index, dir, name, path, replace, freeDescriptors)) {
+            m_report.Failed(path, m_doc.GetLastOutcome());
+            return Step::failed;
+        }
+    } catch (const CFileException& e) {
+        m_report.Failed(path, e.GetErrorMessage());
+        return Step::failed;
+    }
+    ++m_nExtracted;
+    return Step::extracted;
+}
+
+CHeldVaultReader::~CHeldVaultReader() { m_doc.ReleaseHeldReader(); }
+
+bool CHeldVaultReader::Hold(bool needed, COutcome& outcome)
+{
+    if (!needed)
+        return true;
+    if (m_doc.HoldVaultReader())
+        return true;
+    outcome = m_doc.GetLastOutcome();
+    return false;
+}

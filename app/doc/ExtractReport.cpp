@@ -1,0 +1,96 @@
+// The report of an extraction of several files, built item by item.
+#include "ExtractReport.h"
+
+#include "PrintableName.h"
+
+#include <framework/UserInterface.h>
+
+namespace {
+COutcomeItem Line(const CString& line, OutcomeKind kind = OutcomeKind::refused)
+{
+    COutcomeItem item;
+    item.line = line;
+    item.kind = kind;
+    return item;
+}
+}  // namespace
+
+void CExtractReport::LeftOut(const CString& storedPath) { m_leftOut.push_back(Line(PrintableName(storedPath))); }
+
+void CExtractReport::LeftOutFolder(const CString& storedPath)
+{
+    m_leftOut.push_back(Line("folder " + PrintableName(storedPath)));
+}
+
+void CExtractReport::NotFollowed(const CString& hostPath)
+{
+    m_notFollowed.push_back(Line(PrintableName(hostPath) + " is a symbolic link; not followed"));
+}
+
+void CExtractReport::Failed(const CString& hostPath, const COutcome& why)
+{
+    COutcomeItem item;
+    item.name = PrintableName(hostPath);
+    item.detail = PrintableName(why.Detail());
+    item.kind = why.kind;
+    // A refusal of the file itself reads on from its name ("P is a folder; ..."); any other
+    // reason is told after it.
+    const bool namesIt = why.subject == OutcomeSubject::destination && !why.detail.IsEmpty();
+    item.line = namesIt ? PrintableName(why.message) : item.name + ": " + PrintableName(why.message);
+    m_failed.push_back(item);
+}
+
+void CExtractReport::Failed(const CString& hostPath, const CString& why, OutcomeKind kind)
+{
+    COutcomeItem item;
+    item.name = PrintableName(hostPath);
+    item.detail = PrintableName(why);
+    item.kind = kind;
+    item.line = item.name + ": " + item.detail;
+    m_failed.push_back(item);
+}
+
+void CExtractReport::Renamed(const CString& what, const CString& as)
+{
+    m_renamed.push_back(Line(what + " as " + as, OutcomeKind::done));
+}
+
+COutcome CExtractReport::Problems(const CString& folder) const
+{
+    COutcome outcome;
+    if (!HasProblems())
+        return outcome;
+    outcome.kind = m_failed.empty() ? OutcomeKind::refused : OutcomeKind::outputFailed;
+    outcome.subject = OutcomeSubject::destination;
+    outcome.subjectName = folder;
+    outcome.style = MB_OK | MB_ICONWARNING;
+    const auto section = [&](const char* heading, const std::vector<COutcomeItem>& items) {
+        if (!items.empty())
+            outcome.sections.push_back({CString(heading), items});
+    };
+    section("These entries were left out because their names are not safe to write here:", m_leftOut);
+    section("These folders were left out:", m_notFollowed);
+    section("These files could not be extracted:", m_failed);
+    return outcome;
+}
+
+COutcome CExtractReport::Renamings(const CString& folder) const
+{
+    COutcome outcome;
+    if (m_renamed.empty())
+        return outcome;
+    outcome.subject = OutcomeSubject::destination;
+    outcome.subjectName = folder;
+    outcome.style = MB_OK | MB_ICONINFORMATION;
+    outcome.sections.push_back(
+        {CString("These names are too long for the file system and were extracted under shorter names:"), m_renamed});
+    return outcome;
+}
+
+void CExtractReport::Tell(const CString& folder) const
+{
+    if (HasProblems())
+        AfxReportOutcome(Problems(folder));
+    if (!m_renamed.empty())
+        AfxReportOutcome(Renamings(folder));
+}
