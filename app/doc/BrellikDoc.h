@@ -182,9 +182,6 @@ private:
     // vaultPath decides whether the password must open an existing file; shownPath names the
     // vault in the prompt.
     void AskPasswordFor(const CString& vaultPath, const CString& shownPath);
-    enum class HeaderCheck { opens, fails, nothingToCheck };
-    // Checks a freshly typed password against the header of the vault file that exists.
-    HeaderCheck PasswordOpensVault(const CBrellikAESEncoder& encoder, const CString& vaultPath) const;
     std::unique_ptr<CBrellikAESEncoder> EncoderForNewPassword(const CString& typed);
     std::unique_ptr<CBrellikAESEncoder> EncoderOpeningVault(const CString& typed, const CString& vaultPath);
     // Measures new files again and builds the table a store writes, without deleted records.

@@ -14,8 +14,6 @@
 
 namespace {
 
-DWORD LoadLE32(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
-
 bool FileExists(const CString& path) { return !path.IsEmpty() && AfxGetFileStatus(path).exists; }
 
 }  // namespace
@@ -130,10 +128,11 @@ std::unique_ptr<CBrellikAESEncoder> CBrellikDoc::EncoderOpeningVault(const CStri
         if (!encoder)
             continue;
         anyFits = true;
-        switch (PasswordOpensVault(*encoder, vaultPath)) {
-        case HeaderCheck::opens: m_strPasswordEncoding = form.encoding; return encoder;
-        case HeaderCheck::nothingToCheck: return EncoderForNewPassword(typed);  // an empty file is a new vault
-        case HeaderCheck::fails: break;
+        switch (CClassicFormat::KeyOpens(*encoder, vaultPath, m_snapshot)) {
+        case CClassicFormat::KeyCheck::opens: m_strPasswordEncoding = form.encoding; return encoder;
+        case CClassicFormat::KeyCheck::nothingToCheck:
+            return EncoderForNewPassword(typed);  // an empty file is a new vault
+        case CClassicFormat::KeyCheck::fails: break;
         }
     }
     if (!anyFits)
@@ -141,26 +140,6 @@ std::unique_ptr<CBrellikAESEncoder> CBrellikDoc::EncoderOpeningVault(const CStri
     AfxReportOutcome(
         AfxOutcome(OutcomeKind::notOpened, OutcomeSubject::vault, vaultPath, kInvalidSignatureMessage).Styled(MB_OK));
     AfxThrowUserException();
-}
-
-CBrellikDoc::HeaderCheck CBrellikDoc::PasswordOpensVault(const CBrellikAESEncoder& encoder,
-                                                         const CString& vaultPath) const
-{
-    auto* copy = new CBrellikAESEncoder;
-    *copy = encoder;
-    CBrellikFile file(copy);
-    if (m_snapshot.IsOpen() && m_snapshot.Path() == vaultPath) {
-        file.Attach(m_snapshot.Duplicate(), vaultPath);
-        file.SeekToBegin();
-    } else if (!file.Open(vaultPath, CFile::modeRead | CFile::shareDenyNone)) {
-        return HeaderCheck::nothingToCheck;  // the open that follows reports the failure
-    }
-    if (file.GetLength() < kVaultHeaderSize)
-        return HeaderCheck::nothingToCheck;  // an empty file opens as an empty vault; a short one fails its load
-    BYTE header[kVaultHeaderSize];
-    if (file.Read(header, kVaultHeaderSize) != kVaultHeaderSize)
-        return HeaderCheck::fails;
-    return LoadLE32(header) == VAULT_SIGNATURE ? HeaderCheck::opens : HeaderCheck::fails;
 }
 
 bool CBrellikDoc::SetCodePage(const std::string& name)

@@ -69,6 +69,28 @@ void CClassicFormat::ReadTables(CArchive& ar, const CString& path, DWORD version
     }
 }
 
+// ---- password -----------------------------------------------------------------------------
+
+CClassicFormat::KeyCheck CClassicFormat::KeyOpens(const CBrellikAESEncoder& encoder, const CString& vaultPath,
+                                                  const CVaultSnapshot& snapshot)
+{
+    auto* copy = new CBrellikAESEncoder;
+    *copy = encoder;
+    CBrellikFile file(copy);
+    if (snapshot.IsOpen() && snapshot.Path() == vaultPath) {
+        file.Attach(snapshot.Duplicate(), vaultPath);
+        file.SeekToBegin();
+    } else if (!file.Open(vaultPath, CFile::modeRead | CFile::shareDenyNone)) {
+        return KeyCheck::nothingToCheck;  // the open that follows reports the failure
+    }
+    if (file.GetLength() < kVaultHeaderSize)
+        return KeyCheck::nothingToCheck;  // an empty file opens as an empty vault; a short one fails its load
+    BYTE header[kVaultHeaderSize];
+    if (file.Read(header, kVaultHeaderSize) != kVaultHeaderSize)
+        return KeyCheck::fails;
+    return LoadLE32(header) == VAULT_SIGNATURE ? KeyCheck::opens : KeyCheck::fails;
+}
+
 // ---- reader -------------------------------------------------------------------------------
 
 bool CClassicFormat::OpenReader(CString& error)

@@ -12,6 +12,7 @@
 #include <memory>
 
 class CBrellikDoc;
+class CVaultSnapshot;
 
 class CClassicFormat final : public IVaultFormat {
 public:
@@ -25,6 +26,11 @@ public:
     // The record tables as an open reads them, also when a save reads back what it wrote: after
     // the header. Damage is an archive error.
     static void ReadTables(CArchive& ar, const CString& path, DWORD version, CFileTable& files, CFolderTable& folders);
+    // Whether a freshly typed password's key opens the vault file that exists at vaultPath (the
+    // snapshot's file when it is that one).
+    enum class KeyCheck { opens, fails, nothingToCheck };
+    static KeyCheck KeyOpens(const CBrellikAESEncoder& encoder, const CString& vaultPath,
+                             const CVaultSnapshot& snapshot);
     // The open reader set to give a record's decrypted content from offset on; for a vault
     // becoming strong, whose blocks are sealed anew.
     CFile& ContentAt(LONGLONG offset);
