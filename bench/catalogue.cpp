@@ -9,7 +9,7 @@
 #include "BenchTiming.h"
 
 #include <BrellikDoc.h>
-#include <VaultFormat.h>
+#include <classic/ClassicLayout.h>
 #include <VaultInspection.h>
 
 #include <chrono>

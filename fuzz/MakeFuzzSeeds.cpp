@@ -5,7 +5,7 @@
 
 #include <BrellikDoc.h>
 #include <ScriptedUserInterface.h>
-#include <VaultFormat.h>
+#include <classic/ClassicLayout.h>
 #include <brellik/BrellikFile.h>
 #include <MemoryFile.h>
 #include <strong/StrongVaultFile.h>

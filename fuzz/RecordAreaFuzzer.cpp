@@ -7,7 +7,7 @@
 #include <MemoryFile.h>
 #include <SafePath.h>
 #include <ScriptedUserInterface.h>
-#include <VaultFormat.h>
+#include <classic/ClassicLayout.h>
 
 #include <algorithm>
 #include <cstdint>

@@ -4,7 +4,7 @@
 
 #include <BrellikDoc.h>
 #include <ScriptedUserInterface.h>
-#include <VaultFormat.h>
+#include <classic/ClassicLayout.h>
 
 #include <cstdint>
 #include <string>

@@ -20,15 +20,19 @@
 
 class CDirectoryHandle;
 class COutputFile;
+class CClassicFormat;
+class CStrongVaultFormat;
 class CVaultSave;
+class IVaultFormat;
 class IProgressWindow;
-struct CStrongBlockRef;
-struct CStrongCatalogue;
-struct CStrongVaultState;
 struct FileIdentity;
 struct VaultCheck;
 
 class CBrellikDoc : public CDocument {
+    // The two formats read and write the catalogue, the snapshot and the save's table.
+    friend class CClassicFormat;
+    friend class CStrongVaultFormat;
+
 public:
     CBrellikDoc();
     ~CBrellikDoc() override;
@@ -78,7 +82,6 @@ public:
 
     bool OpenVaultReader();
     void AskPassword();
-    BOOL WriteContentBlock(int index, CArchive& ar);
 
     // The tool commands of the document's command table.
     bool OnCmdMsg(UINT id) override;
@@ -134,7 +137,7 @@ public:
     const std::string& GetPasswordEncoding() const { return m_strPasswordEncoding; }
 
     // The vault's format: classic (the Windows program's) or strong (version 4).
-    bool IsStrong() const { return m_pStrong != nullptr; }
+    bool IsStrong() const;
     // For a vault that has no file yet: whether its first save writes the strong format. The
     // choice is taken when the new password is asked for.
     void SetNewVaultStrong(bool strong) { m_bNewVaultStrong = strong; }
@@ -145,17 +148,19 @@ public:
     // to the strong format. A classic vault is encrypted again block by block; a strong one
     // keeps its content and wraps its key anew. Failed, the vault file stays as it was.
     BOOL ChangePassword(const CString& newPassword, bool toStrong);
-    // Checks every block of a strong vault; the first problem found, or sound.
-    VaultCheck CheckStrongVaultFile(const std::function<void(int)>& percent);
+    // Checks every block of the saved vault file, as its format does; the first problem found,
+    // or sound.
+    VaultCheck CheckVaultFile(const std::function<void(int)>& percent);
 
     // Why the last OpenVaultReader failed, for the message the caller shows.
     const CString& GetVaultReaderError() const { return m_strReaderError; }
     bool HasEncoder() const { return m_pEncoder != nullptr; }
+    // The vault file's reader while one is open, else null.
+    const CFile* GetVaultReader() const;
 
     std::unique_ptr<CBrellikAESEncoder> m_pEncoder;
     CFileTable m_files;
     CFolderTable m_folders;
-    CBrellikFile* m_pVaultReader = nullptr;
 
     // What the last ExtractFile, ExtractFileTo or private copy came to: done, or why not.
     const COutcome& GetLastOutcome() const { return m_lastOutcome; }
@@ -177,13 +182,8 @@ private:
     // vaultPath decides whether the password must open an existing file; shownPath names the
     // vault in the prompt.
     void AskPasswordFor(const CString& vaultPath, const CString& shownPath);
-    enum class HeaderCheck { opens, fails, nothingToCheck };
-    // Checks a freshly typed password against the header of the vault file that exists.
-    HeaderCheck PasswordOpensVault(const CBrellikAESEncoder& encoder, const CString& vaultPath) const;
     std::unique_ptr<CBrellikAESEncoder> EncoderForNewPassword(const CString& typed);
     std::unique_ptr<CBrellikAESEncoder> EncoderOpeningVault(const CString& typed, const CString& vaultPath);
-    void LoadVault(CArchive& ar);
-    void StoreVault(CArchive& ar);
     // Measures new files again and builds the table a store writes, without deleted records.
     void CollectPendingFiles();
     bool Fail(COutcome outcome);
@@ -192,7 +192,6 @@ private:
     bool OpenExtractAllBase(const CString& targetFolder, bool createVaultFolder, CDirectoryHandle& base,
                             CString& basePath);
     bool CopyRecordTo(int index, CFile& out, const CString& label);
-    bool CopyStoredRecord(int index, CFile& out, LONGLONG offset, IProgressWindow& progress);
     bool CopyNewRecord(int index, CFile& out, IProgressWindow& progress);
     LONGLONG BlockOffsetOf(int index);
     // The files an extraction reads: an output must be none of them.
@@ -200,9 +199,6 @@ private:
     void MaterialiseFolderPaths();
     // Opens the tool command's output below its folder; false (told) when it is kept or refused.
     bool CreateToolOutput(COutputFile& out, const CString& path, const CString& source);
-    void WriteNewContent(int index, CFile& source, CBrellikFile& stream, CArchive& ar);
-    void CopyStoredContent(const CString& name, ULONGLONG padded, CBrellikFile& stream);
-    void ReencryptStoredContent(int index, ULONGLONG padded, CBrellikFile& stream);
     [[noreturn]] void FailChangedFile(const CString& path);
     // Opens a new file's source for a save; one that cannot be opened, or that is no longer a
     // regular file, is reported and the save given up.
@@ -213,31 +209,16 @@ private:
     bool AddFolderTree(const CString& path, int parent, std::set<std::pair<ULONGLONG, ULONGLONG>>& visited);
     // Checks the tables just read: folders in pre-order, files in existing folders.
     void CheckLoadedTables(const CString& path, DWORD version);
-    // The record tables as an open reads them, also when a save reads back what it wrote: after
-    // a classic vault's header, and from a strong vault's catalogue. Damage is an archive error.
-    static void ReadVaultTables(CArchive& ar, const CString& path, DWORD version, CFileTable& files,
-                                CFolderTable& folders);
-    static void ReadStrongTables(const CStrongCatalogue& catalogue, const CString& path, CFileTable& files,
-                                 CFolderTable& folders);
     // Reads back the catalogue of the vault file just written, before the commit gives it the
     // vault's name (SaveReadBack.cpp): what does not read back as meant refuses the commit.
     void ReadBackSavedVault(CBrellikFile& stream);
-    bool ClassicReadsBack(CBrellikFile& stream);
-    bool StrongReadsBack(CBrellikFile& stream);
     bool TablesAreThoseMeant(const CFileTable& files, const CFolderTable& folders) const;
 
-    // The strong format (StrongDocument.cpp).
-    bool SnapshotIsStrong() const;
-    BOOL OpenStrongDocument(const char* path);
-    void LoadStrongTables(const CString& path);
-    void CreateStrongTarget(const CString& password);
-    void StoreStrongVault(CArchive& ar);
-    void WriteStrongContent(int index, const CStrongBlockRef& ref, CFile& out);
-    bool OpenStrongReader();
-    bool CopyStrongRecord(int index, CFile& out, ULONGLONG offset, IProgressWindow& progress);
-    void AdoptWrittenStrongVault();
+    // A password change, and a classic vault becoming strong (DocumentPassword.cpp): the strong
+    // format takes the classic one over, and gives it back when the conversion is given up.
     BOOL SaveWithNewPassword(std::unique_ptr<CBrellikAESEncoder> encoder);
-    void CopyStoredBlock(CFile& from, ULONGLONG offset, ULONGLONG length, CFile& out);
+    void BecomeStrong(const CString& password);
+    BOOL ConvertToStrong(const CString& newPassword, std::unique_ptr<CBrellikAESEncoder> encoder);
 
     std::string m_strCodePage = kDefaultCodePage;
     std::string m_strPasswordEncoding;
@@ -253,13 +234,6 @@ private:
     CString m_strReaderError;
     COutcome m_lastOutcome;
     std::vector<LONGLONG> m_heldOffsets;  // block offsets while Extract All holds the reader
-    // The vault file's layout, read by OpenVaultReader.
-    ULONGLONG m_nContentBegin = 0;
-    ULONGLONG m_nContentEnd = 0;
-    ULONGLONG m_nVaultLength = 0;
-    // Where the tables of the last load end, rounded up to a whole block: a trailer naming an
-    // earlier content area would hand out blocks cut from the tables.
-    ULONGLONG m_nRecordsEnd = 0;
     // The table a store builds; it replaces m_files only once the new file is committed.
     CFileTable m_pendingFiles;
     // Items an add left out, reported in one message at the end of the top-level add.
@@ -276,9 +250,8 @@ private:
     bool m_bNewVaultStrong = false;
     bool m_bAskingForVaultFile = false;  // a save's password prompt may offer the format
     CStrongKdfParams m_strongKdf = kStrongDefaultKdf;
-    std::unique_ptr<CStrongVaultState> m_pStrong;
-    // A classic password change: the stored blocks are decrypted and encrypted again under this.
-    std::unique_ptr<CBrellikAESEncoder> m_pReencryptTo;
+    // The vault file's format, with what it knows of the file; never null.
+    std::unique_ptr<IVaultFormat> m_pFormat;
     // The open vault is set aside while an open that may replace it runs (DetachContents).
     bool m_bContentsDetached = false;
     CVaultSnapshot* m_pDetachedSnapshot = nullptr;

@@ -5,6 +5,7 @@
 
 #include "PrintableName.h"
 #include "SafePath.h"
+#include "VaultFormat.h"
 
 #include <framework/DirectoryHandle.h>
 #include <framework/OutputFile.h>
@@ -157,8 +158,8 @@ void CBrellikDoc::ReleaseHeldReader()
 std::vector<FileIdentity> CBrellikDoc::ExtractionInputs(int index) const
 {
     std::vector<FileIdentity> inputs;
-    if (m_pVaultReader != nullptr)
-        inputs.push_back(AfxGetFileIdentity(m_pVaultReader->GetHandle()));
+    if (const CFile* reader = GetVaultReader())
+        inputs.push_back(AfxGetFileIdentity(reader->GetHandle()));
     if (m_snapshot.IsOpen())
         inputs.push_back(m_snapshot.Identity());
     inputs.push_back(AfxGetPathIdentity(m_strPathName));
@@ -188,41 +189,7 @@ bool CBrellikDoc::CopyRecordTo(int index, CFile& out, const CString& label)
                                AfxFormat("The content of %s lies outside the vault file: the vault is damaged.",
                                          PrintableName(record.m_strName).GetString())));
     auto progress = AfxGetUserInterface().CreateProgress(PrintableName(label));
-    return CopyStoredRecord(index, out, offset, *progress);
-}
-
-bool CBrellikDoc::CopyStoredRecord(int index, CFile& out, LONGLONG offset, IProgressWindow& progress)
-{
-    if (IsStrong())
-        return CopyStrongRecord(index, out, static_cast<ULONGLONG>(offset), progress);
-    const CFileData& record = m_files[index];
-    CBrellikFile& reader = *m_pVaultReader;
-    reader.Seek(offset, CFile::begin);
-    reader.Reset();
-    reader.EnableEncoder(true);
-
-    const ULONGLONG size = record.m_nSize;
-    if (size >= kPiece)
-        out.Preallocate(size);  // small files are not worth the extra call
-    const ULONGLONG padded = reader.GetPadedFileLength(size);
-    // A buffer no larger than the block: Extract All of many small files stays cheap.
-    const UINT capacity = static_cast<UINT>(std::min<ULONGLONG>(kPiece, padded));
-    std::unique_ptr<BYTE[]> buffer(new BYTE[capacity == 0 ? 16 : capacity]);
-    ULONGLONG done = 0;
-    while (done < size) {
-        // Whole blocks are read and decrypted in place; only the file's own bytes are kept.
-        const UINT want = static_cast<UINT>(std::min<ULONGLONG>(capacity, padded - done));
-        const UINT got = reader.Read(buffer.get(), want);
-        if (got != want)
-            AfxThrowFileException(CFileException::endOfFile, 0, m_strPathName);
-        const UINT keep = static_cast<UINT>(std::min<ULONGLONG>(got, size - done));
-        out.Write(buffer.get(), keep);
-        done += keep;
-        progress.SetProgress(done, size);
-    }
-    if (size == 0)
-        progress.SetProgress(0);
-    return true;
+    return m_pFormat->CopyRecord(index, out, static_cast<ULONGLONG>(offset), *progress);
 }
 
 bool CBrellikDoc::CopyNewRecord(int index, CFile& out, IProgressWindow& progress)

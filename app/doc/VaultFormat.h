@@ -1,14 +1,60 @@
-// Fixed values of the vault file format.
+// One vault file format as the document uses it: the classic format (classic/) and the strong one
+// (strong/) each implement it. The document keeps the catalogue, the lock, the snapshot and the
+// commit, and asks its format for every step that depends on how the file is laid out.
 #pragma once
 
+#include <framework/File.h>
+#include <framework/String.h>
 #include <framework/Types.h>
 
-inline constexpr DWORD VAULT_SIGNATURE = 0x20000709;
-inline constexpr DWORD VAULT_VERSION = 3;
-inline constexpr UINT kVaultHeaderSize = 64;
-inline constexpr UINT kVaultTrailerSize = 64;
-// The smallest record area: the header and two empty counts, padded to a whole block.
-inline constexpr ULONGLONG kVaultSmallestRecordArea = 80;
+#include <functional>
+#include <memory>
+#include <vector>
 
-inline constexpr const char* kInvalidSignatureMessage = "Invalid File Signature";
-inline constexpr const char* kNewerVersionMessage = "File is saved with Newer version.";
+class CArchive;
+class CBrellikAESEncoder;
+class CBrellikFile;
+class IProgressWindow;
+struct VaultCheck;
+
+class IVaultFormat {
+public:
+    virtual ~IVaultFormat() = default;
+
+    // For what the front ends show and the prompts offer: whether it is the strong format.
+    virtual bool IsStrong() const = 0;
+
+    // The reader of the vault file the catalogue came from; false with error set when it cannot
+    // be read. Stored blocks are read only through it.
+    virtual bool OpenReader(CString& error) = 0;
+    virtual void CloseReader() = 0;
+    // The open reader's file, so an extraction never writes over it; null when none is open.
+    virtual const CFile* Reader() const = 0;
+    // Where each record's content block starts in the vault file, or -1 when the record has none
+    // there (new since the last save, or outside the file's content area).
+    virtual std::vector<LONGLONG> BlockOffsets() const = 0;
+    // Whether the stored blocks fill the file the reader has open as the catalogue says: a save
+    // that would copy them refuses otherwise.
+    virtual bool StoredContentAddsUp() const = 0;
+    // Copies one stored record's content from the open reader; false with the document's last
+    // outcome set when it is not there or damaged.
+    virtual bool CopyRecord(int index, CFile& out, ULONGLONG offset, IProgressWindow& progress) = 0;
+
+    // Writes the whole vault to the save's stream, the stored blocks from the open reader.
+    virtual void Store(CArchive& ar) = 0;
+    // Swaps the document's key for the one a password change writes under, and back after.
+    virtual void SwapWritingKey(std::unique_ptr<CBrellikAESEncoder>& key) = 0;
+    // Whether the file just written reads back as the catalogue meant.
+    virtual bool ReadsBack(CBrellikFile& written) = 0;
+    // The file just written is committed: it is the vault from now on.
+    virtual void AdoptWritten() = 0;
+
+    // Checks every block of the saved vault file; the first problem found, or sound.
+    virtual VaultCheck Check(const std::function<void(int)>& percent) = 0;
+    // Saves the vault under a new password; encoder is the one single files then use. Failed,
+    // the vault file and the format stay as they were.
+    virtual BOOL ChangePassword(const CString& newPassword, std::unique_ptr<CBrellikAESEncoder> encoder) = 0;
+};
+
+// A second descriptor on the file a save has just written, at its start, for a read-back.
+void AttachToWritten(CFile& reader, const CFile& written);

@@ -3,7 +3,7 @@
 // partial result, and nothing may ever appear outside the folder being extracted into.
 #include "ProofKit.h"
 
-#include <VaultFormat.h>
+#include <classic/ClassicLayout.h>
 
 #include <gtest/gtest.h>
 

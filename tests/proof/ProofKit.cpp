@@ -1,7 +1,7 @@
 // Helpers of the proof tests.
 #include "ProofKit.h"
 
-#include <VaultFormat.h>
+#include <classic/ClassicLayout.h>
 #include <brellik/BrellikEncoder.h>
 #include <framework/MirrorFile.h>
 

@@ -1,7 +1,7 @@
 // Vault test helpers.
 #include "VaultTestKit.h"
 
-#include <VaultFormat.h>
+#include <classic/ClassicLayout.h>
 #include <brellik/BrellikFile.h>
 
 #include <gtest/gtest.h>

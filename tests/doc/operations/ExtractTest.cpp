@@ -475,7 +475,7 @@ TEST_F(ExtractTest, UnreadableVaultFailsWithAReasonAndCreatesNothing)
         EXPECT_FALSE(doc.GetLastError().IsEmpty()) << what;
         EXPECT_FALSE(fs::exists(out)) << what;
         EXPECT_FALSE(HasPartialFiles(scratch.path())) << what;
-        EXPECT_EQ(doc.m_pVaultReader, nullptr) << what;
+        EXPECT_EQ(doc.GetVaultReader(), nullptr) << what;
         EXPECT_EQ(ui.openProgressWindows, 0) << what;
     }
 }
@@ -503,7 +503,7 @@ TEST_F(ExtractTest, FailedWriteLeavesNoPartialDestination)
             DiskFull full;
             EXPECT_THROW(doc.ExtractFile(0, Scratch(name).c_str()), CFileException) << name;
         }
-        EXPECT_EQ(doc.m_pVaultReader, nullptr);
+        EXPECT_EQ(doc.GetVaultReader(), nullptr);
         EXPECT_EQ(ui.openProgressWindows, 0);
     }
     EXPECT_FALSE(fs::exists(Scratch("fresh")));
@@ -544,7 +544,7 @@ TEST_F(ExtractTest, DiskFullDuringExtractAllLeavesNoPartialFiles)
     ASSERT_EQ(ui.Count("message"), 1);
     EXPECT_NE(ui.Texts("message")[0].find(Scratch("out/f0")), std::string::npos);
     EXPECT_NE(ui.Texts("message")[0].find(Scratch("out/f1")), std::string::npos);
-    EXPECT_EQ(doc.m_pVaultReader, nullptr);
+    EXPECT_EQ(doc.GetVaultReader(), nullptr);
 }
 
 namespace {

@@ -5,7 +5,7 @@
 #include "StrongTestKit.h"
 #include "VaultTestKit.h"
 
-#include <VaultFormat.h>
+#include <classic/ClassicLayout.h>
 #include <VaultInspection.h>
 
 #include <atomic>

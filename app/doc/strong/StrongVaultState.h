@@ -2,7 +2,7 @@
 // and the strong vault file that is open, read from the document's one snapshot.
 #pragma once
 
-#include "strong/StrongVaultFile.h"
+#include "StrongVaultFile.h"
 
 #include <memory>
 

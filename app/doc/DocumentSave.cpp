@@ -1,0 +1,125 @@
+// The vault document's save: what it refuses, the stored blocks it must be able to read, the
+// table it writes, and the sources of new files. The format writes the file itself.
+#include "BrellikDoc.h"
+
+#include "ScopeExit.h"
+#include "VaultFormat.h"
+#include "VaultSave.h"
+#include "classic/ClassicLayout.h"
+
+#include <framework/FileSystem.h>
+#include <framework/UserInterface.h>
+
+bool CBrellikDoc::RefuseChange()
+{
+    if (!IsReadOnly())
+        return false;
+    AfxMessageBox(AfxFormat("The vault %s is open read-only: %s. Nothing was changed.", m_snapshot.Path().GetString(),
+                            m_snapshot.ReadOnlyReason().GetString()),
+                  MB_OK | MB_ICONERROR);
+    return true;
+}
+
+BOOL CBrellikDoc::OnSaveDocument(const char* path)
+{
+    // The save's state lives from here to the commit or the abort, and goes on every way out.
+    m_pSave = CVaultSave::Prepare(path, m_strPathName, m_snapshot);
+    if (!m_pSave)
+        return FALSE;
+    const CScopeExit endSave([this] { m_pSave.reset(); });
+    // Stored blocks can only come from the previous vault file, and only when it adds up.
+    bool hasStored = false;
+    for (const CFileData& f : m_files)
+        hasStored = hasStored || f.m_strSourcePath.IsEmpty();
+    try {
+        if (hasStored) {
+            if (!OpenVaultReader()) {
+                AfxMessageBox(AfxFormat("The vault %s cannot be read, so the files stored in it cannot be copied. "
+                                        "Nothing was saved.\n%s",
+                                        m_strPathName.GetString(), m_strReaderError.GetString()),
+                              MB_OK | MB_ICONERROR);
+                CloseVaultReader();
+                return FALSE;
+            }
+            if (!m_pFormat->StoredContentAddsUp()) {
+                AfxReportOutcome(
+                    AfxOutcome(OutcomeKind::damaged, OutcomeSubject::vault, m_strPathName,
+                               AfxFormat("The vault %s is damaged: its contents do not match its catalogue, so it "
+                                         "cannot be saved. Extract its files and add them to a new vault.",
+                                         m_strPathName.GetString())));
+                CloseVaultReader();
+                return FALSE;
+            }
+        }
+    } catch (const CException& e) {
+        CloseVaultReader();
+        ReportSaveLoadException(e);
+        return FALSE;
+    }
+
+    // A password change writes under the new key what the reader decrypts under the old one.
+    BOOL saved = FALSE;
+    {
+        m_pFormat->SwapWritingKey(m_pEncoder);
+        const CScopeExit swapBack([&] { m_pFormat->SwapWritingKey(m_pEncoder); });
+        saved = CDocument::OnSaveDocument(path);
+    }
+    CloseVaultReader();
+    if (saved) {
+        // Only now that the new file is committed do deleted records go and new ones count as
+        // stored.
+        m_files.Copy(m_pendingFiles);
+        m_pFormat->AdoptWritten();  // the file just written is the one the tables describe
+        g_nFormatVersion = VAULT_VERSION;
+        if (m_bCheckpointHeld)
+            TakeCheckpoint();  // what is committed stays, whatever a later cancel undoes
+    }
+    m_pendingFiles.RemoveAll();
+    return saved;
+}
+
+void CBrellikDoc::CollectPendingFiles()
+{
+    // New files are measured again now, so the records always match the blocks that follow.
+    m_pendingFiles.RemoveAll();
+    for (int i = 0; i < m_files.GetSize(); ++i) {
+        CFileData& record = m_files[i];
+        if (record.m_bDeleted)
+            continue;
+        if (!record.m_strSourcePath.IsEmpty()) {
+            const FileStatus status = AfxGetFileStatus(record.m_strSourcePath);
+            if (!status.exists || !status.isRegular) {
+                AfxMessageBox(AfxFormat("The file %s cannot be read any more, so the vault was not saved.",
+                                        record.m_strSourcePath.GetString()),
+                              MB_OK | MB_ICONERROR);
+                AfxThrowUserException();
+            }
+            record.m_nSize = status.size;
+        }
+        CFileData stored = record;
+        stored.m_strSourcePath.Empty();
+        m_pendingFiles.Add(stored);
+    }
+}
+
+void CBrellikDoc::OpenSourceForSave(CFile& source, const CString& path)
+{
+    CFileException error;
+    if (source.OpenRegularFile(path, &error))
+        return;
+    AfxMessageBox(AfxFormat(error.m_cause == CFileException::invalidFile
+                                ? "The file %s is no longer a regular file (a FIFO, device or socket is in its place), "
+                                  "so the vault was not saved."
+                                : "The file %s cannot be opened, so the vault was not saved.",
+                            path.GetString()),
+                  MB_OK | MB_ICONERROR);
+    AfxThrowUserException();
+}
+
+void CBrellikDoc::FailChangedFile(const CString& path)
+{
+    AfxMessageBox(
+        AfxFormat("The file %s changed while it was being stored, so the vault was not saved.", path.GetString()),
+        MB_OK | MB_ICONERROR);
+    AfxThrowUserException();
+}
