@@ -7,7 +7,9 @@
 #include <classic/ClassicLayout.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -49,10 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     doc.SetPathName(VaultPath().c_str(), false);
     if (!doc.HasEncoder()) {
         // The reader is checked on its own too, so a catalogue that failed does not hide it.
-        auto* encoder = new CBrellikAESEncoder;
+        auto encoder = std::make_unique<CBrellikAESEncoder>();
         if (!encoder->Init(kFuzzPassword))
             FuzzFail("the fuzz password was refused");
-        doc.m_pEncoder = encoder;
+        doc.m_pEncoder = std::move(encoder);
     }
     try {
         if (doc.OpenVaultReader()) {
