@@ -239,9 +239,9 @@ namespace {
 
 [[noreturn]] void RefuseLongPassword()
 {
-    AfxMessageBox(AfxFormat("The password is too long: a password may have at most %u bytes.",
-                            CBrellikEncoder::kMaxPasswordLength),
-                  MB_OK | MB_ICONERROR);
+    AfxReportOutcome(AfxOutcome(OutcomeKind::refused, OutcomeSubject::none, CString(),
+                                AfxFormat("The password is too long: a password may have at most %u bytes.",
+                                          CBrellikEncoder::kMaxPasswordLength)));
     AfxThrowUserException();
 }
 
@@ -266,19 +266,21 @@ std::unique_ptr<CBrellikAESEncoder> CBrellikDoc::EncoderForNewPassword(const CSt
     // A vault or .Enc file made elsewhere with an empty password still opens; a new one is never
     // made with it.
     if (typed.IsEmpty() && !m_bPasswordOnlyReads) {
-        AfxMessageBox("The password is empty: an empty password protects nothing.", MB_OK | MB_ICONERROR);
+        AfxReportOutcome(AfxOutcome(OutcomeKind::refused, OutcomeSubject::none, CString(),
+                                    "The password is empty: an empty password protects nothing."));
         AfxThrowUserException();
     }
     const std::optional<CPasswordForm> form = NewPasswordForm(typed.str(), m_strCodePage, m_passwordEncoding);
     if (!form) {
-        AfxMessageBox(
-            AfxFormat("The password has characters that the code page %s cannot hold.", m_strCodePage.c_str()),
-            MB_OK | MB_ICONERROR);
+        AfxReportOutcome(AfxOutcome(
+            OutcomeKind::refused, OutcomeSubject::none, CString(),
+            AfxFormat("The password has characters that the code page %s cannot hold.", m_strCodePage.c_str())));
         AfxThrowUserException();
     }
     auto encoder = EncoderOf(*form);
     if (!encoder && HoldsNul(*form)) {
-        AfxMessageBox(CString(PasswordTextProblem(PasswordTextFault::holdsNul)), MB_OK | MB_ICONERROR);
+        AfxReportOutcome(AfxOutcome(OutcomeKind::refused, OutcomeSubject::none, CString(),
+                                    CString(PasswordTextProblem(PasswordTextFault::holdsNul))));
         AfxThrowUserException();
     }
     if (!encoder)
@@ -556,9 +558,9 @@ bool CBrellikDoc::RefuseChange()
 {
     if (!IsReadOnly())
         return false;
-    AfxMessageBox(AfxFormat("The vault %s is open read-only: %s. Nothing was changed.", m_snapshot.Path().GetString(),
-                            m_snapshot.ReadOnlyReason().GetString()),
-                  MB_OK | MB_ICONERROR);
+    AfxReportOutcome(AfxOutcome(OutcomeKind::refused, OutcomeSubject::vault, m_snapshot.Path(),
+                                AfxFormat("The vault %s is open read-only: %s. Nothing was changed.",
+                                          m_snapshot.Path().GetString(), m_snapshot.ReadOnlyReason().GetString())));
     return true;
 }
 
@@ -576,10 +578,11 @@ BOOL CBrellikDoc::OnSaveDocument(const char* path)
     try {
         if (hasStored) {
             if (!OpenVaultReader()) {
-                AfxMessageBox(AfxFormat("The vault %s cannot be read, so the files stored in it cannot be copied. "
-                                        "Nothing was saved.\n%s",
-                                        m_strPathName.GetString(), m_strReaderError.GetString()),
-                              MB_OK | MB_ICONERROR);
+                AfxReportOutcome(
+                    AfxOutcome(OutcomeKind::notOpened, OutcomeSubject::vault, m_strPathName,
+                               AfxFormat("The vault %s cannot be read, so the files stored in it cannot be copied. "
+                                         "Nothing was saved.\n%s",
+                                         m_strPathName.GetString(), m_strReaderError.GetString())));
                 CloseVaultReader();
                 return FALSE;
             }
@@ -644,9 +647,10 @@ void CBrellikDoc::CollectPendingFiles()
         if (!record.m_strSourcePath.IsEmpty()) {
             const FileStatus status = AfxGetFileStatus(record.m_strSourcePath);
             if (!status.exists || !status.isRegular) {
-                AfxMessageBox(AfxFormat("The file %s cannot be read any more, so the vault was not saved.",
-                                        record.m_strSourcePath.GetString()),
-                              MB_OK | MB_ICONERROR);
+                AfxReportOutcome(AfxOutcome(OutcomeKind::failed, OutcomeSubject::entry, record.m_strSourcePath,
+                                            AfxFormat("The file %s cannot be read any more, so the vault was not "
+                                                      "saved.",
+                                                      record.m_strSourcePath.GetString())));
                 AfxThrowUserException();
             }
             record.m_nSize = status.size;
@@ -685,9 +689,9 @@ void CBrellikDoc::StoreVault(CArchive& ar)
     stream->Preallocate(finalLength);
     for (int i = 0; i < m_files.GetSize(); ++i) {
         if (!WriteContentBlock(i, ar)) {
-            AfxMessageBox(AfxFormat("The file %s cannot be opened, so the vault was not saved.",
-                                    m_files[i].m_strSourcePath.GetString()),
-                          MB_OK | MB_ICONERROR);
+            AfxReportOutcome(AfxOutcome(OutcomeKind::failed, OutcomeSubject::entry, m_files[i].m_strSourcePath,
+                                        AfxFormat("The file %s cannot be opened, so the vault was not saved.",
+                                                  m_files[i].m_strSourcePath.GetString())));
             AfxThrowUserException();
         }
     }

@@ -104,20 +104,21 @@ void CBrellikDoc::OpenSourceForSave(CFile& source, const CString& path)
     CFileException error;
     if (source.OpenRegularFile(path, &error))
         return;
-    AfxMessageBox(AfxFormat(error.m_cause == CFileException::invalidFile
-                                ? "The file %s is no longer a regular file (a FIFO, device or socket is in its place), "
-                                  "so the vault was not saved."
-                                : "The file %s cannot be opened, so the vault was not saved.",
-                            path.GetString()),
-                  MB_OK | MB_ICONERROR);
+    AfxReportOutcome(AfxOutcome(
+        OutcomeKind::failed, OutcomeSubject::entry, path,
+        AfxFormat(error.m_cause == CFileException::invalidFile
+                      ? "The file %s is no longer a regular file (a FIFO, device or socket is in its place), "
+                        "so the vault was not saved."
+                      : "The file %s cannot be opened, so the vault was not saved.",
+                  path.GetString())));
     AfxThrowUserException();
 }
 
 void CBrellikDoc::FailChangedFile(const CString& path)
 {
-    AfxMessageBox(
-        AfxFormat("The file %s changed while it was being stored, so the vault was not saved.", path.GetString()),
-        MB_OK | MB_ICONERROR);
+    AfxReportOutcome(AfxOutcome(
+        OutcomeKind::failed, OutcomeSubject::entry, path,
+        AfxFormat("The file %s changed while it was being stored, so the vault was not saved.", path.GetString())));
     AfxThrowUserException();
 }
 

@@ -379,8 +379,9 @@ BOOL CBrellikDoc::ChangePassword(const CString& newPassword, bool toStrong)
     if (RefuseChange())
         return FALSE;
     if (!m_snapshot.IsOpen()) {
-        AfxMessageBox("The vault has not been saved yet: it is saved under the password it was given.",
-                      MB_OK | MB_ICONERROR);
+        AfxReportOutcome(AfxOutcome(OutcomeKind::refused, OutcomeSubject::vault, m_strPathName,
+                                    "The vault has not been saved yet: it is saved under the password it was "
+                                    "given."));
         return FALSE;
     }
     // A new password meets the rules of every other: one with a NUL would key a strong vault
