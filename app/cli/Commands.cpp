@@ -17,6 +17,7 @@
 #include <framework/DirectoryHandle.h>
 #include <framework/FileIdentity.h>
 #include <framework/FileSystem.h>
+#include <framework/OutputFile.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -193,6 +194,8 @@ int RunAdd(const Invocation& inv, CTerminalUserInterface& ui)
 }
 
 int ExtractToStandardOutput(CBrellikDoc& doc, CTerminalUserInterface& ui, const std::string& vault, int index);
+int ExtractIntoFolder(CBrellikDoc& doc, CTerminalUserInterface& ui, const std::string& vault, int index,
+                      const CString& folder);
 
 int RunExtract(const Invocation& inv, CTerminalUserInterface& ui)
 {
@@ -212,25 +215,45 @@ int RunExtract(const Invocation& inv, CTerminalUserInterface& ui)
     std::string destination = inv.Value("output");
     if (destination == "-")
         return ExtractToStandardOutput(doc, ui, vault, index);
-    if (AfxGetFileStatus(destination.c_str()).isDirectory) {
-        const CString& name = doc.m_files[index].m_strName;
-        if (!IsSafeEntryName(name)) {
-            ui.ReportError(CString(vault), CString("the stored name of entry " + std::to_string(index) +
-                                                   " is not safe to write here; give a file name with -o"));
-            return Finish(ui, false);
-        }
-        const CString hostName = FitHostName(name);
-        if (hostName.GetLength() != name.GetLength())
-            ui.ReportNotice(CString(vault), "the stored name of entry " + std::to_string(index) +
-                                                " is too long for the file system; it is extracted as " +
-                                                hostName.str());
-        destination = JoinHostPath(CString(destination), hostName).str();
-    }
+    if (AfxGetFileStatus(destination.c_str()).isDirectory)
+        return ExtractIntoFolder(doc, ui, vault, index, CString(destination));
     ui.SetSubject(CString(destination));
     const bool extracted = Guarded(ui, [&] { return doc.ExtractFile(index, CString(destination)) != FALSE; });
     if (!extracted && ui.Status() == kExitOk && !AfxIsCancelRequested())
         ui.ReportOutcome(doc.GetLastOutcome());
     return Finish(ui, extracted);
+}
+
+// One entry into a folder under its stored name, by the rules of every extraction into a folder;
+// a file or link already at the name is replaced, as at a named DEST.
+int ExtractIntoFolder(CBrellikDoc& doc, CTerminalUserInterface& ui, const std::string& vault, int index,
+                      const CString& folder)
+{
+    CDirectoryHandle dir;
+    if (const COutcome opened = OpenExtractFolder(folder, dir, folder); opened.Failed()) {
+        ui.ReportOutcome(opened);
+        return Finish(ui, false);
+    }
+    (void)COutputFile::RemoveStalePartials(dir);  // what a killed run left there
+    doc.m_existingFilePolicy = CBrellikDoc::ExistingFilePolicy::overwrite;
+    CExtractReport report;
+    CExtractEngine engine(doc, report, CExtractEngine::Question::yesNo);
+    CExtractEngine::Step step = CExtractEngine::Step::failed;
+    Guarded(ui, [&] {
+        step = engine.Extract(index, dir, folder, StoredPathOf(doc, index));
+        return true;
+    });
+    const std::string entry = "the stored name of entry " + std::to_string(index);
+    if (step == CExtractEngine::Step::leftOut) {
+        ui.ReportError(CString(vault), CString(entry + " is not safe to write here; give a file name with -o"));
+        return Finish(ui, false);
+    }
+    if (!engine.HostName().IsEmpty() && engine.HostName() != doc.m_files[index].m_strName)
+        ui.ReportNotice(CString(vault),
+                        entry + " is too long for the file system; it is extracted as " + engine.HostName().str());
+    if (report.HasProblems())
+        ui.ReportOutcome(report.Problems(folder));
+    return Finish(ui, step == CExtractEngine::Step::extracted);
 }
 
 int ExtractToStandardOutput(CBrellikDoc& doc, CTerminalUserInterface& ui, const std::string& vault, int index)

@@ -88,20 +88,6 @@ std::vector<std::string> SplitLines(const std::string& text)
     }
 }
 
-// The framework's sentences end with ": FILE." or " FILE."; the error line names the file first.
-CString WithoutFileName(const CString& message, const CString& file)
-{
-    std::string m = message.str();
-    for (const std::string& suffix : {": " + file.str() + ".", " " + file.str() + "."}) {
-        if (!file.IsEmpty() && m.size() > suffix.size() &&
-            m.compare(m.size() - suffix.size(), suffix.size(), suffix) == 0) {
-            m.erase(m.size() - suffix.size());
-            return CString(m);
-        }
-    }
-    return message;
-}
-
 class CTerminalProgress : public IProgressWindow {
 public:
     explicit CTerminalProgress(const CString& text) : m_text(PrintableName(text)) {}
@@ -362,7 +348,10 @@ void CTerminalUserInterface::ReportOutcome(const COutcome& outcome)
     };
     const CString subject = outcome.subjectName.IsEmpty() ? m_strSubject : outcome.subjectName;
     if (outcome.sections.empty()) {
-        tell(subject, outcome.Detail(), outcome.kind);
+        // A sentence and the reason under it: one line each, both naming the subject.
+        for (const std::string& line : SplitLines(outcome.Detail().str()))
+            if (!line.empty())
+                tell(subject, CString(line), outcome.kind);
         return;
     }
     for (const COutcomeSection& section : outcome.sections) {
@@ -425,14 +414,12 @@ void CTerminalUserInterface::ReportException(const CException& e)
         return;
     if (const auto* fe = dynamic_cast<const CFileException*>(&e)) {
         const CString file = fe->m_strFileName.IsEmpty() ? m_strSubject : fe->m_strFileName;
-        const CString message = fe->m_lOsError != 0 ? CString(std::strerror(fe->m_lOsError))
-                                                    : WithoutFileName(e.GetErrorMessage(), fe->m_strFileName);
+        const CString message = fe->m_lOsError != 0 ? CString(std::strerror(fe->m_lOsError)) : e.GetErrorReason();
         ReportError(file, message, fe->m_cause == CFileException::endOfFile ? kExitNotOpened : kExitFailed);
         return;
     }
     if (const auto* ae = dynamic_cast<const CArchiveException*>(&e)) {
-        ReportError(ae->m_strFileName.IsEmpty() ? m_strSubject : ae->m_strFileName,
-                    WithoutFileName(e.GetErrorMessage(), ae->m_strFileName), kExitNotOpened);
+        ReportError(ae->m_strFileName.IsEmpty() ? m_strSubject : ae->m_strFileName, e.GetErrorReason(), kExitNotOpened);
         return;
     }
     ReportError(m_strSubject, e.GetErrorMessage());

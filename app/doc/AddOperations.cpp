@@ -115,8 +115,9 @@ BOOL CBrellikDoc::AddFolder(const CString& path, int parent)
         }
     }
     if (folder == "/") {
-        AfxMessageBox("The root of the file system cannot be added as a folder. Choose a folder inside it.",
-                      MB_OK | MB_ICONERROR);
+        AfxReportOutcome(AfxOutcome(OutcomeKind::refused, OutcomeSubject::entry, folder,
+                                    "The root of the file system cannot be added as a folder. Choose a folder "
+                                    "inside it."));
         return FALSE;
     }
     std::set<std::pair<ULONGLONG, ULONGLONG>> visited;

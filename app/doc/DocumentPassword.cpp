@@ -68,9 +68,9 @@ namespace {
 
 [[noreturn]] void RefuseLongPassword()
 {
-    AfxMessageBox(AfxFormat("The password is too long: a password may have at most %u bytes.",
-                            CBrellikEncoder::kMaxPasswordLength),
-                  MB_OK | MB_ICONERROR);
+    AfxReportOutcome(AfxOutcome(OutcomeKind::refused, OutcomeSubject::none, CString(),
+                                AfxFormat("The password is too long: a password may have at most %u bytes.",
+                                          CBrellikEncoder::kMaxPasswordLength)));
     AfxThrowUserException();
 }
 
@@ -95,19 +95,21 @@ std::unique_ptr<CBrellikAESEncoder> CBrellikDoc::EncoderForNewPassword(const CSt
     // A vault or .Enc file made elsewhere with an empty password still opens; a new one is never
     // made with it.
     if (typed.IsEmpty() && !m_bPasswordOnlyReads) {
-        AfxMessageBox("The password is empty: an empty password protects nothing.", MB_OK | MB_ICONERROR);
+        AfxReportOutcome(AfxOutcome(OutcomeKind::refused, OutcomeSubject::none, CString(),
+                                    "The password is empty: an empty password protects nothing."));
         AfxThrowUserException();
     }
     const std::optional<CPasswordForm> form = NewPasswordForm(typed.str(), m_strCodePage, m_passwordEncoding);
     if (!form) {
-        AfxMessageBox(
-            AfxFormat("The password has characters that the code page %s cannot hold.", m_strCodePage.c_str()),
-            MB_OK | MB_ICONERROR);
+        AfxReportOutcome(AfxOutcome(
+            OutcomeKind::refused, OutcomeSubject::none, CString(),
+            AfxFormat("The password has characters that the code page %s cannot hold.", m_strCodePage.c_str())));
         AfxThrowUserException();
     }
     auto encoder = EncoderOf(*form);
     if (!encoder && HoldsNul(*form)) {
-        AfxMessageBox(CString(PasswordTextProblem(PasswordTextFault::holdsNul)), MB_OK | MB_ICONERROR);
+        AfxReportOutcome(AfxOutcome(OutcomeKind::refused, OutcomeSubject::none, CString(),
+                                    CString(PasswordTextProblem(PasswordTextFault::holdsNul))));
         AfxThrowUserException();
     }
     if (!encoder)
@@ -177,8 +179,8 @@ BOOL CBrellikDoc::ChangePassword(const CString& newPassword, bool toStrong)
     if (RefuseChange())
         return FALSE;
     if (!m_snapshot.IsOpen()) {
-        AfxMessageBox("The vault has not been saved yet: it is saved under the password it was given.",
-                      MB_OK | MB_ICONERROR);
+        AfxReportOutcome(AfxOutcome(OutcomeKind::refused, OutcomeSubject::vault, m_strPathName,
+                                    "The vault has not been saved yet: it is saved under the password it was given."));
         return FALSE;
     }
     // A new password meets the rules of every other: one with a NUL would key a strong vault

@@ -14,9 +14,9 @@ bool CBrellikDoc::RefuseChange()
 {
     if (!IsReadOnly())
         return false;
-    AfxMessageBox(AfxFormat("The vault %s is open read-only: %s. Nothing was changed.", m_snapshot.Path().GetString(),
-                            m_snapshot.ReadOnlyReason().GetString()),
-                  MB_OK | MB_ICONERROR);
+    AfxReportOutcome(AfxOutcome(OutcomeKind::refused, OutcomeSubject::vault, m_snapshot.Path(),
+                                AfxFormat("The vault %s is open read-only: %s. Nothing was changed.",
+                                          m_snapshot.Path().GetString(), m_snapshot.ReadOnlyReason().GetString())));
     return true;
 }
 
@@ -34,10 +34,11 @@ BOOL CBrellikDoc::OnSaveDocument(const char* path)
     try {
         if (hasStored) {
             if (!OpenVaultReader()) {
-                AfxMessageBox(AfxFormat("The vault %s cannot be read, so the files stored in it cannot be copied. "
-                                        "Nothing was saved.\n%s",
-                                        m_strPathName.GetString(), m_strReaderError.GetString()),
-                              MB_OK | MB_ICONERROR);
+                AfxReportOutcome(
+                    AfxOutcome(OutcomeKind::notOpened, OutcomeSubject::vault, m_strPathName,
+                               AfxFormat("The vault %s cannot be read, so the files stored in it cannot be copied. "
+                                         "Nothing was saved.\n%s",
+                                         m_strPathName.GetString(), m_strReaderError.GetString())));
                 CloseVaultReader();
                 return FALSE;
             }
@@ -89,9 +90,10 @@ void CBrellikDoc::CollectPendingFiles()
         if (!record.m_strSourcePath.IsEmpty()) {
             const FileStatus status = AfxGetFileStatus(record.m_strSourcePath);
             if (!status.exists || !status.isRegular) {
-                AfxMessageBox(AfxFormat("The file %s cannot be read any more, so the vault was not saved.",
-                                        record.m_strSourcePath.GetString()),
-                              MB_OK | MB_ICONERROR);
+                AfxReportOutcome(
+                    AfxOutcome(OutcomeKind::failed, OutcomeSubject::entry, record.m_strSourcePath,
+                               AfxFormat("The file %s cannot be read any more, so the vault was not saved.",
+                                         record.m_strSourcePath.GetString())));
                 AfxThrowUserException();
             }
             record.m_nSize = status.size;
@@ -107,19 +109,20 @@ void CBrellikDoc::OpenSourceForSave(CFile& source, const CString& path)
     CFileException error;
     if (source.OpenRegularFile(path, &error))
         return;
-    AfxMessageBox(AfxFormat(error.m_cause == CFileException::invalidFile
-                                ? "The file %s is no longer a regular file (a FIFO, device or socket is in its place), "
-                                  "so the vault was not saved."
-                                : "The file %s cannot be opened, so the vault was not saved.",
-                            path.GetString()),
-                  MB_OK | MB_ICONERROR);
+    AfxReportOutcome(AfxOutcome(
+        OutcomeKind::failed, OutcomeSubject::entry, path,
+        AfxFormat(error.m_cause == CFileException::invalidFile
+                      ? "The file %s is no longer a regular file (a FIFO, device or socket is in its place), "
+                        "so the vault was not saved."
+                      : "The file %s cannot be opened, so the vault was not saved.",
+                  path.GetString())));
     AfxThrowUserException();
 }
 
 void CBrellikDoc::FailChangedFile(const CString& path)
 {
-    AfxMessageBox(
-        AfxFormat("The file %s changed while it was being stored, so the vault was not saved.", path.GetString()),
-        MB_OK | MB_ICONERROR);
+    AfxReportOutcome(AfxOutcome(
+        OutcomeKind::failed, OutcomeSubject::entry, path,
+        AfxFormat("The file %s changed while it was being stored, so the vault was not saved.", path.GetString())));
     AfxThrowUserException();
 }

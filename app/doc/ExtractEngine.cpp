@@ -67,11 +67,13 @@ CExtractEngine::Step CExtractEngine::Extract(int index, const CDirectoryHandle& 
                                              const CString& storedPath, const std::function<bool()>& freeDescriptors)
 {
     const CString& stored = m_doc.m_files[index].m_strName;
+    m_strHostName.Empty();
     if (!IsSafeEntryName(stored)) {
         m_report.LeftOut(storedPath);
-        return Step::skipped;
+        return Step::leftOut;
     }
     const CString name = FitHostName(stored);
+    m_strHostName = name;
     if (name != stored)
         m_report.Renamed(PrintableName(storedPath), PrintableName(name));
     const CString path = JoinHostPath(folderShown, name);
@@ -86,7 +88,7 @@ CExtractEngine::Step CExtractEngine::Extract(int index, const CDirectoryHandle& 
             return Step::failed;
         }
     } catch (const CFileException& e) {
-        m_report.Failed(path, e.GetErrorMessage());
+        m_report.Failed(path, e, m_doc.GetPathName());
         return Step::failed;
     }
     ++m_nExtracted;

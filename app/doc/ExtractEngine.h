@@ -22,7 +22,8 @@ public:
     // How a file already there is asked about: Yes or No, or once per file with Yes to All and
     // Cancel too. The document's policy may replace or keep it without asking.
     enum class Question { yesNo, yesAllNoCancel };
-    enum class Step { extracted, skipped, failed, stop };
+    // leftOut: the stored name is not safe to write; skipped: a file there was kept.
+    enum class Step { extracted, leftOut, skipped, failed, stop };
 
     CExtractEngine(CBrellikDoc& doc, CExtractReport& report, Question question);
 
@@ -33,6 +34,8 @@ public:
     Step Extract(int index, const CDirectoryHandle& dir, const CString& folderShown, const CString& storedPath,
                  const std::function<bool()>& freeDescriptors = {});
     int Extracted() const { return m_nExtracted; }
+    // The name the last file went in under: its stored name, or the shorter one it was fitted to.
+    const CString& HostName() const { return m_strHostName; }
 
 private:
     // Whether the file goes in, asking about one that is there; stop when the person cancels.
@@ -43,6 +46,7 @@ private:
     Question m_question;
     bool m_bReplaceAll = false;
     int m_nExtracted = 0;
+    CString m_strHostName;
 };
 
 // Keeps one vault reader open for the files of a batch, when any of them is stored; false (the

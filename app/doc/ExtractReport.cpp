@@ -5,6 +5,8 @@
 
 #include <framework/UserInterface.h>
 
+#include <cstring>
+
 namespace {
 COutcomeItem Line(const CString& line, OutcomeKind kind = OutcomeKind::refused)
 {
@@ -48,6 +50,19 @@ void CExtractReport::Failed(const CString& hostPath, const CString& why, Outcome
     item.kind = kind;
     item.line = item.name + ": " + item.detail;
     m_failed.push_back(item);
+}
+
+void CExtractReport::Failed(const CString& hostPath, const CFileException& error, const CString& vaultPath)
+{
+    Failed(hostPath, error.GetErrorMessage());
+    if (vaultPath.IsEmpty() || error.m_strFileName != vaultPath)
+        return;
+    COutcomeItem& item = m_failed.back();
+    item.name = PrintableName(vaultPath);
+    item.detail =
+        PrintableName(error.m_lOsError != 0 ? CString(std::strerror(error.m_lOsError)) : error.GetErrorReason());
+    // Its end reached early: the vault is shorter than its catalogue says.
+    item.kind = error.m_cause == CFileException::endOfFile ? OutcomeKind::damaged : OutcomeKind::failed;
 }
 
 void CExtractReport::Renamed(const CString& what, const CString& as)

@@ -3,6 +3,7 @@
 // escaped, so a hostile name can neither start a line nor steer a terminal.
 #pragma once
 
+#include <framework/Exceptions.h>
 #include <framework/Outcome.h>
 
 #include <vector>
@@ -17,6 +18,9 @@ public:
     // The file at hostPath could not be written; why says so.
     void Failed(const CString& hostPath, const COutcome& why);
     void Failed(const CString& hostPath, const CString& why, OutcomeKind kind = OutcomeKind::outputFailed);
+    // An error while the file was written; when it was the vault that could not be read, the
+    // item is about the vault.
+    void Failed(const CString& hostPath, const CFileException& error, const CString& vaultPath);
     // A name too long for the file system, extracted as the shorter one.
     void Renamed(const CString& what, const CString& as);
 

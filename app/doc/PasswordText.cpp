@@ -46,7 +46,8 @@ bool RefusePasswordText(const CString& text)
     const PasswordTextFault fault = CheckPasswordText(text.str());
     if (fault == PasswordTextFault::none)
         return false;
-    AfxMessageBox(CString(PasswordTextProblem(fault)), MB_OK | MB_ICONERROR);
+    AfxReportOutcome(
+        AfxOutcome(OutcomeKind::refused, OutcomeSubject::none, CString(), CString(PasswordTextProblem(fault))));
     return true;
 }
 

@@ -52,10 +52,10 @@ void CBrellikDoc::ReadBackSavedVault(CBrellikFile& stream)
     }
     if (matches)
         return;
-    AfxMessageBox(AfxFormat("The vault %s was not saved: the new file's catalogue did not read back as it was "
-                            "written, so the vault was left as it was.",
-                            m_pSave->Path().GetString()),
-                  MB_OK | MB_ICONERROR);
+    AfxReportOutcome(AfxOutcome(OutcomeKind::outputFailed, OutcomeSubject::vault, m_pSave->Path(),
+                                AfxFormat("The vault %s was not saved: the new file's catalogue did not read back "
+                                          "as it was written, so the vault was left as it was.",
+                                          m_pSave->Path().GetString())));
     AfxThrowUserException();
 }
 

@@ -33,6 +33,19 @@ struct FlagScope {
     FlagScope(const FlagScope&) = delete;
     FlagScope& operator=(const FlagScope&) = delete;
 };
+
+// The output a tool command would have written, refused: the sentence reads on from its name.
+COutcome RefusedOutput(const CString& path, const CString& shown, const char* detail)
+{
+    return AfxOutcome(OutcomeKind::refused, OutcomeSubject::destination, path, shown + " " + detail, CString(detail));
+}
+
+COutcome Kept(const CString& path, const CString& shown)
+{
+    return AfxOutcome(OutcomeKind::refused, OutcomeSubject::destination, path,
+                      AfxFormat("The file %s already exists; it was kept as it is.", shown.GetString()))
+        .Styled(MB_OK | MB_ICONWARNING);
+}
 }  // namespace
 
 void CBrellikDoc::OnToolsFileHash() { AfxGetUserInterface().RunHashTool(); }
@@ -54,8 +67,7 @@ bool CBrellikDoc::CreateToolOutput(COutputFile& out, const CString& path, const 
         if (m_existingFilePolicy == ExistingFilePolicy::skip ||
             AfxGetUserInterface().AskReplace(shown, MB_YESNO) != IDYES) {
             if (m_existingFilePolicy == ExistingFilePolicy::skip)
-                AfxMessageBox(AfxFormat("The file %s already exists; it was kept as it is.", shown.GetString()),
-                              MB_OK | MB_ICONWARNING);
+                AfxReportOutcome(Kept(path, shown));
             return false;
         }
         replace = true;
@@ -67,21 +79,16 @@ bool CBrellikDoc::CreateToolOutput(COutputFile& out, const CString& path, const 
     case COutputFile::Refusal::none: return true;
     case COutputFile::Refusal::system: throw error;
     case COutputFile::Refusal::folder:
-        AfxMessageBox(AfxFormat("%s is a folder; nothing was written there.", shown.GetString()), MB_OK | MB_ICONERROR);
+        AfxReportOutcome(RefusedOutput(path, shown, "is a folder; nothing was written there."));
         return false;
     case COutputFile::Refusal::special:
-        AfxMessageBox(
-            AfxFormat("%s is not a regular file (a FIFO, device or socket); it was not opened.", shown.GetString()),
-            MB_OK | MB_ICONERROR);
+        AfxReportOutcome(
+            RefusedOutput(path, shown, "is not a regular file (a FIFO, device or socket); it was not opened."));
         return false;
     case COutputFile::Refusal::input:
-        AfxMessageBox(AfxFormat("%s is the file being read; it cannot also be the output.", shown.GetString()),
-                      MB_OK | MB_ICONERROR);
+        AfxReportOutcome(RefusedOutput(path, shown, "is the file being read; it cannot also be the output."));
         return false;
-    case COutputFile::Refusal::exists:
-        AfxMessageBox(AfxFormat("The file %s already exists; it was kept as it is.", shown.GetString()),
-                      MB_OK | MB_ICONWARNING);
-        return false;
+    case COutputFile::Refusal::exists: AfxReportOutcome(Kept(path, shown)); return false;
     }
     return false;
 }

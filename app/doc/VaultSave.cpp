@@ -15,9 +15,10 @@
 void ShowVaultInUse(const CString& path, long holder)
 {
     const CString who = holder > 0 ? AfxDescribeProcess(holder) : CString("another program");
-    AfxMessageBox(AfxFormat("The vault %s is in use by %s: only one program at a time may change a vault.",
-                            path.GetString(), who.GetString()),
-                  MB_OK | MB_ICONERROR);
+    AfxReportOutcome(AfxOutcome(OutcomeKind::refused, OutcomeSubject::vault, path,
+                                AfxFormat("The vault %s is in use by %s: only one program at a time may change a "
+                                          "vault.",
+                                          path.GetString(), who.GetString())));
 }
 
 CVaultSave::~CVaultSave()
@@ -30,10 +31,11 @@ std::unique_ptr<CVaultSave> CVaultSave::Prepare(const char* path, const CString&
                                                 const CVaultSnapshot& snapshot)
 {
     const auto refuseLinks = [path](ULONGLONG links) {
-        AfxMessageBox(AfxFormat("The vault %s has %llu names (hard links), and a save would give the new contents "
-                                "to this name only. Nothing was saved; save under another name instead.",
-                                path, static_cast<unsigned long long>(links)),
-                      MB_OK | MB_ICONERROR);
+        AfxReportOutcome(AfxOutcome(
+            OutcomeKind::refused, OutcomeSubject::vault, CString(path),
+            AfxFormat("The vault %s has %llu names (hard links), and a save would give the new contents to this "
+                      "name only. Nothing was saved; save under another name instead.",
+                      path, static_cast<unsigned long long>(links))));
         return nullptr;
     };
     std::unique_ptr<CVaultSave> save(new CVaultSave(path));
@@ -43,17 +45,18 @@ std::unique_ptr<CVaultSave> CVaultSave::Prepare(const char* path, const CString&
         (snapshot.Path() == path || AfxGetPathIdentity(path).SameFile(AfxGetFileIdentity(snapshot.Handle())));
     if (replacesSnapshot) {
         if (snapshot.IsReadOnly()) {
-            AfxMessageBox(AfxFormat("The vault %s is open read-only: %s. Save it under another name to keep the "
-                                    "changes.",
-                                    path, snapshot.ReadOnlyReason().GetString()),
-                          MB_OK | MB_ICONERROR);
+            AfxReportOutcome(AfxOutcome(OutcomeKind::refused, OutcomeSubject::vault, CString(path),
+                                        AfxFormat("The vault %s is open read-only: %s. Save it under another name "
+                                                  "to keep the changes.",
+                                                  path, snapshot.ReadOnlyReason().GetString())));
             return nullptr;
         }
         // Looked at now as well as just before the rename, so no time is spent writing a copy
         // that cannot be committed.
         if (!AfxGetPathIdentity(path).SameState(snapshot.Identity())) {
-            AfxMessageBox(CCommitException(CCommitException::changedMeanwhile, 0, snapshot.Path()).GetErrorMessage(),
-                          MB_OK | MB_ICONERROR);
+            AfxReportOutcome(
+                AfxOutcome(OutcomeKind::refused, OutcomeSubject::vault, snapshot.Path(),
+                           CCommitException(CCommitException::changedMeanwhile, 0, snapshot.Path()).GetErrorMessage()));
             return nullptr;
         }
         const FileIdentity now = AfxGetFileIdentity(snapshot.Handle());

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 CException::~CException() = default;
 
@@ -32,28 +33,48 @@ int CFileException::CauseFromErrno(int err)
     }
 }
 
+namespace {
+
+// What befell a file of this cause, in the words that come before its name.
+const char* FileCauseText(int cause, int osError)
+{
+    switch (cause) {
+    case CFileException::fileNotFound: return "File not found:";
+    case CFileException::badPath: return "Invalid path:";
+    case CFileException::tooManyOpenFiles: return "Too many open files while accessing";
+    case CFileException::accessDenied: return "Access denied:";
+    case CFileException::invalidFile: return "Not a usable file:";
+    case CFileException::directoryFull: return "The directory is full:";
+    case CFileException::badSeek: return "A seek failed on";
+    case CFileException::hardIO: return "A hardware I/O error occurred while accessing";
+    case CFileException::sharingViolation: return "A sharing violation occurred while accessing";
+    case CFileException::lockViolation: return "A locking violation occurred while accessing";
+    case CFileException::diskFull:
+        // EFBIG: the file system's or the process's largest file size, not free space.
+        return osError == EFBIG ? "The file size limit was reached while writing" : "The disk is full while writing";
+    case CFileException::endOfFile: return "An attempt was made to access beyond the end of";
+    default: return "An unexpected error occurred while accessing";
+    }
+}
+
+const char* ArchiveCauseText(int cause)
+{
+    switch (cause) {
+    case CArchiveException::endOfFile: return "Unexpected end of data (the file is damaged or truncated)";
+    case CArchiveException::readOnly: return "Tried to write to an archive opened for loading";
+    case CArchiveException::writeOnly: return "Tried to read from an archive opened for storing";
+    case CArchiveException::badIndex:
+    case CArchiveException::badClass:
+    case CArchiveException::badSchema: return "The file's contents are damaged";
+    default: return "An unexpected error occurred while reading or writing an archive";
+    }
+}
+
+}  // namespace
+
 CString CFileException::GetErrorMessage() const
 {
-    const char* what = "An unexpected error occurred while accessing";
-    switch (m_cause) {
-    case fileNotFound: what = "File not found:"; break;
-    case badPath: what = "Invalid path:"; break;
-    case tooManyOpenFiles: what = "Too many open files while accessing"; break;
-    case accessDenied: what = "Access denied:"; break;
-    case invalidFile: what = "Not a usable file:"; break;
-    case directoryFull: what = "The directory is full:"; break;
-    case badSeek: what = "A seek failed on"; break;
-    case hardIO: what = "A hardware I/O error occurred while accessing"; break;
-    case sharingViolation: what = "A sharing violation occurred while accessing"; break;
-    case lockViolation: what = "A locking violation occurred while accessing"; break;
-    case diskFull:
-        // EFBIG: the file system's or the process's largest file size, not free space.
-        what = m_lOsError == EFBIG ? "The file size limit was reached while writing" : "The disk is full while writing";
-        break;
-    case endOfFile: what = "An attempt was made to access beyond the end of"; break;
-    default: break;
-    }
-    CString msg = what;
+    CString msg = FileCauseText(m_cause, m_lOsError);
     msg += " ";
     msg += m_strFileName.IsEmpty() ? CString("an unnamed file") : m_strFileName;
     if (m_lOsError != 0) {
@@ -65,26 +86,34 @@ CString CFileException::GetErrorMessage() const
     return msg;
 }
 
+CString CFileException::GetErrorReason() const
+{
+    if (m_strFileName.IsEmpty())
+        return GetErrorMessage();
+    std::string what = FileCauseText(m_cause, m_lOsError);
+    if (what.back() == ':')
+        what.pop_back();
+    if (m_lOsError != 0)
+        what += std::string(" (") + std::strerror(m_lOsError) + ")";
+    return CString(what);
+}
+
 CString CMemoryException::GetErrorMessage() const { return "Out of memory."; }
 
 CString CInvalidArgException::GetErrorMessage() const { return "Invalid argument."; }
 
 CString CArchiveException::GetErrorMessage() const
 {
-    CString msg;
-    switch (m_cause) {
-    case endOfFile: msg = "Unexpected end of data (the file is damaged or truncated)"; break;
-    case readOnly: msg = "Tried to write to an archive opened for loading"; break;
-    case writeOnly: msg = "Tried to read from an archive opened for storing"; break;
-    case badIndex:
-    case badClass:
-    case badSchema: msg = "The file's contents are damaged"; break;
-    default: msg = "An unexpected error occurred while reading or writing an archive"; break;
-    }
+    CString msg = ArchiveCauseText(m_cause);
     if (!m_strFileName.IsEmpty())
         msg += ": " + m_strFileName;
     msg += ".";
     return msg;
+}
+
+CString CArchiveException::GetErrorReason() const
+{
+    return m_strFileName.IsEmpty() ? GetErrorMessage() : CString(ArchiveCauseText(m_cause));
 }
 
 CString CUserException::GetErrorMessage() const { return "The operation was cancelled."; }

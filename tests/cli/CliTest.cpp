@@ -1225,3 +1225,60 @@ TEST_F(CliTest, StatusAndSubjectFollowTheOutcome)
     EXPECT_EQ(Read("damaged/x.txt"), "top\n");
     EXPECT_FALSE(fs::exists(dir / "out"));
 }
+
+// The document's refusals and failures outside extraction give their status by their kind and
+// name what they are about: the vault, the file to add, or the output.
+TEST_F(CliTest, DocumentOutcomesNameWhatTheyAreAbout)
+{
+    MakeSampleVault();
+    fs::copy_file(dir / "v.brl", dir / "c.brl");
+    ASSERT_EQ(::link((dir / "c.brl").c_str(), (dir / "h.brl").c_str()), 0);
+    Write("new.txt", "new");
+    Write("npw", "another one\n");
+    fs::create_directories(dir / "box");
+    // A link where the file goes is replaced itself; what it points to stays as it is.
+    fs::create_symlink("../aim.txt", dir / "box/top.txt");
+    fs::create_directories(dir / "fifobox");
+    ASSERT_EQ(::mkfifo((dir / "fifobox/top.txt").c_str(), 0600), 0);
+    fs::create_directories(dir / "outdir");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;  // the whole of stderr, or its start when it ends with '*'
+    } cases[] = {
+        {{"add", "v.brl", "missing.txt"}, 1, "brellik-cli: missing.txt: No such file or directory\n"},
+        {{"add", "v.brl", "/"},
+         1,
+         "brellik-cli: /: The root of the file system cannot be added as a folder. Choose a folder inside it.\n"},
+        {{"add", "c.brl", "new.txt"}, 1, "brellik-cli: c.brl: The vault c.brl has 2 names (hard links), *"},
+        {{"delete", "v.brl", "nope.txt"}, 1, "brellik-cli: v.brl: no file nope.txt\n"},
+        {{"passwd", "v.brl", "--password-file", "wrong", "--new-password-file", "npw"},
+         3,
+         "brellik-cli: v.brl: Invalid File Signature\n"},
+        {{"extract", "v.brl", "top.txt", "-o", "box"}, 0, ""},
+        {{"extract", "v.brl", "top.txt", "-o", "fifobox"},
+         1,
+         "brellik-cli: fifobox/top.txt: is not a regular file (a FIFO, device or socket); it was not opened.\n"},
+        {{"encrypt", "new.txt", "-o", "outdir"}, 1, "brellik-cli: outdir: is a folder; nothing was written there.\n"},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.args)
+            joined += a + " ";
+        SCOPED_TRACE(joined);
+        std::vector<std::string> args = c.args;
+        if (std::find(args.begin(), args.end(), "--password-file") == args.end())
+            args.insert(args.end(), {"--password-file", "pw"});
+        const Result r = Cli(args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (!c.err.empty() && c.err.back() == '*')
+            EXPECT_EQ(r.err.rfind(c.err.substr(0, c.err.size() - 1), 0), 0u) << r.err;
+        else
+            EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_FALSE(fs::is_symlink(dir / "box/top.txt"));
+    EXPECT_EQ(Read("box/top.txt"), "top\n");
+    EXPECT_FALSE(fs::exists(dir / "aim.txt"));
+    EXPECT_EQ(Read("c.brl"), Read("v.brl"));  // the refused save changed nothing
+    EXPECT_EQ(fs::directory_iterator(dir / "outdir"), fs::directory_iterator());
+}

@@ -2,9 +2,12 @@
 // subject, or the file an item of a report is about.
 #include <TerminalUserInterface.h>
 
+#include <framework/MirrorFile.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -87,6 +90,40 @@ TEST(TerminalOutcome, ReportItemsNameTheirOwnFileOrStandUnderTheHeading)
                      "brellik-cli: x: y: full\n"
                      "brellik-cli: z: bad\n");
     EXPECT_EQ(p.status, 3);
+}
+
+// An exception names its file once: first, with the reason after it, whatever the name holds.
+TEST(TerminalOutcome, ExceptionsNameTheirFileBeforeTheReason)
+{
+    const struct {
+        std::function<void(CTerminalUserInterface&)> report;
+        std::string err;
+        int status;
+    } cases[] = {
+        {[](auto& ui) { ui.ReportException(CFileException(CFileException::endOfFile, 0, "v.brl")); },
+         "brellik-cli: v.brl: An attempt was made to access beyond the end of\n", 3},
+        {[](auto& ui) { ui.ReportException(CFileException(CFileException::fileNotFound, 0, "a: b.")); },
+         "brellik-cli: a: b.: File not found\n", 1},
+        {[](auto& ui) { ui.ReportException(CArchiveException(CArchiveException::badSchema, "x.brl")); },
+         "brellik-cli: x.brl: The file's contents are damaged\n", 3},
+        {[](auto& ui) { ui.ReportException(CArchiveException(CArchiveException::endOfFile)); },
+         "brellik-cli: cmd-subject: Unexpected end of data (the file is damaged or truncated).\n", 3},
+        {[](auto& ui) { ui.ReportException(CCommitException(CCommitException::changedMeanwhile, 0, "v.brl")); },
+         "brellik-cli: v.brl: v.brl was changed by another program since it was opened, so it was not saved. Save "
+         "under another name to keep these changes.\n",
+         1},
+        // a message of two lines is two error lines, both naming the subject
+        {[](auto& ui) {
+             ui.ReportOutcome(AfxOutcome(OutcomeKind::notOpened, OutcomeSubject::vault, "v.brl", "Not saved.\nwhy"));
+         },
+         "brellik-cli: v.brl: Not saved.\nbrellik-cli: v.brl: why\n", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        const Printed p = Capture(c.report);
+        EXPECT_EQ(p.err, c.err);
+        EXPECT_EQ(p.status, c.status);
+    }
 }
 
 }  // namespace

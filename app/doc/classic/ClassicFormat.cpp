@@ -263,9 +263,9 @@ void CClassicFormat::Store(CArchive& ar)
     stream->Preallocate(finalLength);
     for (int i = 0; i < files.GetSize(); ++i) {
         if (!WriteContentBlock(i, ar)) {
-            AfxMessageBox(AfxFormat("The file %s cannot be opened, so the vault was not saved.",
-                                    files[i].m_strSourcePath.GetString()),
-                          MB_OK | MB_ICONERROR);
+            AfxReportOutcome(AfxOutcome(OutcomeKind::failed, OutcomeSubject::entry, files[i].m_strSourcePath,
+                                        AfxFormat("The file %s cannot be opened, so the vault was not saved.",
+                                                  files[i].m_strSourcePath.GetString())));
             AfxThrowUserException();
         }
     }

@@ -9,6 +9,9 @@ public:
     ~CException() override;
     // A sentence for the person, as the standard error box shows it.
     virtual CString GetErrorMessage() const = 0;
+    // The same without the file it names, for a front end that shows that name itself before
+    // it; the whole sentence when it names none.
+    virtual CString GetErrorReason() const { return GetErrorMessage(); }
 };
 
 class FRAMEWORK_API CFileException : public CException {
@@ -37,6 +40,7 @@ public:
     }
 
     CString GetErrorMessage() const override;
+    CString GetErrorReason() const override;
     static int CauseFromErrno(int err);
 
     int m_cause;
@@ -63,6 +67,7 @@ public:
     {
     }
     CString GetErrorMessage() const override;
+    CString GetErrorReason() const override;
 
     int m_cause;
     CString m_strFileName;

@@ -19,6 +19,8 @@ public:
     };
     CCommitException(Reason reason, int error, const CString& fileName, const CString& detail = CString());
     CString GetErrorMessage() const override;
+    // Each sentence starts with the file's name, so none is left out.
+    CString GetErrorReason() const override { return GetErrorMessage(); }
 
     Reason m_reason;
     int m_nCommitError;  // errno of the refused step, 0 when none
