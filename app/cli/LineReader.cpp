@@ -99,41 +99,44 @@ Taking TakingFor(int fd)
 
 }  // namespace
 
-LineRead ReadLineFrom(int fd, std::string& line, std::size_t most)
+template <class Text> LineRead ReadLineFrom(int fd, Text& line, std::size_t most)
 {
-    line.clear();
-    line.reserve(most);  // grown once: no copy of a secret is left behind in freed memory
+    // Read straight into the line's own storage, sized once: no copy of a secret is left
+    // behind in a scratch buffer or in memory freed by growing.
+    line.assign(most, '\0');
+    std::size_t have = 0;
     Taking taking = TakingFor(fd);
     int copy[2] = {-1, -1};
     if (taking == Taking::lookFirst && ::pipe2(copy, O_CLOEXEC) != 0)
         taking = Taking::bytes;
-    char buffer[kBlock];
     bool cancelled = false;
     LineRead result = LineRead::tooLong;
-    while (line.size() < most) {
-        const std::size_t want = taking == Taking::bytes ? 1 : std::min(kBlock, most - line.size());
+    while (have < most) {
+        char* at = line.data() + have;
+        const std::size_t want = taking == Taking::bytes ? 1 : std::min(kBlock, most - have);
         ssize_t got = 0;
         if (taking == Taking::lookFirst) {
-            got = LookIntoPipe(fd, copy[0], copy[1], buffer, want, cancelled);
+            got = LookIntoPipe(fd, copy[0], copy[1], at, want, cancelled);
             if (got < 0 && errno == EINVAL && !cancelled) {
                 taking = Taking::bytes;  // no pipe the kernel can copy from
                 continue;
             }
         } else {
-            got = ReadRetrying(fd, buffer, want, cancelled);
+            got = ReadRetrying(fd, at, want, cancelled);
         }
         if (got < 0) {
             result = cancelled ? LineRead::cancelled : LineRead::failed;
             break;
         }
         if (got == 0) {
-            result = line.empty() ? LineRead::nothing : LineRead::line;
+            result = have == 0 ? LineRead::nothing : LineRead::line;
             break;
         }
         const auto n = static_cast<std::size_t>(got);
-        const char* end = static_cast<const char*>(std::memchr(buffer, '\n', n));
-        const std::size_t used = end != nullptr ? static_cast<std::size_t>(end - buffer) + 1 : n;
-        if (taking == Taking::lookFirst && !Take(fd, buffer, used, cancelled)) {
+        const char* end = static_cast<const char*>(std::memchr(at, '\n', n));
+        const std::size_t used = end != nullptr ? static_cast<std::size_t>(end - at) + 1 : n;
+        // The bytes taken from the pipe are those just looked at: they land where they were.
+        if (taking == Taking::lookFirst && !Take(fd, at, used, cancelled)) {
             result = cancelled ? LineRead::cancelled : LineRead::failed;
             break;
         }
@@ -141,14 +144,15 @@ LineRead ReadLineFrom(int fd, std::string& line, std::size_t most)
             result = LineRead::failed;
             break;
         }
-        line.append(buffer, used);
+        Wipe(at + used, n - used);  // read ahead, not part of the line
+        have += used;
         if (end != nullptr) {
             result = LineRead::line;
             break;
         }
     }
     const int error = errno;
-    Wipe(buffer, sizeof buffer);
+    line.resize(have);  // shrinks in place: the storage stays the one the caller wipes
     if (copy[0] >= 0) {
         ::close(copy[0]);
         ::close(copy[1]);
@@ -156,3 +160,6 @@ LineRead ReadLineFrom(int fd, std::string& line, std::size_t most)
     errno = error;
     return result;
 }
+
+template LineRead ReadLineFrom(int fd, std::string& line, std::size_t most);
+template LineRead ReadLineFrom(int fd, CSecretText& line, std::size_t most);

@@ -2,6 +2,8 @@
 // of the same input could want what follows.
 #pragma once
 
+#include <SecretMemory.h>
+
 #include <cstddef>
 #include <string>
 
@@ -16,4 +18,5 @@ enum class LineRead {
 // Reads up to and including the first LF, looking at no more than most bytes. A regular file
 // is put back to just after the line, and a pipe is looked into before it is read, so what
 // follows the line stays for the next reader; a terminal gives one line per read anyway.
-LineRead ReadLineFrom(int fd, std::string& line, std::size_t most);
+// Password lines are read into a CSecretText, other answers into a std::string.
+template <class Text> LineRead ReadLineFrom(int fd, Text& line, std::size_t most);

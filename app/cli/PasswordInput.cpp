@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-PasswordInput ReadPasswordLine(int fd, std::string& password, std::string& problem)
+PasswordInput ReadPasswordLine(int fd, CSecretText& password, std::string& problem)
 {
     const LineRead read = ReadLineFrom(fd, password, kLongestPasswordLine + 1);
     const int error = errno;

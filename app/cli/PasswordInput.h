@@ -3,6 +3,8 @@
 // password meets.
 #pragma once
 
+#include <SecretMemory.h>
+
 #include <string>
 
 enum class PasswordInput {
@@ -15,5 +17,6 @@ enum class PasswordInput {
 
 // Reads the first line of fd as a password, taking nothing of the input past that line and
 // reading no more than one byte past the longest line taken. On anything but read, password
-// is empty and every byte that held part of it has been overwritten.
-PasswordInput ReadPasswordLine(int fd, std::string& password, std::string& problem);
+// is empty and every byte that held part of it has been overwritten. The line is read into
+// guarded memory that no core dump holds.
+PasswordInput ReadPasswordLine(int fd, CSecretText& password, std::string& problem);

@@ -56,7 +56,7 @@ void WriteAll(int fd, const std::string& text)
 
 // The first line of a password file, an empty file being an empty password: kExitOk, or the
 // status and the reason: usage when the file cannot be read, failed when its line is refused.
-int ReadPasswordFile(const std::string& file, std::string& line, std::string& problem)
+int ReadPasswordFile(const std::string& file, CSecretText& line, std::string& problem)
 {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -163,7 +163,7 @@ CTerminalUserInterface::~CTerminalUserInterface()
 int CTerminalUserInterface::PreparePassword(PasswordSource source, const std::string& file, std::string& problem)
 {
     m_source = source;
-    std::string line;
+    CSecretText line;
     switch (source) {
     case PasswordSource::terminal:
         if (!HaveTerminal()) {
@@ -185,7 +185,7 @@ int CTerminalUserInterface::PreparePassword(PasswordSource source, const std::st
         }
         break;
     }
-    m_strPassword = CString(line);
+    m_strPassword = CString(line.data(), line.size());
     WipePasswordText(line);
     m_bHavePassword = true;
     return kExitOk;
@@ -194,10 +194,10 @@ int CTerminalUserInterface::PreparePassword(PasswordSource source, const std::st
 bool CTerminalUserInterface::ReadNewPassword(const std::string& file, CString& password, std::string& problem)
 {
     if (!file.empty()) {
-        std::string line;
+        CSecretText line;
         if (ReadPasswordFile(file, line, problem) != kExitOk)
             return false;
-        password = CString(line);
+        password = CString(line.data(), line.size());
         WipePasswordText(line);
         return true;
     }
@@ -252,7 +252,7 @@ bool CTerminalUserInterface::ReadTerminalPassword(const char* prompt, CString& p
         g_echoOff = 1;
         (void)tcsetattr(fd, TCSAFLUSH, &quiet);
     }
-    std::string line;
+    CSecretText line;
     const PasswordInput read = ReadPasswordLine(fd, line, problem);
     if (read != PasswordInput::refused)
         problem.clear();  // the caller says that nothing was entered
@@ -264,7 +264,7 @@ bool CTerminalUserInterface::ReadTerminalPassword(const char* prompt, CString& p
     }
     WriteAll(fd, "\n");
     ::close(fd);
-    password = CString(line);
+    password = CString(line.data(), line.size());
     WipePasswordText(line);
     return read == PasswordInput::read;
 }

@@ -6,6 +6,7 @@
 
 #include <brellik/BrellikProviders.h>
 #include <framework/Cancel.h>
+#include <framework/CoreDumps.h>
 #include <framework/StandardDescriptors.h>
 
 #include <csignal>
@@ -14,6 +15,7 @@
 
 int main(int argc, char** argv)
 {
+    AfxKeepOutOfCoreDumps();  // before any secret is read
     if (!AfxOpenStandardDescriptors())
         return kExitFailed;  // nowhere safe to say so
     // Past a file size limit (ulimit -f) a write then fails with EFBIG, which is reported and

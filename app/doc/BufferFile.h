@@ -1,6 +1,9 @@
 // A file held in memory: the strong format keeps the record tables sealed in its catalogue, and
-// the tables' archive encoding is written to and read from one of these.
+// the tables' archive encoding is written to and read from one of these, in memory kept out of
+// core dumps.
 #pragma once
+
+#include "SecretMemory.h"
 
 #include <framework/File.h>
 
@@ -9,7 +12,7 @@
 class CBufferFile : public CFile {
 public:
     CBufferFile() = default;
-    explicit CBufferFile(std::vector<BYTE> bytes) : m_bytes(std::move(bytes)) {}
+    explicit CBufferFile(CPlainBytes bytes) : m_bytes(std::move(bytes)) {}
 
     ULONGLONG GetPosition() const override { return m_nPosition; }
     ULONGLONG GetLength() const override { return m_bytes.size(); }
@@ -21,11 +24,11 @@ public:
     void Abort() override {}
     CString GetFilePath() const override { return m_strPath; }
 
-    const std::vector<BYTE>& Bytes() const { return m_bytes; }
+    const CPlainBytes& Bytes() const { return m_bytes; }
     void SetPath(const CString& path) { m_strPath = path; }
 
 private:
-    std::vector<BYTE> m_bytes;
+    CPlainBytes m_bytes;
     std::size_t m_nPosition = 0;
     CString m_strPath;
 };

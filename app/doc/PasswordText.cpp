@@ -14,7 +14,9 @@ PasswordTextFault CheckPasswordText(std::string_view text)
     return PasswordTextFault::none;
 }
 
-PasswordTextFault TakePasswordLine(std::string& line)
+namespace {
+
+template <class Text> PasswordTextFault TakeLine(Text& line)
 {
     if (!line.empty() && line.back() == '\n') {
         line.back() = '\0';
@@ -28,6 +30,20 @@ PasswordTextFault TakePasswordLine(std::string& line)
     }
     return fault;
 }
+
+template <class Text> void Wipe(Text& secret)
+{
+    volatile char* p = secret.data();
+    for (std::size_t i = 0; i < secret.size(); ++i)
+        p[i] = 0;
+    secret.clear();
+}
+
+}  // namespace
+
+PasswordTextFault TakePasswordLine(std::string& line) { return TakeLine(line); }
+
+PasswordTextFault TakePasswordLine(CSecretText& line) { return TakeLine(line); }
 
 std::string PasswordTextProblem(PasswordTextFault fault)
 {
@@ -51,10 +67,6 @@ bool RefusePasswordText(const CString& text)
     return true;
 }
 
-void WipePasswordText(std::string& secret)
-{
-    volatile char* p = secret.data();
-    for (std::size_t i = 0; i < secret.size(); ++i)
-        p[i] = 0;
-    secret.clear();
-}
+void WipePasswordText(std::string& secret) { Wipe(secret); }
+
+void WipePasswordText(CSecretText& secret) { Wipe(secret); }

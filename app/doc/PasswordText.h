@@ -2,6 +2,8 @@
 // a dialog. One set, so that no path keys a vault with text another path would refuse.
 #pragma once
 
+#include "SecretMemory.h"
+
 #include <framework/String.h>
 
 #include <cstddef>
@@ -21,6 +23,7 @@ PasswordTextFault CheckPasswordText(std::string_view text);
 // Takes a line as read or typed: drops its line end (LF or CRLF) and checks what is left. The
 // dropped bytes are overwritten, the rest is the caller's to wipe.
 PasswordTextFault TakePasswordLine(std::string& line);
+PasswordTextFault TakePasswordLine(CSecretText& line);
 
 // The sentence that says why a password was refused; empty for none.
 std::string PasswordTextProblem(PasswordTextFault fault);
@@ -31,3 +34,4 @@ bool RefusePasswordText(const CString& text);
 
 // Overwrites a secret's bytes and empties it.
 void WipePasswordText(std::string& secret);
+void WipePasswordText(CSecretText& secret);

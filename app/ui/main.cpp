@@ -2,6 +2,7 @@
 #include "BrellikApp.h"
 #include "Resources.h"
 
+#include <framework/CoreDumps.h>
 #include <framework/StandardDescriptors.h>
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv)
 {
+    AfxKeepOutOfCoreDumps();  // before any secret is read
     if (!AfxOpenStandardDescriptors())
         return 1;  // nowhere safe to say so
     // Past a file size limit (ulimit -f) a write then fails with EFBIG, which is reported and

@@ -57,7 +57,7 @@ ULONGLONG StrongCatalogueFrameLength(const BYTE* lengthField)
 std::vector<BYTE> SealStrongCatalogue(const CStrongKey& vaultKey, const BYTE* headerBytes,
                                       const CStrongCatalogue& catalogue)
 {
-    std::vector<BYTE> plain(4 + catalogue.m_blocks.size() * kEntryBytes);
+    CPlainBytes plain(4 + catalogue.m_blocks.size() * kEntryBytes);
     PutLE(plain.data(), catalogue.m_blocks.size(), 4);
     BYTE* at = plain.data() + 4;
     for (const CStrongBlockRef& block : catalogue.m_blocks) {
@@ -85,7 +85,7 @@ StrongStatus OpenStrongCatalogue(const CStrongKey& vaultKey, const BYTE* headerB
     if (frameLength < kLengthFieldBytes || StrongCatalogueFrameLength(frame) != frameLength)
         return StrongStatus::damaged;
     const std::size_t plainLength = frameLength - kLengthFieldBytes - kStrongNonceBytes - kStrongTagBytes;
-    std::vector<BYTE> plain(plainLength);
+    CPlainBytes plain(plainLength);  // wiped when freed, whichever way the open ends
     const BYTE* nonce = frame + kLengthFieldBytes;
     const auto binding = Binding(headerBytes, frame);
     const CStrongKey key = DeriveStrongSubkey(vaultKey, StrongKeyPurpose::catalogue);

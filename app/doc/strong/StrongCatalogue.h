@@ -7,13 +7,15 @@
 #include "StrongFormat.h"
 #include "StrongKeys.h"
 
+#include <SecretMemory.h>
+
 #include <vector>
 
 struct CStrongCatalogue {
     // One entry per file record, in table order.
     std::vector<CStrongBlockRef> m_blocks;
-    // The file and folder tables in their archive encoding.
-    std::vector<BYTE> m_records;
+    // The file and folder tables in their archive encoding, kept out of core dumps.
+    CPlainBytes m_records;
 
     // Stored length of the content area the blocks make up.
     ULONGLONG ContentLength() const;

@@ -1,6 +1,8 @@
 // Key handling of the strong format on libsodium.
 #include "StrongKeys.h"
 
+#include "SecretMemory.h"
+
 #include <sodium.h>
 
 #include <cstring>
@@ -11,21 +13,26 @@ bool StrongCryptoReady()
     return ready;
 }
 
-CStrongKey::CStrongKey(const CStrongKey& other) { std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes); }
+CStrongKey::CStrongKey() : m_bytes(static_cast<BYTE*>(AllocateSecret(kStrongKeyBytes)))
+{
+    sodium_memzero(m_bytes, kStrongKeyBytes);
+}
+
+CStrongKey::CStrongKey(const CStrongKey& other) : CStrongKey() { std::memcpy(m_bytes, other.m_bytes, kStrongKeyBytes); }
 
 CStrongKey& CStrongKey::operator=(const CStrongKey& other)
 {
     if (this != &other)
-        std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes);
+        std::memcpy(m_bytes, other.m_bytes, kStrongKeyBytes);
     return *this;
 }
 
-CStrongKey::~CStrongKey() { sodium_memzero(m_bytes, sizeof m_bytes); }
+CStrongKey::~CStrongKey() { FreeSecret(m_bytes); }
 
 CStrongKey CStrongKey::Random()
 {
     CStrongKey key;
-    randombytes_buf(key.m_bytes, sizeof key.m_bytes);
+    randombytes_buf(key.m_bytes, kStrongKeyBytes);
     return key;
 }
 

@@ -9,10 +9,11 @@
 // Initialises libsodium once per process; false when it cannot run here.
 [[nodiscard]] bool StrongCryptoReady();
 
-// 32 key bytes that are wiped when the object goes away.
+// 32 key bytes in guarded, locked memory that no core dump holds and that is wiped when the
+// object goes away. A copy has its own.
 class CStrongKey {
 public:
-    CStrongKey() = default;
+    CStrongKey();
     CStrongKey(const CStrongKey& other);
     CStrongKey& operator=(const CStrongKey& other);
     ~CStrongKey();
@@ -24,7 +25,7 @@ public:
     static CStrongKey Random();
 
 private:
-    BYTE m_bytes[kStrongKeyBytes] = {};
+    BYTE* m_bytes;
 };
 
 // Argon2id of the password under the salt and costs. False when the memory cannot be had or the
