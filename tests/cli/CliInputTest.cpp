@@ -4,11 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -274,3 +280,65 @@ TEST_F(CliInputTest, CodePagesAreTheWindowsOnesThatHoldNoNul)
 }
 
 }  // namespace
+
+// While it waits for a password, and from then on, the program could write no core file and
+// no other process of its user could read its memory.
+TEST_F(CliInputTest, TheProgramIsNeverDumpable)
+{
+    int in[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+    // /proc shows a process that is not dumpable as root's: run as another user than root, the
+    // two differ.
+    const bool asRoot = ::getuid() == 0;
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(in[0], 0);
+        rlimit core{};
+        (void)::getrlimit(RLIMIT_CORE, &core);
+        core.rlim_cur = core.rlim_max;
+        (void)::setrlimit(RLIMIT_CORE, &core);
+        if (asRoot && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(127);
+        if (::chdir("/") != 0)
+            ::_exit(127);
+        ::execl(BRELLIK_CLI_PATH, BRELLIK_CLI_PATH, "list", "none.brl", "--password-stdin",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    const std::string proc = "/proc/" + std::to_string(pid);
+    const auto started = [&] {
+        // The name changes at the exec, which makes the process dumpable again.
+        std::ifstream stat(proc + "/stat");
+        std::string line;
+        return std::getline(stat, line) && line.find("(brellik-cli-te") != std::string::npos;
+    };
+    const auto coreLimit = [&] {
+        std::ifstream limits(proc + "/limits");
+        std::string line;
+        while (std::getline(limits, line))
+            if (line.rfind("Max core file size", 0) == 0)
+                return line.substr(std::string("Max core file size").size());
+        return std::string();
+    };
+    const auto ownedByRoot = [&] {
+        struct stat st {};
+        return ::stat((proc + "/status").c_str(), &st) == 0 && st.st_uid == 0;
+    };
+    const auto noCore = [&] {
+        std::istringstream fields(coreLimit());
+        std::string soft;
+        return fields >> soft && soft == "0";
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(started() && ownedByRoot() && noCore()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(started());
+    EXPECT_TRUE(ownedByRoot()) << "the program is dumpable";
+    EXPECT_TRUE(noCore()) << "core file size:" << coreLimit();
+    ::close(in[1]);  // no password: the program ends
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 127);
+}
