@@ -189,7 +189,8 @@ CFile* CBrellikDoc::GetFile(const char* path, UINT flags, CFileException* error)
         (void)CMirrorFile::RemoveStaleMirrors(path);  // leftovers of a save that was killed
     // A first save asks for the password under the name the vault is about to get, and may offer
     // the format with it.
-    if (m_pEncoder == nullptr) {
+    // A strong vault's key is the format's; it has no classic one.
+    if (m_pEncoder == nullptr && !IsStrong()) {
         m_bAskingForVaultFile = creating;
         try {
             AskPasswordFor(m_strPathName, path);
@@ -199,7 +200,8 @@ CFile* CBrellikDoc::GetFile(const char* path, UINT flags, CFileException* error)
         }
         m_bAskingForVaultFile = false;
     }
-    auto stream = std::make_unique<CBrellikFile>(CreateEncoder());
+    // The strong format writes and reads through the stream's descriptor, never its cipher.
+    auto stream = std::make_unique<CBrellikFile>(IsStrong() ? new CBrellikAESEncoder() : CreateEncoder());
     if (!creating && m_snapshot.IsOpen() && m_snapshot.Path() == path) {
         // The load reads the file that was opened and locked, not whatever the path names now.
         stream->Attach(m_snapshot.Duplicate(), path);
@@ -215,7 +217,8 @@ CFile* CBrellikDoc::GetFile(const char* path, UINT flags, CFileException* error)
         if (!stream->Open(path, flags, error))
             return nullptr;
     }
-    m_pEncoder->Reset();
+    if (m_pEncoder != nullptr)
+        m_pEncoder->Reset();
     return stream.release();
 }
 

@@ -183,6 +183,9 @@ private:
     // vault in the prompt.
     void AskPasswordFor(const CString& vaultPath, const CString& shownPath);
     std::unique_ptr<CBrellikAESEncoder> EncoderForNewPassword(const CString& typed);
+    // The key of a tool command's single file: a classic vault's own, or for a strong vault one
+    // from a password asked for the file.
+    CBrellikAESEncoder* CreateToolEncoder(const CString& file, PasswordPurpose purpose);
     std::unique_ptr<CBrellikAESEncoder> EncoderOpeningVault(const CString& typed, const CString& vaultPath);
     // Measures new files again and builds the table a store writes, without deleted records.
     void CollectPendingFiles();

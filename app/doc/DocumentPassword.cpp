@@ -58,6 +58,7 @@ void CBrellikDoc::AskPasswordFor(const CString& vaultPath, const CString& shownP
             text.SecureEmpty();
             throw;
         }
+        encoder.reset();  // a strong vault's password makes no classic key
     }
     text.SecureEmpty();
     m_strPasswordEncodingVault = vaultPath;
@@ -237,7 +238,8 @@ BOOL CBrellikDoc::ConvertToStrong(const CString& newPassword, std::unique_ptr<CB
     BOOL changed = FALSE;
     try {
         BecomeStrong(newPassword);
-        changed = SaveWithNewPassword(std::move(encoder));
+        encoder.reset();  // a strong vault's password makes no classic key
+        changed = SaveWithNewPassword(nullptr);
     } catch (const CUserException&) {
     }
     if (!changed && IsStrong())

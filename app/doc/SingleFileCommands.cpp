@@ -4,9 +4,11 @@
 #include "BrellikDoc.h"
 
 #include "EncryptPieces.h"
+#include "PasswordText.h"
 #include "PrintableName.h"
 
 #include <framework/DirectoryHandle.h>
+#include <framework/FileSystem.h>
 #include <framework/OutputFile.h>
 #include <framework/UserInterface.h>
 
@@ -93,6 +95,31 @@ bool CBrellikDoc::CreateToolOutput(COutputFile& out, const CString& path, const 
     return false;
 }
 
+CBrellikAESEncoder* CBrellikDoc::CreateToolEncoder(const CString& file, PasswordPurpose purpose)
+{
+    if (!IsStrong())
+        return CreateEncoder();  // a classic vault's key serves its tools
+    // A strong vault's password keys no single file: a file under the cheap classic key would
+    // test guesses at it without the password hash. The tool asks for a password of its own.
+    CString text;
+    if (!AfxGetUserInterface().AskPassword(purpose, AfxHostBaseName(file), text))
+        AfxThrowUserException();
+    const std::string vaultEncoding = m_strPasswordEncoding;
+    std::unique_ptr<CBrellikAESEncoder> encoder;
+    try {
+        if (RefusePasswordText(text))
+            AfxThrowUserException();
+        encoder = EncoderForNewPassword(text);
+    } catch (...) {
+        text.SecureEmpty();
+        m_strPasswordEncoding = vaultEncoding;
+        throw;
+    }
+    text.SecureEmpty();
+    m_strPasswordEncoding = vaultEncoding;
+    return encoder.release();
+}
+
 void CBrellikDoc::OnToolsEncryptFile()
 {
     CString source;
@@ -105,7 +132,7 @@ void CBrellikDoc::OnToolsEncryptFile()
     COutputFile target;
     if (!CreateToolOutput(target, outputPath, source))
         return;
-    CBrellikFile out(CreateEncoder());
+    CBrellikFile out(CreateToolEncoder(source, PasswordPurpose::createVault));
     auto progress = AfxGetUserInterface().CreateProgress(PrintableName(source));
     // The stream writes through its own descriptor of the unnamed output, which the output's
     // Close then links in under its name.
@@ -139,7 +166,7 @@ void CBrellikDoc::OnToolsDecryptFile()
     {
         // Decrypting only reads: a file made elsewhere with an empty password must still open.
         FlagScope onlyReads(m_bPasswordOnlyReads);
-        in = std::make_unique<CBrellikFile>(CreateEncoder());
+        in = std::make_unique<CBrellikFile>(CreateToolEncoder(source, PasswordPurpose::openVault));
     }
     OpenInputOrThrow(*in, source);
     const ULONGLONG total = in->GetLength();

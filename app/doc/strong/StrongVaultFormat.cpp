@@ -87,24 +87,12 @@ BOOL CStrongVaultFormat::OpenDocument(CBrellikDoc& doc, const char* path)
     auto format = std::make_unique<CStrongVaultFormat>(doc, nullptr);
     CStrongVaultState& state = format->m_state;
     StrongStatus status = StrongStatus::damaged;
-    std::unique_ptr<CBrellikAESEncoder> encoder;
     try {
         CFile file;
         file.Attach(doc.m_snapshot.Duplicate(), path);
         {
             CWaitCursor wait;  // the password hash takes most of a second
             status = OpenStrongVaultFile(file, text.str(), state.m_image, state.m_fileKey);
-        }
-        if (status == StrongStatus::ok) {
-            // The tool commands encrypt single files under the vault's password as classic
-            // files do, in the form a new password takes.
-            const std::optional<CPasswordForm> form =
-                NewPasswordForm(text.str(), doc.m_strCodePage, doc.m_passwordEncoding);
-            const std::string& bytes = form ? form->bytes : text.str();
-            encoder = std::make_unique<CBrellikAESEncoder>();
-            if (bytes.find('\0') != std::string::npos || !encoder->Init(bytes.c_str()))
-                encoder.reset();
-            doc.m_strPasswordEncoding = form ? form->encoding : std::string(kUtf8Encoding);
         }
     } catch (const CException& e) {
         text.SecureEmpty();
@@ -134,7 +122,9 @@ BOOL CStrongVaultFormat::OpenDocument(CBrellikDoc& doc, const char* path)
         doc.DeleteContents();
         return FALSE;
     }
-    doc.m_pEncoder = std::move(encoder);  // none for a password too long for single files
+    // No classic key is made from the password: a single file encrypted under it would test
+    // guesses at it without the password hash. The tool commands ask for their own.
+    doc.m_pEncoder.reset();
     doc.m_strPasswordEncodingVault = path;
     doc.SetModifiedFlag(FALSE);
     return TRUE;
@@ -470,7 +460,7 @@ VaultCheck CStrongVaultFormat::Check(const std::function<void(int)>& percent)
 
 // ---- password -----------------------------------------------------------------------------
 
-BOOL CStrongVaultFormat::ChangePassword(const CString& newPassword, std::unique_ptr<CBrellikAESEncoder> encoder)
+BOOL CStrongVaultFormat::ChangePassword(const CString& newPassword, std::unique_ptr<CBrellikAESEncoder>)
 {
     // The content stays: only the vault key is wrapped anew.
     const CStrongHeader previous = m_state.m_header;
@@ -484,7 +474,7 @@ BOOL CStrongVaultFormat::ChangePassword(const CString& newPassword, std::unique_
         ShowStrongFailure(status, m_doc.m_strPathName);
         return FALSE;
     }
-    const BOOL changed = m_doc.SaveWithNewPassword(std::move(encoder));
+    const BOOL changed = m_doc.SaveWithNewPassword(nullptr);  // no classic key from the new password
     if (!changed)
         m_state.m_header = previous;
     return changed;

@@ -9,6 +9,8 @@
 #include <VaultInspection.h>
 
 #include <atomic>
+#include <brellik/BrellikEncoder.h>
+#include <functional>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -376,3 +378,91 @@ TEST_F(StrongDocumentTest, AFailedPasswordChangeLeavesTheOldVault)
 }
 
 }  // namespace
+
+// A strong vault's password never makes the cheap classic key: the single-file tools ask for a
+// password of their own, however the vault came to be open. A classic vault's key serves them.
+TEST_F(StrongDocumentTest, TheToolsOfAStrongVaultAskForTheirOwnPassword)
+{
+    const std::string strongVault = Scratch("tools-strong.brl");
+    const std::string classicVault = Scratch("tools-classic.brl");
+    MakeVault(strongVault, true, kPassword);
+    MakeVault(classicVault, false, kPassword);
+    const std::string plain = "a single file";
+    const std::string source = Source("single.txt", plain);
+    const auto encryptedUnder = [&](const char* password) {
+        CBrellikAESEncoder encoder;
+        EXPECT_TRUE(encoder.Init(password));
+        std::string bytes = ReadWholeFile(source + ".Enc");
+        EXPECT_TRUE(encoder.Decrypt(reinterpret_cast<BYTE*>(bytes.data()), static_cast<UINT>(bytes.size())));
+        return bytes.substr(0, plain.size());
+    };
+    const struct {
+        const char* what;
+        std::function<void(CBrellikDoc&)> open;
+    } ways[] = {
+        {"opened", [&](CBrellikDoc& doc) { ASSERT_TRUE(Open(doc, strongVault, kPassword, true)); }},
+        {"password changed",
+         [&](CBrellikDoc& doc) {
+             ASSERT_TRUE(Open(doc, strongVault, kPassword, true));
+             ASSERT_TRUE(doc.ChangePassword("changed", false));
+             ASSERT_TRUE(doc.ChangePassword(kPassword, false));
+         }},
+        {"converted",
+         [&](CBrellikDoc& doc) {
+             const std::string copy = Scratch("tools-converted.brl");
+             fs::copy_file(classicVault, copy, fs::copy_options::overwrite_existing);
+             ASSERT_TRUE(Open(doc, copy, kPassword, true));
+             ASSERT_TRUE(doc.ChangePassword(kPassword, true));
+         }},
+        {"created",
+         [&](CBrellikDoc& doc) {
+             doc.SetStrongKdf(kTestKdf);
+             ASSERT_TRUE(doc.OnNewDocument());
+             doc.SetPathName(Scratch("tools-new.brl").c_str(), false);
+             doc.SetNewVaultStrong(true);
+             ui.passwords = {kPassword};
+             ASSERT_TRUE(doc.AddFiles({Source("one", "one")}));
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        CBrellikDoc doc;
+        way.open(doc);
+        ASSERT_TRUE(doc.IsStrong());
+        EXPECT_FALSE(doc.HasEncoder()) << "a classic key was made from the vault's password";
+        doc.m_existingFilePolicy = CBrellikDoc::ExistingFilePolicy::overwrite;
+        for (int round = 0; round < 2; ++round) {  // asked each time, never kept
+            ui.events.clear();
+            ui.passwordPurposes.clear();
+            ui.passwordVaults.clear();
+            ui.passwords = {"tool password"};
+            ui.openNames = {source};
+            doc.OnToolsEncryptFile();
+            EXPECT_EQ(ui.Count("password"), 1);
+            EXPECT_EQ(ui.passwordPurposes, std::vector<PasswordPurpose>{PasswordPurpose::createVault});
+            EXPECT_EQ(ui.passwordVaults, std::vector<std::string>{"single.txt"});
+            EXPECT_EQ(encryptedUnder("tool password"), plain);
+        }
+        ui.passwords = {"tool password"};
+        ui.openNames = {source + ".Enc"};
+        ui.passwordPurposes.clear();
+        doc.OnToolsDecryptFile();
+        EXPECT_EQ(ui.passwordPurposes, std::vector<PasswordPurpose>{PasswordPurpose::openVault});
+        EXPECT_EQ(ReadWholeFile(source + ".Enc.Dec").substr(0, plain.size()), plain);
+        EXPECT_FALSE(doc.HasEncoder());
+        EXPECT_TRUE(ui.passwords.empty());
+        // The vault still saves under its own key without a question.
+        ASSERT_TRUE(doc.AddFiles({Source(std::string("later-") + way.what, "later")}));
+        EXPECT_TRUE(ui.passwords.empty());
+    }
+
+    // A classic vault's key serves the tools, as it always did: no question.
+    CBrellikDoc classic;
+    ASSERT_TRUE(Open(classic, classicVault, kPassword));
+    classic.m_existingFilePolicy = CBrellikDoc::ExistingFilePolicy::overwrite;
+    ui.events.clear();
+    ui.openNames = {source};
+    classic.OnToolsEncryptFile();
+    EXPECT_EQ(ui.Count("password"), 0);
+    EXPECT_EQ(encryptedUnder(kPassword), plain);
+}
