@@ -82,6 +82,7 @@ bool OpenVault(CBrellikDoc& doc, CTerminalUserInterface& ui, const std::string& 
 {
     doc.SetOpenForChange(forChange);
     doc.SetChangeRequired(forChange);
+    doc.SetStrongKdf(NewVaultStrongKdf());  // what a strong vault's costs are measured against
     ui.SetSubject(CString(path));
     const FileStatus status = AfxGetFileStatus(path.c_str());
     if (!status.exists) {

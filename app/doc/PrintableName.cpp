@@ -1,6 +1,8 @@
 // Escaping of control characters in shown names.
 #include "PrintableName.h"
 
+#include <framework/CodePage.h>
+
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -20,41 +22,11 @@ bool IsControl(unsigned cp)
 
 Piece PieceAt(const std::string& s, std::size_t i)
 {
-    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned c = at(i);
-    if (c < 0x80)
-        return {IsControl(c) ? Piece::control : Piece::plain, 1, c};
-    std::size_t n;
-    unsigned lo = 0x80, hi = 0xBF;  // the range of the second byte
-    unsigned cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-        cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        cp = c & 0x0F;
-        if (c == 0xE0)
-            lo = 0xA0;
-        if (c == 0xED)
-            hi = 0x9F;  // no surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        cp = c & 0x07;
-        if (c == 0xF0)
-            lo = 0x90;
-        if (c == 0xF4)
-            hi = 0x8F;
-    } else {
-        return {Piece::stray, 1, c};
-    }
-    if (i + n > s.size() || at(i + 1) < lo || at(i + 1) > hi)
-        return {Piece::stray, 1, c};
-    for (std::size_t k = 1; k < n; ++k) {
-        if (k > 1 && (at(i + k) < 0x80 || at(i + k) > 0xBF))
-            return {Piece::stray, 1, c};
-        cp = (cp << 6) | (at(i + k) & 0x3F);
-    }
-    return {IsControl(cp) ? Piece::control : Piece::plain, n, cp};
+    char32_t cp = 0;
+    const std::size_t n = AfxDecodeUtf8At(s, i, cp);
+    if (n == 0)
+        return {Piece::stray, 1, static_cast<unsigned char>(s[i])};
+    return {IsControl(cp) ? Piece::control : Piece::plain, n, static_cast<unsigned>(cp)};
 }
 
 bool IsPlainAscii(unsigned char c) { return c >= 0x20 && c < 0x7F; }

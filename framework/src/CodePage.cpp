@@ -32,9 +32,9 @@ void AppendUtf8(std::string& out, char32_t cp)
     }
 }
 
-// The length of the valid UTF-8 sequence at s[i] and its code point, or 0 when none starts
-// there (overlong forms, surrogates and values past U+10FFFF are not valid).
-std::size_t DecodeUtf8At(std::string_view s, std::size_t i, char32_t& cp)
+}  // namespace
+
+std::size_t AfxDecodeUtf8At(std::string_view s, std::size_t i, char32_t& cp)
 {
     const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
     const unsigned char c = at(i);
@@ -69,6 +69,8 @@ std::size_t DecodeUtf8At(std::string_view s, std::size_t i, char32_t& cp)
     }
     return n;
 }
+
+namespace {
 
 class CConverter {
 public:
@@ -183,7 +185,7 @@ bool AfxIsValidUtf8(std::string_view text)
 {
     char32_t cp = 0;
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t n = DecodeUtf8At(text, i, cp);
+        const std::size_t n = AfxDecodeUtf8At(text, i, cp);
         if (n == 0)
             return false;
         i += n;
@@ -246,7 +248,7 @@ std::optional<std::string> AfxUtf8ToCodePage(std::string_view utf8, const std::s
     std::size_t pos = 0;
     while (!encode.Run(utf8, pos, out)) {
         char32_t cp = 0;
-        const std::size_t n = pos < utf8.size() ? DecodeUtf8At(utf8, pos, cp) : 0;
+        const std::size_t n = pos < utf8.size() ? AfxDecodeUtf8At(utf8, pos, cp) : 0;
         // The C1 controls stand for the bytes the decoder found unassigned.
         if (n == 0 || cp < 0x80 || cp > 0x9F || !ByteUnassigned(codePage, static_cast<unsigned char>(cp)))
             return std::nullopt;
@@ -291,7 +293,7 @@ std::string AfxUtf8ToUtf16(std::string_view utf8)
     };
     for (std::size_t i = 0; i < utf8.size();) {
         char32_t cp = 0;
-        const std::size_t n = DecodeUtf8At(utf8, i, cp);
+        const std::size_t n = AfxDecodeUtf8At(utf8, i, cp);
         if (n == 0) {
             put(kReplacement);
             ++i;

@@ -1031,6 +1031,7 @@ TEST_F(CliTest, TheInstalledProgramHashesAtTheFormatsCostsAndOpensCheapVaults)
     const Result opened = installed({"extract", "cheap.brl", "a.txt", "-o", "back.txt"});
     EXPECT_EQ(opened.status, 0) << opened.err;
     EXPECT_EQ(Read("back.txt"), "a");
+    EXPECT_NE(opened.err.find("lower costs"), std::string::npos) << "cheap costs are told: " << opened.err;
 
     const Result made = installed({"add", "real.brl", "a.txt", "--strong"});
     ASSERT_EQ(made.status, 0) << made.err;

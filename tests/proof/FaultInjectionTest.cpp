@@ -90,7 +90,8 @@ protected:
         ScriptedUserInterface ui;
         ui.passwords = {kProofPassword};
         CBrellikDoc doc;
-        doc.SetOpenForChange(false);  // the scenario's document may still hold the writer's lock
+        doc.SetStrongKdf(kProofStrongKdf);  // the vault's own costs: no warning that they are low
+        doc.SetOpenForChange(false);        // the scenario's document may still hold the writer's lock
         ASSERT_TRUE(doc.OnOpenDocument(Vault().c_str()));
         doc.SetPathName(Vault().c_str(), false);
         ASSERT_TRUE(doc.ExtractAll(CString(check.string()), FALSE));

@@ -31,8 +31,10 @@ inline constexpr std::size_t kStrongSealedChunkBytes = kStrongChunkBytes + kStro
 // The catalogue's plaintext may not exceed this; a larger stated length is damage.
 inline constexpr DWORD kStrongMaxCatalogueBytes = 1u << 30;
 
-// Argon2id costs. New vaults use the defaults; a reader refuses stored values outside the bounds
-// as damage, so a hostile header cannot make an open take minutes or all memory.
+// Argon2id costs. New vaults use the defaults. A reader refuses stored values outside the bounds
+// as damage before it hashes anything: the upper ones allow about twice the default open in
+// memory and in work (passes times memory), so a hostile header cannot make an open take minutes
+// or all memory.
 struct CStrongKdfParams {
     DWORD m_nOpsLimit = 0;
     DWORD m_nMemKiB = 0;
@@ -41,7 +43,9 @@ inline constexpr CStrongKdfParams kStrongDefaultKdf{6, 256 * 1024};
 inline constexpr DWORD kStrongMinOpsLimit = 1;
 inline constexpr DWORD kStrongMaxOpsLimit = 32;
 inline constexpr DWORD kStrongMinMemKiB = 8 * 1024;
-inline constexpr DWORD kStrongMaxMemKiB = 2 * 1024 * 1024;
+inline constexpr DWORD kStrongMaxMemKiB = 2 * kStrongDefaultKdf.m_nMemKiB;
+inline constexpr ULONGLONG kStrongMaxKdfWork =
+    2 * ULONGLONG(kStrongDefaultKdf.m_nOpsLimit) * kStrongDefaultKdf.m_nMemKiB;
 // The only algorithm and lane count stored so far (Argon2id v1.3, one lane).
 inline constexpr DWORD kStrongKdfArgon2id = 2;
 inline constexpr DWORD kStrongKdfLanes = 1;
@@ -49,7 +53,15 @@ inline constexpr DWORD kStrongKdfLanes = 1;
 inline constexpr bool StrongKdfParamsSane(const CStrongKdfParams& p)
 {
     return p.m_nOpsLimit >= kStrongMinOpsLimit && p.m_nOpsLimit <= kStrongMaxOpsLimit &&
-           p.m_nMemKiB >= kStrongMinMemKiB && p.m_nMemKiB <= kStrongMaxMemKiB;
+           p.m_nMemKiB >= kStrongMinMemKiB && p.m_nMemKiB <= kStrongMaxMemKiB &&
+           ULONGLONG(p.m_nOpsLimit) * p.m_nMemKiB <= kStrongMaxKdfWork;
+}
+
+// Whether costs are below these in passes or in memory: such a vault opens, with a warning, and
+// its next password is hashed at the program's own costs.
+inline constexpr bool StrongKdfCheaperThan(const CStrongKdfParams& p, const CStrongKdfParams& own)
+{
+    return p.m_nOpsLimit < own.m_nOpsLimit || p.m_nMemKiB < own.m_nMemKiB;
 }
 
 // Number of chunks of a block of size plaintext bytes: an empty file still has one (empty) final

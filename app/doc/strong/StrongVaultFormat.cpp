@@ -6,6 +6,7 @@
 #include "BufferFile.h"
 #include "FolderPaths.h"
 #include "PasswordText.h"
+#include "StrongTables.h"
 #include "VaultInspection.h"
 #include "classic/ClassicLayout.h"
 
@@ -52,6 +53,10 @@ void ShowStrongFailure(StrongStatus status, const CString& path)
         break;
     }
 }
+
+const char* const kCheapPasswordHashMessage =
+    "The password of this vault is hashed at lower costs than this program uses, so a guess at it "
+    "costs less. Changing the password raises them.";
 
 bool SameBlocks(const std::vector<CStrongBlockRef>& a, const std::vector<CStrongBlockRef>& b)
 {
@@ -127,6 +132,10 @@ BOOL CStrongVaultFormat::OpenDocument(CBrellikDoc& doc, const char* path)
     doc.m_pEncoder.reset();
     doc.m_strPasswordEncodingVault = path;
     doc.SetModifiedFlag(FALSE);
+    if (StrongKdfCheaperThan(opened.m_state.m_header.m_kdf, doc.m_strongKdf)) {
+        AfxReportOutcome(AfxOutcome(OutcomeKind::done, OutcomeSubject::vault, path, kCheapPasswordHashMessage)
+                             .Styled(MB_OK | MB_ICONINFORMATION));
+    }
     return TRUE;
 }
 
@@ -137,6 +146,9 @@ void CStrongVaultFormat::LoadTables(const CString& path)
     g_strVaultCodePage = m_doc.m_strCodePage;
     ReadTables(catalogue, path, m_doc.m_files, m_doc.m_folders);
     m_doc.CheckLoadedTables(path, VAULT_VERSION);
+    // Its writer builds every path from the chain; extraction goes by the stored path.
+    if (!StrongFolderPathsFollowChain(m_doc.m_folders))
+        RefuseDamagedStrong(path);
     const CFileTable& files = m_doc.m_files;
     if (catalogue.m_blocks.size() != static_cast<std::size_t>(files.GetSize()))
         RefuseDamagedStrong(path);
@@ -158,7 +170,11 @@ void CStrongVaultFormat::ReadTables(const CStrongCatalogue& catalogue, const CSt
     } catch (const CInvalidArgException&) {
         RefuseDamagedStrong(path);  // a count of 2^31 or more
     }
+    // The tables are the catalogue's last field and nothing pads them.
+    const bool trailing = ar.GetRemainingBound() != 0;
     ar.Close();
+    if (trailing)
+        RefuseDamagedStrong(path);
 }
 
 std::unique_ptr<CStrongVaultFormat> CStrongVaultFormat::Create(CBrellikDoc& doc, const CString& password,

@@ -15,6 +15,10 @@ inline constexpr const char* kDefaultCodePage = "CP1252";
 FRAMEWORK_API bool AfxIsAscii(std::string_view text);
 FRAMEWORK_API bool AfxIsValidUtf8(std::string_view text);
 
+// The length of the valid UTF-8 sequence at text[i] and its code point, or 0 when none starts
+// there (overlong forms, surrogates and values past U+10FFFF are not valid).
+FRAMEWORK_API std::size_t AfxDecodeUtf8At(std::string_view text, std::size_t i, char32_t& cp);
+
 // Whether both directions between UTF-8 and the code page are available. Names with options
 // such as //TRANSLIT are refused: they would turn characters into silent look-alikes.
 FRAMEWORK_API bool AfxIsKnownCodePage(const std::string& codePage);

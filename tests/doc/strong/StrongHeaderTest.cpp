@@ -68,7 +68,9 @@ TEST(StrongHeaderTest, RefusesShortHeadersAndAbsurdCosts)
                   {1, kStrongMinMemKiB - 1},
                   {1, 0},
                   {1, kStrongMaxMemKiB + 1},
-                  {1, 0xFFFFFFFF}};
+                  {1, 0xFFFFFFFF},
+                  {kStrongMaxOpsLimit, 2 * 1024 * 1024},  // a minute and 2 GiB per attempt
+                  {2 * kStrongDefaultKdf.m_nOpsLimit + 1, kStrongDefaultKdf.m_nMemKiB}};
     for (const auto& costs : absurd) {
         CStrongHeader bad = header;
         bad.m_kdf = {costs.ops, costs.memKiB};
@@ -79,6 +81,24 @@ TEST(StrongHeaderTest, RefusesShortHeadersAndAbsurdCosts)
         EXPECT_EQ(UnwrapStrongVaultKey(bad, "pw", ignored), StrongStatus::damaged)
             << "a header built in memory with absurd costs is not hashed either";
         EXPECT_THROW(CreateStrongHeader("pw", bad.m_kdf, bad, ignored), CInvalidArgException);
+    }
+}
+
+TEST(StrongHeaderTest, CostsUpToTwiceTheDefaultOpenDecode)
+{
+    CStrongHeader header;
+    CStrongKey key;
+    ASSERT_EQ(CreateStrongHeader("pw", kTestKdf, header, key), StrongStatus::ok);
+    const CStrongKdfParams bounds[] = {
+        {2 * kStrongDefaultKdf.m_nOpsLimit, kStrongDefaultKdf.m_nMemKiB},
+        {kStrongDefaultKdf.m_nOpsLimit, kStrongMaxMemKiB},
+        {kStrongMaxOpsLimit, static_cast<DWORD>(kStrongMaxKdfWork / kStrongMaxOpsLimit)}};
+    for (const CStrongKdfParams& costs : bounds) {
+        header.m_kdf = costs;
+        const std::vector<BYTE> bytes = Encoded(header);
+        CStrongHeader decoded;
+        EXPECT_EQ(CStrongHeader::Decode(bytes.data(), bytes.size(), decoded), StrongStatus::ok)
+            << costs.m_nOpsLimit << " passes, " << costs.m_nMemKiB << " KiB";
     }
 }
 
