@@ -55,6 +55,14 @@ public:
         out = CString(password);
         return true;
     }
+    // A vault's first save asks through this prompt; answered like any other, in the classic format.
+    bool AskNewVaultPassword(const CString&, NewVaultPassword& answer) override
+    {
+        answer.password = CString(password);
+        answer.strong = false;
+        return true;
+    }
+    bool OpenWithDefaultApplication(const CString&) override { return false; }
     bool AskOpenFileName(const FileDialogOptions&, CString& path) override { return Take(path); }
     bool AskOpenFileNames(const FileDialogOptions&, std::vector<CString>& paths) override
     {
