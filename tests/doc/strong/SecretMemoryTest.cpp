@@ -43,8 +43,13 @@ bool HasFlag(const std::string& flags, const char* flag)
     return flags.find(std::string(" ") + flag + " ") != std::string::npos;
 }
 
+// Whether pages can be locked here. AddressSanitizer answers mlock with success and locks
+// nothing, so its builds cannot see the lock.
 bool MayLockAPage()
 {
+#ifdef __SANITIZE_ADDRESS__
+    return false;
+#endif
     rlimit limit{};
     return ::getrlimit(RLIMIT_MEMLOCK, &limit) == 0 && limit.rlim_cur >= 64 * 1024;
 }
