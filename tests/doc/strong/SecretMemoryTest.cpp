@@ -43,11 +43,11 @@ bool HasFlag(const std::string& flags, const char* flag)
     return flags.find(std::string(" ") + flag + " ") != std::string::npos;
 }
 
-// Whether pages can be locked here. AddressSanitizer answers mlock with success and locks
-// nothing, so its builds cannot see the lock.
+// Whether pages can be locked here. The address and thread checkers answer mlock with success
+// and lock nothing, so their builds cannot see the lock.
 bool MayLockAPage()
 {
-#ifdef __SANITIZE_ADDRESS__
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return false;
 #endif
     rlimit limit{};
