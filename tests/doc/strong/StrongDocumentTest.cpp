@@ -215,9 +215,7 @@ TEST_F(StrongDocumentTest, ADocumentLeftAtItsCostsHashesAtTheFormatsOwn)
         ASSERT_TRUE(doc.AddFiles({Source("one", "one")}));
     }
     const std::string bytes = ReadWholeFile(vault);
-    CStrongHeader header;
-    ASSERT_EQ(CStrongHeader::Decode(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), header),
-              StrongStatus::ok);
+    const CStrongHeader header = StoredStrongHeader(bytes);
     EXPECT_EQ(header.m_kdf.m_nOpsLimit, kStrongDefaultKdf.m_nOpsLimit);
     EXPECT_EQ(header.m_kdf.m_nMemKiB, kStrongDefaultKdf.m_nMemKiB);
     CBrellikDoc reopened;
@@ -236,7 +234,7 @@ TEST_F(StrongDocumentTest, StrongVaultsOfTheSameContentAndPasswordDiffer)
         const auto [at, length] = StrongBlockAt(one, block);
         EXPECT_NE(one.substr(at, length), two.substr(at, length)) << block;
     }
-    EXPECT_NE(one.substr(0, kStrongHeaderSize), two.substr(0, kStrongHeaderSize));
+    EXPECT_NE(one.substr(0, kStrongContentStart), two.substr(0, kStrongContentStart));
 }
 
 TEST_F(StrongDocumentTest, TamperingIsRefusedByVerifyAndExtractionWritesNothingDamaged)
