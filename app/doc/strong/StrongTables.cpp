@@ -38,16 +38,35 @@ CString Numbered(const CString& name, int n, bool isFile)
     return CString((text.substr(0, dot) + suffix + text.substr(dot)).c_str());
 }
 
-CString Unique(std::set<NameKey>& taken, LONG folder, const CString& name, bool isFile)
-{
-    if (taken.insert({folder, name.str()}).second)
-        return name;
-    for (int n = 2;; ++n) {
-        const CString candidate = Numbered(name, n, isFile);
-        if (taken.insert({folder, candidate.str()}).second)
-            return candidate;
+// The first entry of a name keeps it; a later one gets the first numbered name that no entry of
+// the folder has.
+class CUniqueNames {
+public:
+    CUniqueNames(const CFileTable& files, const CFolderTable& folders)
+    {
+        for (int i = 0; i < folders.GetSize(); ++i)
+            m_taken.insert({folders[i].m_nParent, folders[i].m_strName.str()});
+        for (int i = 0; i < files.GetSize(); ++i)
+            m_taken.insert({files[i].m_nFolder, files[i].m_strName.str()});
     }
-}
+
+    CString Of(LONG folder, const CString& name, bool isFile)
+    {
+        if (m_seen.insert({folder, name.str()}).second)
+            return name;
+        for (int n = 2;; ++n) {
+            const CString candidate = Numbered(name, n, isFile);
+            if (m_taken.insert({folder, candidate.str()}).second) {
+                m_seen.insert({folder, candidate.str()});
+                return candidate;
+            }
+        }
+    }
+
+private:
+    std::set<NameKey> m_taken;
+    std::set<NameKey> m_seen;
+};
 
 }  // namespace
 
@@ -77,12 +96,12 @@ bool StrongHasDuplicateNames(const CFileTable& files, const CFolderTable& folder
 
 void RenameStrongDuplicates(CFileTable& files, CFolderTable& folders)
 {
-    std::set<NameKey> taken;
+    CUniqueNames names(files, folders);
     std::vector<bool> renamed(static_cast<std::size_t>(folders.GetSize()), false);
     // Parents come before their children, so a path is set again after its parent's.
     for (int i = 0; i < folders.GetSize(); ++i) {
         CFolderData& folder = folders[i];
-        const CString name = Unique(taken, folder.m_nParent, folder.m_strName, false);
+        const CString name = names.Of(folder.m_nParent, folder.m_strName, false);
         const bool below = folder.m_nParent >= 0 && renamed[static_cast<std::size_t>(folder.m_nParent)];
         if (name == folder.m_strName && !below)
             continue;
@@ -93,6 +112,6 @@ void RenameStrongDuplicates(CFileTable& files, CFolderTable& folders)
     for (int i = 0; i < files.GetSize(); ++i) {
         CFileData& file = files[i];
         if (!file.m_bDeleted)
-            file.m_strName = Unique(taken, file.m_nFolder, file.m_strName, true);
+            file.m_strName = names.Of(file.m_nFolder, file.m_strName, true);
     }
 }

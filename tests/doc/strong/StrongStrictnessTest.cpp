@@ -106,6 +106,9 @@ TEST_F(StrongStrictnessTest, TablesItsWriterNeverMakesAreDamage)
         {"a nested folder stored without its parent", Records({{"d", -1, "d"}, {"e", 0, "e"}}), false},
         {"a nested folder stored under another parent", Records({{"d", -1, "d"}, {"x", -1, "x"}, {"e", 0, "x\\e"}}),
          false},
+        {"two folders of one name in one folder", Records({{"d", -1, "d"}, {"d", -1, "d"}}), false},
+        {"one name in two folders", Records({{"d", -1, "d"}, {"e", -1, "e"}, {"x", 0, "d\\x"}, {"x", 1, "e\\x"}}),
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
