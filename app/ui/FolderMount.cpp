@@ -30,8 +30,8 @@ bool CFolderMount::Mount(CBrellikDoc& doc, const Runner& run)
     const QString folder = MountFolders::MakeFolder(PathText(vault));
     if (folder.isEmpty()) {
         const CString why = std::strerror(errno);
-        AfxMessageBox(CString("The folder for the mount could not be made under ") +
-                          HostPath(MountFolders::Root()) + ": " + why,
+        AfxMessageBox(CString("The folder for the mount could not be made under ") + HostPath(MountFolders::Root()) +
+                          ": " + why,
                       MB_OK | MB_ICONWARNING);
         return false;
     }
@@ -39,7 +39,8 @@ bool CFolderMount::Mount(CBrellikDoc& doc, const Runner& run)
     // the mount it still holds.
     const unsigned generation = ++m_nGeneration;
     mount->SetOnEnded([this, generation] {
-        QMetaObject::invokeMethod(this, [this, generation] { OnEnded(generation); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, generation] { OnEnded(generation); }, Qt::QueuedConnection);
     });
     bool started = false;
     run([&] { started = mount->Start(HostPath(folder)); });

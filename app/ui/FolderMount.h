@@ -26,7 +26,8 @@ public:
     // snapshot and key, asking nothing. False, said through the seam, when it cannot. The
     // mounting itself runs through run (the window's worker), the rest on the calling thread.
     using Runner = std::function<void(const std::function<void()>&)>;
-    bool Mount(CBrellikDoc& doc, const Runner& run = [](const std::function<void()>& work) { work(); });
+    bool Mount(
+        CBrellikDoc& doc, const Runner& run = [](const std::function<void()>& work) { work(); });
     // Unmounts and removes the folder; nothing when not mounted.
     void Unmount();
     bool IsMounted() const { return m_pMount != nullptr; }

@@ -302,8 +302,7 @@ void CMainFrame::OnFileMount()
         ShowCommandResult(QStringLiteral("The vault's folder was unmounted."));
     } else if (!m_pDoc->GetPathName().IsEmpty() &&
                m_pMount->Mount(*m_pDoc, [this](const std::function<void()>& work) { RunLong(work); })) {
-        ShowCommandResult(QStringLiteral("The vault is mounted read-only on ") + m_pMount->Folder() +
-                          QLatin1Char('.'));
+        ShowCommandResult(QStringLiteral("The vault is mounted read-only on ") + m_pMount->Folder() + QLatin1Char('.'));
         (void)AfxGetUserInterface().OpenWithDefaultApplication(HostPath(m_pMount->Folder()));
     }
     UpdateStatusFormat();
@@ -492,8 +491,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     if (close) {
         m_pMount->Unmount();
         event->accept();
-    }
-    else
+    } else
         event->ignore();
 }
 

@@ -87,7 +87,10 @@ bool RunFusermount(const QString& fusermount, const QStringList& arguments)
 namespace MountFolders {
 QString FindFusermount() { return QStandardPaths::findExecutable(QStringLiteral("fusermount3")); }
 
-QString Root() { return QFile::decodeName(CPrivateCopies::BaseFolder().str().c_str()) + QStringLiteral("/brellik-mounts"); }
+QString Root()
+{
+    return QFile::decodeName(CPrivateCopies::BaseFolder().str().c_str()) + QStringLiteral("/brellik-mounts");
+}
 
 QString FolderName(const QString& vaultPath)
 {
@@ -105,8 +108,7 @@ QString MakeFolder(const QString& vaultPath)
         return QString();
     const QString name = FolderName(vaultPath);
     for (int n = 1; n < 10000; ++n) {
-        const QString folder =
-            root + QLatin1Char('/') + (n == 1 ? name : name + QLatin1Char('-') + QString::number(n));
+        const QString folder = root + QLatin1Char('/') + (n == 1 ? name : name + QLatin1Char('-') + QString::number(n));
         if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0) {
             if (errno == EEXIST)
                 continue;

@@ -221,7 +221,9 @@ void TestMount::leftoversOfACrashedRunAreRemovedAtStart()
                  {QStringLiteral("mount"), QStringLiteral("--foreground"), QStringLiteral("--password-file"),
                   QString::fromStdString(dir / "pw"), QString::fromStdString(vault), crashed});
     QVERIFY(server.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(MountFolders::MountsUnder(root).contains(crashed), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        MountFolders::MountsUnder(root).contains(crashed) || server.state() == QProcess::NotRunning, 30000);
+    QVERIFY2(MountFolders::MountsUnder(root).contains(crashed), "brellik-cli mount ended without mounting");
     QVERIFY(MountFolders::RecordOwner(crashed, static_cast<pid_t>(server.processId())));
     server.kill();
     QVERIFY(server.waitForFinished());
