@@ -227,6 +227,7 @@ void TestMount::leftoversOfACrashedRunAreRemovedAtStart()
     QVERIFY(MountFolders::RecordOwner(crashed, static_cast<pid_t>(server.processId())));
     server.kill();
     QVERIFY(server.waitForFinished());
+    QVERIFY(MountFolders::MountsUnder(root).contains(crashed));
     // One that ended before it mounted (recorded as this process's, whose number a dead run
     // had), and one whose process still runs (another window's).
     const QString unmounted = MountFolders::MakeFolder(QStringLiteral("unmounted.brl"));
