@@ -13,7 +13,7 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libqt6svg6 qt6
           libsodium-dev libcli11-dev nlohmann-json3-dev libfuse3-dev fuse3)
 if [ "$purpose" = test ]; then
   packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl
-             clang libclang-rt-14-dev libtsan2 xvfb xauth 7zip
+             clang libclang-rt-14-dev libtsan2 xvfb xauth 7zip bindfs
              dpkg-dev fakeroot lintian desktop-file-utils clang-format clang-tidy)
 fi
 
