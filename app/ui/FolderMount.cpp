@@ -23,7 +23,9 @@ bool CFolderMount::Mount(CBrellikDoc& doc, const Runner& run)
     const CString vault = doc.GetPathName();
     std::unique_ptr<CVaultMount> mount;
     run([&] { mount = std::make_unique<CVaultMount>(doc); });
-    if (!mount || !mount->Valid()) {
+    if (!mount)
+        return false;  // the worker was busy or the taking failed, and said so
+    if (!mount->Valid()) {
         AfxMessageBox("Only a vault that is open and saved can be mounted as a folder.", MB_OK | MB_ICONINFORMATION);
         return false;
     }
