@@ -44,7 +44,8 @@ int main(int argc, char** argv)
     }
     ::close(fd);
     std::sort(ms.begin(), ms.end());
-    const auto at = [&](double q) { return ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * ms.size()))]; };
-    std::printf("%.3f %.3f %.3f\n", at(0.5), at(0.99), ms.back());
+    // The value below which the given hundredths of the reads fall.
+    const auto at = [&](std::size_t hundredths) { return ms[std::min(ms.size() - 1, ms.size() * hundredths / 100)]; };
+    std::printf("%.3f %.3f %.3f\n", at(50), at(99), ms.back());
     return 0;
 }

@@ -108,7 +108,7 @@ QString MakeFolder(const QString& vaultPath)
         return QString();
     const QString name = FolderName(vaultPath);
     for (int n = 1; n < 10000; ++n) {
-        const QString folder = root + QLatin1Char('/') + (n == 1 ? name : name + QLatin1Char('-') + QString::number(n));
+        QString folder = root + QLatin1Char('/') + (n == 1 ? name : name + QLatin1Char('-') + QString::number(n));
         if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0) {
             if (errno == EEXIST)
                 continue;

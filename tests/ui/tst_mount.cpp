@@ -38,7 +38,7 @@ CBrellikApp::Options HeadlessOptions()
 std::string MakeVault(const TempDir& dir, const std::string& fileName, const std::string& content)
 {
     ScriptedUserInterface ui;
-    const std::string vault = dir / fileName;
+    std::string vault = dir / fileName;
     WriteWholeFile(dir / "inside.txt", content);
     ui.saveNames = {vault};
     ui.passwords = {"secret"};
