@@ -172,10 +172,11 @@ void Open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi)
         fuse_reply_err(req, ENOMEM);
         return;
     }
+    vault.Opened(record);
     fi->fh = reinterpret_cast<uint64_t>(record);
     fi->keep_cache = 1;  // the content never changes
     if (fuse_reply_open(req, fi) != 0)
-        delete record;  // the open was interrupted: no release follows
+        vault.Released(record);  // the open was interrupted: no release follows
 }
 
 void Read(fuse_req_t req, fuse_ino_t ino, size_t size, off_t offset, fuse_file_info* fi)
@@ -202,7 +203,7 @@ void Read(fuse_req_t req, fuse_ino_t ino, size_t size, off_t offset, fuse_file_i
 
 void Release(fuse_req_t req, fuse_ino_t, fuse_file_info* fi)
 {
-    delete reinterpret_cast<COpenRecord*>(fi->fh);
+    Vault(req).Released(reinterpret_cast<COpenRecord*>(fi->fh));
     fuse_reply_err(req, 0);
 }
 

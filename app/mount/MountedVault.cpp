@@ -4,6 +4,7 @@
 
 #include "FuseApi.h"
 #include "MountOperations.h"
+#include "OpenRecord.h"
 
 #include <BrellikDoc.h>
 #include <VaultContent.h>
@@ -64,10 +65,24 @@ void CMountedVault::Initialised()
     m_changed.notify_all();
 }
 
+void CMountedVault::Opened(COpenRecord* record)
+{
+    const std::lock_guard<std::mutex> lock(m_openMutex);
+    m_open.emplace(record, std::unique_ptr<COpenRecord>(record));
+}
+
+void CMountedVault::Released(COpenRecord* record)
+{
+    const std::lock_guard<std::mutex> lock(m_openMutex);
+    m_open.erase(record);
+}
+
 bool CMountedVault::Start(const CString& directory)
 {
     if (!Valid())
         return false;
+    if (m_serving.joinable() && !m_bMounted)
+        Stop();  // a mount that ended from outside: its thread is done
     if (m_serving.joinable()) {
         m_strError = "The vault is already mounted.";
         return false;
@@ -155,8 +170,10 @@ void CMountedVault::Serve()
     fuse_session_unmount(m_session);
     fuse_session_destroy(m_session);
     m_session = nullptr;
-    ::close(m_nWake);
-    m_nWake = -1;
+    {
+        const std::lock_guard<std::mutex> lock(m_openMutex);
+        m_open.clear();
+    }
     m_bMounted = false;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
@@ -179,6 +196,8 @@ void CMountedVault::Stop()
             EndWorkers();
     }
     m_serving.join();
+    ::close(m_nWake);
+    m_nWake = -1;
 }
 
 void CMountedVault::Wait()
