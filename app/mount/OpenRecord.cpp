@@ -28,11 +28,8 @@ const COpenRecord::Piece* COpenRecord::Cached(ULONGLONG index)
     return nullptr;
 }
 
-void COpenRecord::Keep(ULONGLONG index, const BYTE* bytes)
+void COpenRecord::Keep(Piece piece)
 {
-    Piece piece;
-    piece.index = index;
-    piece.bytes.assign(bytes, bytes + PieceLength(index));
     m_cache.push_front(std::move(piece));
     if (m_cache.size() > kCachedPieces)
         m_cache.pop_back();
@@ -56,21 +53,37 @@ bool COpenRecord::Read(ULONGLONG offset, std::size_t length, std::vector<BYTE>& 
     const ULONGLONG first = offset / m_nPiece;
     const ULONGLONG last = (end - 1) / m_nPiece;
 
-    // One open file is read by one program in one order, mostly: a lock per file keeps the
-    // cache simple, and readers of different files never meet here.
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    const bool sequential = offset == m_nNextOffset && offset != 0;
-    m_nNextOffset = end;
+    // The cache is looked at and filled under the lock; pieces are decrypted outside it, so the
+    // kernel's parallel reads of one file decrypt in parallel too.
+    std::vector<bool> have(static_cast<std::size_t>(last - first + 1), false);
+    bool sequential = false;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        sequential = offset == m_nNextOffset && offset != 0;
+        m_nNextOffset = end;
+        for (ULONGLONG index = first; index <= last; ++index) {
+            if (const Piece* piece = Cached(index)) {
+                Copy(index, piece->bytes.data(), offset, end, out.data());
+                have[static_cast<std::size_t>(index - first)] = true;
+            }
+        }
+    }
+    std::vector<Piece> fresh;
     std::vector<BYTE> plain;
+    const auto keep = [&](ULONGLONG index, const BYTE* bytes) {
+        Piece piece;
+        piece.index = index;
+        piece.bytes.assign(bytes, bytes + PieceLength(index));
+        fresh.push_back(std::move(piece));
+    };
     for (ULONGLONG index = first; index <= last;) {
-        if (const Piece* piece = Cached(index)) {
-            Copy(index, piece->bytes.data(), offset, end, out.data());
+        if (have[static_cast<std::size_t>(index - first)]) {
             ++index;
             continue;
         }
         // The run of pieces not cached, in one read of the vault file.
         ULONGLONG runEnd = index + 1;
-        while (runEnd <= last && Cached(runEnd) == nullptr)
+        while (runEnd <= last && !have[static_cast<std::size_t>(runEnd - first)])
             ++runEnd;
         const auto count = static_cast<std::size_t>(runEnd - index);
         plain.resize(count * m_nPiece);
@@ -79,21 +92,24 @@ bool COpenRecord::Read(ULONGLONG offset, std::size_t length, std::vector<BYTE>& 
         for (std::size_t k = 0; k < count; ++k) {
             Copy(index + k, plain.data() + k * m_nPiece, offset, end, out.data());
             if (count - k <= kCachedPieces)
-                Keep(index + k, plain.data() + k * m_nPiece);
+                keep(index + k, plain.data() + k * m_nPiece);
         }
         index = runEnd;
     }
-    if (sequential) {
-        // The pieces ahead that are not cached yet; damage there is for the read that asks for them.
-        ULONGLONG ahead = last + 1;
-        while (ahead < m_nPieces && ahead <= last + kAheadPieces && Cached(ahead) != nullptr)
-            ++ahead;
-        const auto count =
-            static_cast<std::size_t>(std::min<ULONGLONG>(kAheadPieces, m_nPieces - std::min(ahead, m_nPieces)));
+    if (sequential && last + 1 < m_nPieces) {
+        // The pieces just ahead, for the reads that follow; damage there is for the read that
+        // asks for them.
+        const auto count = static_cast<std::size_t>(std::min<ULONGLONG>(kAheadPieces, m_nPieces - (last + 1)));
         plain.resize(count * m_nPiece);
-        if (count > 0 && m_content->ReadPieces(m_nRecord, ahead, count, plain.data()))
+        if (m_content->ReadPieces(m_nRecord, last + 1, count, plain.data()))
             for (std::size_t k = 0; k < count; ++k)
-                Keep(ahead + k, plain.data() + k * m_nPiece);
+                keep(last + 1 + k, plain.data() + k * m_nPiece);
+    }
+    if (!fresh.empty()) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        for (Piece& piece : fresh)
+            if (Cached(piece.index) == nullptr)
+                Keep(std::move(piece));
     }
     return true;
 }

@@ -33,7 +33,7 @@ private:
     };
     std::size_t PieceLength(ULONGLONG index) const;
     const Piece* Cached(ULONGLONG index);
-    void Keep(ULONGLONG index, const BYTE* bytes);
+    void Keep(Piece piece);
     // The part of piece index that falls in [offset, end), to its place in out.
     void Copy(ULONGLONG index, const BYTE* bytes, ULONGLONG offset, ULONGLONG end, BYTE* out) const;
 
@@ -43,7 +43,7 @@ private:
     std::size_t m_nPiece;
     ULONGLONG m_nPieces;
 
-    std::mutex m_mutex;
+    std::mutex m_mutex;           // guards the cache and m_nNextOffset
     std::list<Piece> m_cache;     // most recently used first
     ULONGLONG m_nNextOffset = 0;  // where the last read ended, to tell a sequential one
 };
