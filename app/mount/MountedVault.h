@@ -14,9 +14,11 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 class CBrellikDoc;
+class COpenRecord;
 class IVaultContent;
 struct fuse_session;
 
@@ -38,6 +40,10 @@ public:
     long MountTimeNanoseconds() const { return m_mtimeNanoseconds; }
     void Log(const std::string& line) const;
     void Initialised();
+    // Files open through the mount: the ones still open when it ends are let go then, as the
+    // kernel sends no release for them.
+    void Opened(COpenRecord* record);
+    void Released(COpenRecord* record);
 
     std::function<void(const std::string&)> m_log;
     std::function<void()> m_ended;
@@ -59,6 +65,9 @@ private:
     std::thread m_serving;
     std::vector<std::thread> m_workers;
     std::atomic<bool> m_bMounted{false};
+
+    std::mutex m_openMutex;
+    std::unordered_map<COpenRecord*, std::unique_ptr<COpenRecord>> m_open;
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
