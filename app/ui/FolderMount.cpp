@@ -26,7 +26,7 @@ bool CFolderMount::Mount(CBrellikDoc& doc, const Runner& run)
     if (!mount)
         return false;  // the worker was busy or the taking failed, and said so
     if (!mount->Valid()) {
-        AfxMessageBox("Only a vault that is open and saved can be mounted as a folder.", MB_OK | MB_ICONINFORMATION);
+        AfxMessageBox(CString("The vault could not be mounted: ") + mount->Error(), MB_OK | MB_ICONWARNING);
         return false;
     }
     const QString folder = MountFolders::MakeFolder(PathText(vault));

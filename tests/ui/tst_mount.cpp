@@ -89,12 +89,22 @@ Q_DECLARE_METATYPE(Ending)
 class TestMount : public QObject {
     Q_OBJECT
 private slots:
+    void cleanup();
     void itemIsOfferedWithFusermountAndEnabledWithAVault_data();
     void itemIsOfferedWithFusermountAndEnabledWithAVault();
     void mountShowsTheVaultUntilItGoes_data();
     void mountShowsTheVaultUntilItGoes();
     void leftoversOfACrashedRunAreRemovedAtStart();
 };
+
+// A test that failed part way leaves no mount for the next one, nor on the machine.
+void TestMount::cleanup()
+{
+    const QString fusermount = MountFolders::FindFusermount();
+    for (const QString& folder : MountFolders::MountsUnder(MountFolders::Root()))
+        if (!fusermount.isEmpty())
+            (void)QProcess::execute(fusermount, {QStringLiteral("-u"), QStringLiteral("-z"), folder});
+}
 
 void TestMount::itemIsOfferedWithFusermountAndEnabledWithAVault_data()
 {
