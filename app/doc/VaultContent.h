@@ -18,7 +18,8 @@ public:
     // Whether record index has content in the file (a record added since the last save has none).
     virtual bool HasContent(int index) const = 0;
     // Decrypts pieces first .. first + count - 1 of record index into out, which has room for
-    // count * PieceBytes() bytes; the pieces must lie within the record. Only verified bytes are
+    // their plaintext (count * PieceBytes() bytes, less where the record ends sooner); the
+    // pieces must lie within the record. Only verified bytes are
     // written: false, out holding nothing to use, when they cannot be read or are damaged.
     // Safe to call from several threads at once.
     [[nodiscard]] virtual bool ReadPieces(int index, ULONGLONG first, std::size_t count, BYTE* out) const = 0;

@@ -184,8 +184,9 @@ void Read(fuse_req_t req, fuse_ino_t ino, size_t size, off_t offset, fuse_file_i
     auto* record = reinterpret_cast<COpenRecord*>(fi->fh);
     thread_local std::vector<BYTE> bytes;
     bool read = false;
+    COpenRecord::Ahead ahead;
     try {
-        read = offset >= 0 && record->Read(static_cast<ULONGLONG>(offset), size, bytes);
+        read = offset >= 0 && record->Read(static_cast<ULONGLONG>(offset), size, bytes, &ahead);
     } catch (const std::bad_alloc&) {
         fuse_reply_err(req, ENOMEM);
         return;
@@ -199,6 +200,9 @@ void Read(fuse_req_t req, fuse_ino_t ino, size_t size, off_t offset, fuse_file_i
         return;
     }
     fuse_reply_buf(req, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    // Answered: the kernel's next request finds these decrypted, or being decrypted. A release
+    // of the file waits for them (Released).
+    record->ReadAhead(ahead);
 }
 
 void Release(fuse_req_t req, fuse_ino_t, fuse_file_info* fi)

@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -73,6 +73,7 @@ void CMountedVault::Opened(COpenRecord* record)
 
 void CMountedVault::Released(COpenRecord* record)
 {
+    record->WaitIdle();  // a read's decryption ahead may still run after its answer
     const std::lock_guard<std::mutex> lock(m_openMutex);
     m_open.erase(record);
 }
@@ -104,7 +105,7 @@ bool CMountedVault::Start(const CString& directory)
         m_session = nullptr;
         return false;
     }
-    // Workers wait in poll, never in a read, so Stop can wake them all.
+    // Workers wait in epoll, never in a read, so Stop can wake them all.
     const int fd = fuse_session_fd(m_session);
     (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     m_nWake = ::eventfd(0, EFD_CLOEXEC);
@@ -129,15 +130,30 @@ bool CMountedVault::Start(const CString& directory)
 void CMountedVault::Worker()
 {
     fuse_session* session = m_session;
+    // Each worker waits on its own epoll set: the device's requests wake one worker each
+    // (EPOLLEXCLUSIVE), not all of them, and the wake descriptor wakes every one.
+    const int waits = ::epoll_create1(EPOLL_CLOEXEC);
+    epoll_event request{};
+    request.events = EPOLLIN | EPOLLEXCLUSIVE;
+    request.data.u32 = 0;
+    epoll_event wake{};
+    wake.events = EPOLLIN;
+    wake.data.u32 = 1;
+    if (waits < 0 || ::epoll_ctl(waits, EPOLL_CTL_ADD, fuse_session_fd(session), &request) != 0 ||
+        ::epoll_ctl(waits, EPOLL_CTL_ADD, m_nWake, &wake) != 0) {
+        Log(std::string("a mount thread cannot wait for requests: ") + std::strerror(errno));
+        if (waits >= 0)
+            ::close(waits);
+        EndWorkers();
+        return;
+    }
     fuse_buf buffer{};
-    pollfd fds[2] = {{fuse_session_fd(session), POLLIN, 0}, {m_nWake, POLLIN, 0}};
     while (!fuse_session_exited(session)) {
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        if ((fds[1].revents & POLLIN) != 0)
+        epoll_event ready[2];
+        const int n = ::epoll_wait(waits, ready, 2, -1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || std::any_of(ready, ready + n, [](const epoll_event& e) { return e.data.u32 == 1; }))
             break;
         const int got = fuse_session_receive_buf(session, &buffer);
         if (got == -EINTR || got == -EAGAIN)
@@ -147,6 +163,7 @@ void CMountedVault::Worker()
         fuse_session_process_buf(session, &buffer);
     }
     std::free(buffer.mem);
+    ::close(waits);
     EndWorkers();
 }
 

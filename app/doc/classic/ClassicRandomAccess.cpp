@@ -47,7 +47,10 @@ public:
         // A piece starts on a cipher block, so the chain before it is the stored block ahead.
         const ULONGLONG from = begin == 0 ? 0 : begin - kCipherBlock;
         const std::size_t length = static_cast<std::size_t>(PadToBlock(end) - from);
-        std::vector<BYTE> buffer(length);
+        // One buffer per thread, kept: a mount's reads are many and alike.
+        thread_local std::vector<BYTE> buffer;
+        if (buffer.size() < length)
+            buffer.resize(length);
         const ULONGLONG at = static_cast<ULONGLONG>(m_offsets[static_cast<std::size_t>(index)]);
         if (!ReadFullyAt(m_fd.Get(), at + from, buffer.data(), length))
             return false;

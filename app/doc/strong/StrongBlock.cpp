@@ -69,7 +69,8 @@ bool OpenStrongChunks(const CStrongKey& contentKey, const CStrongBlockRef& ref, 
     const ULONGLONG chunks = StrongChunkCount(ref.m_nSize);
     if (count == 0 || first >= chunks || count > chunks - first)
         return false;
-    for (std::size_t k = 0; k < count; ++k) {
+    std::atomic<bool> failed{false};
+    const auto open = [&](std::size_t k) {
         const ULONGLONG index = first + k;
         const std::size_t n = ChunkPlainLength(ref.m_nSize, chunks, index);
         BYTE nonce[kStrongNonceBytes];
@@ -77,9 +78,14 @@ bool OpenStrongChunks(const CStrongKey& contentKey, const CStrongBlockRef& ref, 
         if (crypto_aead_xchacha20poly1305_ietf_decrypt(out + k * kStrongChunkBytes, nullptr, nullptr,
                                                        sealed + k * kStrongSealedChunkBytes, n + kStrongTagBytes,
                                                        nullptr, 0, nonce, contentKey.Data()) != 0)
-            return false;
-    }
-    return true;
+            failed.store(true);
+    };
+    // Several chunks side by side on the workers, as a whole pass opens them.
+    if (count == 1)
+        open(0);
+    else
+        StrongParallelFor(count, open);
+    return !failed.load();
 }
 
 CStrongBlockWriter::CStrongBlockWriter(const CStrongKey& contentKey, const CStrongBlockRef& ref)

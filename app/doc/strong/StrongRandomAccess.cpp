@@ -41,8 +41,12 @@ public:
             return false;
         const ULONGLONG begin = StrongChunkOffset(first);
         const ULONGLONG end = std::min(StrongChunkOffset(first + count), StrongBlockLength(ref.m_nSize));
-        std::vector<BYTE> sealed(static_cast<std::size_t>(end - begin));
-        if (!ReadFullyAt(m_fd.Get(), m_offsets[static_cast<std::size_t>(index)] + begin, sealed.data(), sealed.size()))
+        // One buffer per thread, kept: a mount's reads are many and alike.
+        thread_local std::vector<BYTE> sealed;
+        const auto length = static_cast<std::size_t>(end - begin);
+        if (sealed.size() < length)
+            sealed.resize(length);
+        if (!ReadFullyAt(m_fd.Get(), m_offsets[static_cast<std::size_t>(index)] + begin, sealed.data(), length))
             return false;
         return OpenStrongChunks(m_key, ref, first, count, sealed.data(), out);
     }
