@@ -221,6 +221,44 @@ TEST_P(MountFormatTest, ReadsAnyRangeOfTheContentInAnyOrder)
     EXPECT_EQ(whole, big);
 }
 
+TEST_P(MountFormatTest, OneOpenFileReadFromManyThreadsGivesEachTheRightBytes)
+{
+    // As the kernel's parallel reads of one file do: runs in order from several places, so reads
+    // meet pieces that another read is decrypting, and the pieces each one leaves to read ahead.
+    Mount(MakeVault(GetParam()));
+    int index = -1;
+    for (int i = 0; i < reader.m_files.GetSize(); ++i)
+        if (reader.m_files[i].m_strName == "big")
+            index = i;
+    ASSERT_GE(index, 0);
+    const std::string& big = Contents().at("big");
+    COpenRecord record(reader.ShareStoredContent(), index, big.size());
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            std::mt19937 random(t);
+            std::vector<BYTE> out;
+            for (int run = 0; run < 20; ++run) {
+                ULONGLONG at = random() % big.size();
+                for (int step = 0; step < 6 && at < big.size(); ++step) {
+                    const std::size_t length = 4096 + random() % 140000;
+                    COpenRecord::Ahead ahead;
+                    if (!record.Read(at, length, out, &ahead) ||
+                        std::string(out.begin(), out.end()) != big.substr(at, length))
+                        ++wrong;
+                    record.ReadAhead(ahead);
+                    at += length;
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    record.WaitIdle();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 TEST_P(MountFormatTest, ManyReadersAtOnceAllReadTheRightBytes)
 {
     Mount(MakeVault(GetParam()));
