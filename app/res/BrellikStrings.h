@@ -38,6 +38,8 @@
 #define IDS_CHANGE_PASSWORD_TITLE "Change Password"
 #define IDS_PROMPT_FILE_CHANGE_PASSWORD "Give the vault a new password"
 #define IDS_PROMPT_FILE_COMPACT "Write the strong vault anew without the space its earlier saves left"
+// The vault as a folder.
+#define IDS_PROMPT_FILE_MOUNT "Show the vault as a read-only folder, or end that"
 #define IDS_FORMAT_CLASSIC "Classic format"
 #define IDS_FORMAT_STRONG "Strong format"
 // A command given while another one runs.
