@@ -23,7 +23,7 @@ struct OptionInfo {
 
 constexpr const char* kPasswordCommands = "list add extract extract-all delete verify passwd encrypt decrypt";
 
-const std::array<OptionInfo, 17> kOptions{{
+const std::array<OptionInfo, 18> kOptions{{
     {"help", 'h', false, "*"},
     {"version", 0, false, ""},
     {"quiet", 'q', false, "*"},
@@ -41,6 +41,7 @@ const std::array<OptionInfo, 17> kOptions{{
     {"password-encoding", 0, true, "encrypt decrypt"},
     {"strong", 0, false, "add passwd"},
     {"new-password-file", 0, true, "passwd"},
+    {"rekey", 0, false, "passwd"},
 }};
 
 constexpr std::array<const char*, 10> kCommands{"list",   "add",    "extract", "extract-all", "delete",
@@ -247,13 +248,16 @@ std::string HelpText(const std::string& command)
                "Exit status 3 when the vault does not open or is damaged.\n" +
                password;
     if (command == "passwd")
-        return "Usage: brellik-cli passwd VAULT [--new-password-file F] [--strong]\n"
+        return "Usage: brellik-cli passwd VAULT [--new-password-file F] [--strong] [--rekey]\n"
                "Changes the vault's password. The old password is given as for every command;\n"
                "the new one is asked twice on the terminal or read from F. A classic vault is\n"
                "encrypted again under the new password; a strong vault keeps its content and\n"
                "wraps its key anew. Until the new vault is complete the old one stays as it was.\n"
                "  --new-password-file F  read the new password from the first line of F\n"
-               "  --strong            convert a classic vault to the strong format\n" +
+               "  --strong            convert a classic vault to the strong format\n"
+               "  --rekey             also replace a strong vault's key, re-encrypting every\n"
+               "                      file: the old password with an old copy of the vault then\n"
+               "                      opens nothing saved after the change\n" +
                password;
     if (command == "hash")
         return "Usage: brellik-cli hash [--sha1 | --sha512] [--text-form] FILE...\n"
@@ -291,7 +295,7 @@ std::string HelpText(const std::string& command)
            "  extract-all VAULT DIR [--no-vault-folder] [--overwrite | --skip-existing]\n"
            "  delete VAULT ENTRY...                   delete files\n"
            "  verify VAULT                            check a vault end to end\n"
-           "  passwd VAULT [--strong]                 change a vault's password\n"
+           "  passwd VAULT [--strong] [--rekey]       change a vault's password\n"
            "  hash [--sha1 | --sha512] [--text-form] FILE...\n"
            "  encrypt FILE [-o OUT] [--overwrite]     write FILE.Enc\n"
            "  decrypt FILE [-o OUT] [--overwrite]     write FILE.Dec\n"

@@ -382,7 +382,8 @@ int RunPasswd(const Invocation& inv, CTerminalUserInterface& ui)
         ui.ReportError(CString(vault), CString(problem));
         return Finish(ui, false);
     }
-    const bool changed = Guarded(ui, [&] { return doc.ChangePassword(password, inv.Has("strong")) != FALSE; });
+    const bool changed =
+        Guarded(ui, [&] { return doc.ChangePassword(password, inv.Has("strong"), inv.Has("rekey")) != FALSE; });
     password.SecureEmpty();
     if (!changed) {
         if (ui.Status() == kExitOk && !AfxIsCancelRequested())

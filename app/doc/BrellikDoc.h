@@ -146,8 +146,9 @@ public:
     void SetStrongKdf(const CStrongKdfParams& params) { m_strongKdf = params; }
     // Gives the saved vault a new password and saves it, toStrong converting a classic vault
     // to the strong format. A classic vault is encrypted again block by block; a strong one
-    // keeps its content and wraps its key anew. Failed, the vault file stays as it was.
-    BOOL ChangePassword(const CString& newPassword, bool toStrong);
+    // keeps its content and wraps its key anew, or with newVaultKey seals every block again
+    // under a fresh vault key. Failed, the vault file stays as it was.
+    BOOL ChangePassword(const CString& newPassword, bool toStrong, bool newVaultKey = false);
     // Checks every block of the saved vault file, as its format does; the first problem found,
     // or sound.
     VaultCheck CheckVaultFile(const std::function<void(int)>& percent);

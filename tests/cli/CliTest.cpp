@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
 #include <spawn.h>
@@ -1057,7 +1058,10 @@ TEST_F(CliTest, PasswdChangesOrConvertsAndTheOldPasswordNoLongerOpens)
         {"classic", {}, {}, "classic"},
         {"classic to strong", {}, {"--strong"}, "strong"},
         {"strong", {"--strong"}, {}, "strong"},
+        {"strong with a new vault key", {"--strong"}, {"--rekey"}, "strong"},
+        {"classic with --rekey", {}, {"--rekey"}, "classic"},
     };
+    std::map<int, std::string> before;
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1065,6 +1069,7 @@ TEST_F(CliTest, PasswdChangesOrConvertsAndTheOldPasswordNoLongerOpens)
         std::vector<std::string> create{"add", vault, "a.bin", "-q"};
         create.insert(create.end(), c.create.begin(), c.create.end());
         ASSERT_EQ(WithPassword(create).status, 0);
+        before[n] = Read(vault);
         std::vector<std::string> passwd{"passwd", vault, "--new-password-file", "new", "-q"};
         passwd.insert(passwd.end(), c.passwd.begin(), c.passwd.end());
         const Result changed = WithPassword(passwd);
@@ -1077,10 +1082,17 @@ TEST_F(CliTest, PasswdChangesOrConvertsAndTheOldPasswordNoLongerOpens)
                   0);
         EXPECT_TRUE(Read("out" + std::to_string(n)) == Read("a.bin"));
     }
+    // A strong vault keeps its blocks through a plain change and seals them anew with --rekey;
+    // the header from before put on the rekeyed file opens it under the old password no more.
+    const auto tail = [](const std::string& bytes) { return bytes.substr(bytes.size() - 1000); };
+    EXPECT_TRUE(tail(Read("p3.brl")) == tail(before[3]));
+    EXPECT_FALSE(tail(Read("p4.brl")) == tail(before[4]));
+    Write("spliced.brl", before[4].substr(0, kStrongHeaderSize) + Read("p4.brl").substr(kStrongHeaderSize));
+    EXPECT_EQ(WithPassword({"list", "spliced.brl"}).status, 3);
     // Wrong old password: status 3, and the vault is left as it was.
-    const std::string before = Read("p1.brl");
+    const std::string unchanged = Read("p1.brl");
     EXPECT_EQ(WithPassword({"passwd", "p1.brl", "--new-password-file", "new"}).status, 3);
-    EXPECT_TRUE(Read("p1.brl") == before);
+    EXPECT_TRUE(Read("p1.brl") == unchanged);
 }
 
 TEST_F(CliTest, CodePageOptionOpensListsAndExtractsAWindowsVault)

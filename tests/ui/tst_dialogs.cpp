@@ -226,12 +226,18 @@ void TestDialogs::changePasswordDialogCancelsAndOffersConversionForClassicVaults
 {
     CChangePasswordDlg strong(false);
     QVERIFY(strong.ConvertBox() == nullptr);
+    QVERIFY(strong.NewVaultKeyBox() != nullptr);
+    QCOMPARE(strong.NewVaultKeyBox()->text(),
+             QStringLiteral(
+                 "Also replace the vault key: re-encrypts every file; use it when the old password may be known"));
+    QVERIFY(!strong.NewVaultKeyBox()->isChecked());
     WhenModal([&](QWidget*) { strong.reject(); });
     QCOMPARE(strong.exec(), int(QDialog::Rejected));
     QVERIFY(strong.m_strPassword.IsEmpty());
 
     CChangePasswordDlg classic(true);
     QVERIFY(classic.ConvertBox() != nullptr);
+    QVERIFY(classic.NewVaultKeyBox() == nullptr);
     QCOMPARE(classic.PasswordEdit()->echoMode(), QLineEdit::Password);
     bool openAfterMismatch = false;
     WhenModal([&](QWidget*) {
