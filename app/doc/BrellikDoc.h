@@ -4,6 +4,7 @@
 #include "PasswordForms.h"
 #include "PrivateCopies.h"
 #include "VaultRecords.h"
+#include "VaultGeneration.h"
 #include "VaultSnapshot.h"
 #include "strong/StrongFormat.h"
 
@@ -15,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -138,6 +140,9 @@ public:
 
     // The vault's format: classic (the Windows program's) or strong (version 4).
     bool IsStrong() const;
+    // The identity and save counter of the strong vault file that is open (counter 0 for a
+    // version-4 file, which has none); empty for a classic vault or one not yet saved.
+    std::optional<CVaultGeneration> VaultGeneration() const;
     // For a vault that has no file yet: whether its first save writes the strong format. The
     // choice is taken when the new password is asked for.
     void SetNewVaultStrong(bool strong) { m_bNewVaultStrong = strong; }

@@ -7,8 +7,11 @@
 #include <framework/String.h>
 #include <framework/Types.h>
 
+#include "VaultGeneration.h"
+
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CArchive;
@@ -23,6 +26,8 @@ public:
 
     // For what the front ends show and the prompts offer: whether it is the strong format.
     virtual bool IsStrong() const = 0;
+    // The identity and save counter of the vault file that is open, for a format that has them.
+    virtual std::optional<CVaultGeneration> Generation() const { return std::nullopt; }
 
     // The reader of the vault file the catalogue came from; false with error set when it cannot
     // be read. Stored blocks are read only through it.

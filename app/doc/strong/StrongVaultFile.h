@@ -18,6 +18,8 @@ struct CStrongVaultImage {
     BYTE m_headerBytes[kStrongHeaderSize] = {};
     CStrongCatalogue m_catalogue;
     ULONGLONG m_nContentStart = 0;
+    // Raised by every save; a version-4 file has none and counts as 0.
+    ULONGLONG m_nSaveCounter = 0;
 
     // Where each catalogue entry's block starts in the file.
     std::vector<ULONGLONG> BlockOffsets() const;

@@ -195,6 +195,17 @@ std::unique_ptr<CStrongVaultFormat> CStrongVaultFormat::Create(CBrellikDoc& doc,
     return format;
 }
 
+std::optional<CVaultGeneration> CStrongVaultFormat::Generation() const
+{
+    if (!m_state.m_bHasFile)
+        return std::nullopt;
+    CVaultGeneration generation{};
+    static_assert(sizeof generation.identity == kStrongVaultIdBytes);
+    std::memcpy(generation.identity.data(), m_state.m_image.m_header.m_vaultId, kStrongVaultIdBytes);
+    generation.nSaveCounter = m_state.m_image.m_nSaveCounter;
+    return generation;
+}
+
 // ---- save ---------------------------------------------------------------------------------
 
 void CStrongVaultFormat::Store(CArchive& ar)

@@ -540,3 +540,30 @@ TEST_F(StrongDocumentTest, TheToolsOfAStrongVaultAskForTheirOwnPassword)
     EXPECT_EQ(ui.Count("password"), 0);
     EXPECT_EQ(encryptedUnder(kPassword), plain);
 }
+
+namespace {
+
+// A strong vault of the earlier version: two small files, made with kTestKdf under kPassword.
+const std::string kVersion4Vault = std::string(BRELLIK_TEST_DATA_DIR) + "/strong/version4.brl";
+
+TEST_F(StrongDocumentTest, TheGenerationNamesTheStrongVaultAndItsSaves)
+{
+    const std::string classic = Scratch("classic.brl");
+    MakeVault(classic, false, kPassword);
+    CBrellikDoc classicDoc;
+    ASSERT_TRUE(Open(classicDoc, classic, kPassword));
+    EXPECT_FALSE(classicDoc.VaultGeneration().has_value());
+
+    // The earlier version has no counter: it counts as 0, under the identity its header holds.
+    const std::string vault = Scratch("v4.brl");
+    fs::copy_file(kVersion4Vault, vault);
+    const std::string stored = ReadWholeFile(vault);
+    CBrellikDoc doc;
+    ASSERT_TRUE(Open(doc, vault, kPassword, true));
+    const std::optional<CVaultGeneration> first = doc.VaultGeneration();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(std::string(first->identity.begin(), first->identity.end()), stored.substr(48, kStrongVaultIdBytes));
+    EXPECT_EQ(first->nSaveCounter, 0u);
+}
+
+}  // namespace
