@@ -65,8 +65,10 @@ bool Guarded(CTerminalUserInterface& ui, const std::function<bool()>& step)
 }
 
 // The text settings of the command line: the vault's code page and the form of new passwords.
+// The options that say how the document takes a vault: its text and an older state accepted.
 void ApplyTextOptions(CBrellikDoc& doc, const Invocation& inv)
 {
+    doc.SetAcceptOlderState(inv.Has("accept-older"));
     if (inv.Has("codepage"))
         doc.SetCodePage(inv.Value("codepage"));
     const std::string encoding = inv.Value("password-encoding");
@@ -355,6 +357,10 @@ int RunVerify(const Invocation& inv, CTerminalUserInterface& ui)
         return Finish(ui, false);
     if (!check.sound) {
         ui.ReportError(CString(vault), check.problem, kExitNotOpened);
+        return Finish(ui, false);
+    }
+    if (doc.IsOlderThanSeen()) {
+        ui.ReportError(CString(vault), "an older state than one seen of this vault before", kExitNotOpened);
         return Finish(ui, false);
     }
     std::printf("%s: OK (%d files, %d folders)\n", PrintableText(vault).c_str(), doc.m_files.GetSize(),
