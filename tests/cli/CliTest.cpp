@@ -4,6 +4,7 @@
 #include "VaultTestKit.h"
 #include <brellik/BrellikProviders.h>
 
+#include <RollbackRecord.h>
 #include <strong/StrongHeader.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <spawn.h>
@@ -1093,6 +1095,61 @@ TEST_F(CliTest, PasswdChangesOrConvertsAndTheOldPasswordNoLongerOpens)
     const std::string unchanged = Read("p1.brl");
     EXPECT_EQ(WithPassword({"passwd", "p1.brl", "--new-password-file", "new"}).status, 3);
     EXPECT_TRUE(Read("p1.brl") == unchanged);
+}
+
+TEST_F(CliTest, AnOlderStrongVaultWarnsVerifyExitsThreeAndAcceptOlderTakesItAsCurrent)
+{
+    struct StateHome {
+        std::optional<std::string> saved;
+        StateHome()
+        {
+            if (const char* v = std::getenv("XDG_STATE_HOME"))
+                saved = v;
+        }
+        ~StateHome() { saved ? ::setenv("XDG_STATE_HOME", saved->c_str(), 1) : ::unsetenv("XDG_STATE_HOME"); }
+        void Use(const std::string& folder) const { ::setenv("XDG_STATE_HOME", folder.c_str(), 1); }
+    } home;
+    home.Use(dir / "alice");
+    Write("a.txt", "a");
+    ASSERT_EQ(WithPassword({"add", "v.brl", "a.txt", "--strong", "-q"}).status, 0);
+    const std::string bytes = Read("v.brl");
+    CStrongHeader header;
+    ASSERT_EQ(CStrongHeader::Decode(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), header),
+              StrongStatus::ok);
+    VaultIdentity id{};
+    std::copy(std::begin(header.m_vaultId), std::end(header.m_vaultId), id.begin());
+    CRollbackRecord alice(dir / "alice/brellik");
+    const std::optional<std::uint64_t> saved = alice.Highest(id);
+    ASSERT_TRUE(saved.has_value()) << "the save that made it is recorded";
+    ASSERT_EQ(WithPassword({"verify", "v.brl"}).status, 0);
+
+    // A later state was seen: reading it warns, verify fails it.
+    ASSERT_TRUE(alice.Raise(id, *saved + 4));
+    const Result list = WithPassword({"list", "v.brl"});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_NE(list.out.find("a.txt"), std::string::npos);
+    EXPECT_NE(list.err.find("warning: The vault v.brl is older than a state of it"), std::string::npos) << list.err;
+    const Result verify = WithPassword({"verify", "v.brl"});
+    EXPECT_EQ(verify.status, 3);
+    EXPECT_NE(verify.err.find("older state"), std::string::npos) << verify.err;
+    EXPECT_EQ(verify.out.find("OK"), std::string::npos);
+    EXPECT_EQ(alice.Highest(id), *saved + 4);
+
+    // Another user's record knows nothing of it.
+    home.Use(dir / "bob");
+    const Result other = WithPassword({"verify", "v.brl"});
+    EXPECT_EQ(other.status, 0) << other.err;
+    EXPECT_EQ(other.err, "");
+
+    // Accepted, the state is the current one from then on.
+    home.Use(dir / "alice");
+    const Result accepted = WithPassword({"verify", "v.brl", "--accept-older"});
+    EXPECT_EQ(accepted.status, 0) << accepted.err;
+    EXPECT_EQ(accepted.err, "");
+    EXPECT_EQ(alice.Highest(id), *saved);
+    const Result after = WithPassword({"verify", "v.brl"});
+    EXPECT_EQ(after.status, 0);
+    EXPECT_EQ(after.err, "");
 }
 
 TEST_F(CliTest, CodePageOptionOpensListsAndExtractsAWindowsVault)
