@@ -1,5 +1,6 @@
 // End-to-end tests of brellik-cli: each runs the built program in its own session, without a
 // controlling terminal, and looks at its exit status, its output and the files it leaves.
+#include "StateHome.h"
 #include "TempDir.h"
 #include "VaultTestKit.h"
 #include <brellik/BrellikProviders.h>
@@ -129,6 +130,7 @@ class CliTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        stateHome.emplace(dir / "state");
         WriteWholeFile(dir / "pw", std::string(kPassword) + "\n");
         WriteWholeFile(dir / "wrong", "not it\n");
     }
@@ -165,6 +167,8 @@ protected:
     }
 
     TempDir dir;
+    // Each test keeps its own rollback record: the vaults it opens tell nothing to another.
+    std::optional<ScopedStateHome> stateHome;
 };
 
 // Every error the program prints is one line that starts with its name.
@@ -1099,16 +1103,7 @@ TEST_F(CliTest, PasswdChangesOrConvertsAndTheOldPasswordNoLongerOpens)
 
 TEST_F(CliTest, AnOlderStrongVaultWarnsVerifyExitsThreeAndAcceptOlderTakesItAsCurrent)
 {
-    struct StateHome {
-        std::optional<std::string> saved;
-        StateHome()
-        {
-            if (const char* v = std::getenv("XDG_STATE_HOME"))
-                saved = v;
-        }
-        ~StateHome() { saved ? ::setenv("XDG_STATE_HOME", saved->c_str(), 1) : ::unsetenv("XDG_STATE_HOME"); }
-        void Use(const std::string& folder) const { ::setenv("XDG_STATE_HOME", folder.c_str(), 1); }
-    } home;
+    const ScopedStateHome home(dir / "alice");
     home.Use(dir / "alice");
     Write("a.txt", "a");
     ASSERT_EQ(WithPassword({"add", "v.brl", "a.txt", "--strong", "-q"}).status, 0);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ScriptedUserInterface.h"
+#include "StateHome.h"
 #include "TempDir.h"
 
 #include <BrellikDoc.h>
@@ -50,4 +51,5 @@ protected:
 
     ScriptedUserInterface ui;
     TempDir dir;
+    ScopedStateHome stateHome{dir / "state"};
 };

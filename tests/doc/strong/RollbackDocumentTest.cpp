@@ -14,22 +14,8 @@ namespace {
 
 class RollbackDocumentTest : public OperationsTest {
 protected:
-    void SetUp() override
-    {
-        if (const char* v = std::getenv("XDG_STATE_HOME"))
-            m_savedState = v;
-        UseStateOf("alice");
-    }
-    void TearDown() override
-    {
-        if (m_savedState)
-            ::setenv("XDG_STATE_HOME", m_savedState->c_str(), 1);
-        else
-            ::unsetenv("XDG_STATE_HOME");
-    }
-
     // The state folder of one user, as XDG_STATE_HOME names it.
-    void UseStateOf(const std::string& user) { ::setenv("XDG_STATE_HOME", Scratch(user + "-state").c_str(), 1); }
+    void UseStateOf(const std::string& user) { stateHome.Use(Scratch(user + "-state")); }
     CRollbackRecord Record() const { return CRollbackRecord(CRollbackRecord::DefaultFolder()); }
 
     // A strong vault of one file; its generation as saved.
@@ -63,9 +49,6 @@ protected:
             n += text.find("is older than a state of it") != std::string::npos;
         return n;
     }
-
-private:
-    std::optional<std::string> m_savedState;
 };
 
 TEST_F(RollbackDocumentTest, AnOlderStateIsAskedAboutCancelOpensNothingAndOpenAnywayRecordsIt)
@@ -144,6 +127,7 @@ TEST_F(RollbackDocumentTest, SavesRecordTheirCountersAndTheirSequenceNeverWarns)
 
 TEST_F(RollbackDocumentTest, EachUsersRecordIsTheirOwn)
 {
+    UseStateOf("alice");
     const std::string vault = Scratch("v.brl");
     const CVaultGeneration saved = MakeStrongVault(vault);
     ASSERT_TRUE(Record().Raise(saved.identity, saved.nSaveCounter + 3));
