@@ -130,7 +130,7 @@ class CliTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        stateHome.emplace(dir / "state");
+        stateHome.emplace(stateDir.path().string());
         WriteWholeFile(dir / "pw", std::string(kPassword) + "\n");
         WriteWholeFile(dir / "wrong", "not it\n");
     }
@@ -167,7 +167,9 @@ protected:
     }
 
     TempDir dir;
-    // Each test keeps its own rollback record: the vaults it opens tell nothing to another.
+    // Each test keeps its own rollback record, apart from the files it looks at: the vaults it
+    // opens tell nothing to another.
+    TempDir stateDir;
     std::optional<ScopedStateHome> stateHome;
 };
 
@@ -1104,7 +1106,6 @@ TEST_F(CliTest, PasswdChangesOrConvertsAndTheOldPasswordNoLongerOpens)
 TEST_F(CliTest, AnOlderStrongVaultWarnsVerifyExitsThreeAndAcceptOlderTakesItAsCurrent)
 {
     const ScopedStateHome home(dir / "alice");
-    home.Use(dir / "alice");
     Write("a.txt", "a");
     ASSERT_EQ(WithPassword({"add", "v.brl", "a.txt", "--strong", "-q"}).status, 0);
     const std::string bytes = Read("v.brl");

@@ -51,5 +51,7 @@ protected:
 
     ScriptedUserInterface ui;
     TempDir dir;
-    ScopedStateHome stateHome{dir / "state"};
+    // Each test keeps its own rollback record, apart from the files it looks at.
+    TempDir stateDir;
+    ScopedStateHome stateHome{stateDir.path().string()};
 };
