@@ -21,7 +21,7 @@ struct OptionInfo {
     const char* commands;
 };
 
-constexpr const char* kPasswordCommands = "list add extract extract-all delete verify passwd encrypt decrypt";
+constexpr const char* kPasswordCommands = "list add extract extract-all delete compact verify passwd encrypt decrypt";
 
 const std::array<OptionInfo, 19> kOptions{{
     {"help", 'h', false, "*"},
@@ -42,10 +42,10 @@ const std::array<OptionInfo, 19> kOptions{{
     {"strong", 0, false, "add passwd"},
     {"new-password-file", 0, true, "passwd"},
     {"rekey", 0, false, "passwd"},
-    {"accept-older", 0, false, "list add extract extract-all delete verify passwd"},
+    {"accept-older", 0, false, "list add extract extract-all delete compact verify passwd"},
 }};
 
-constexpr std::array<const char*, 10> kCommands{"list",   "add",    "extract", "extract-all", "delete",
+constexpr std::array<const char*, 11> kCommands{"list",   "add",    "extract", "extract-all", "delete", "compact",
                                                 "verify", "passwd", "hash",    "encrypt",     "decrypt"};
 
 const OptionInfo* FindLong(const std::string& name)
@@ -245,6 +245,11 @@ std::string HelpText(const std::string& command)
         return "Usage: brellik-cli delete VAULT ENTRY...\n"
                "Deletes the files named by index or stored path, with one save.\n" +
                vault;
+    if (command == "compact")
+        return "Usage: brellik-cli compact VAULT\n"
+               "Writes a strong vault anew without the space its earlier saves left behind.\n"
+               "Until the new file is complete the old one stays as it was.\n" +
+               vault;
     if (command == "verify")
         return "Usage: brellik-cli verify VAULT\n"
                "Checks the header, catalogue, trailer and lengths, and decrypts every block;\n"
@@ -299,6 +304,7 @@ std::string HelpText(const std::string& command)
            "  extract VAULT ENTRY -o DEST             extract one file\n"
            "  extract-all VAULT DIR [--no-vault-folder] [--overwrite | --skip-existing]\n"
            "  delete VAULT ENTRY...                   delete files\n"
+           "  compact VAULT                           reclaim a strong vault's unused space\n"
            "  verify VAULT                            check a vault end to end\n"
            "  passwd VAULT [--strong] [--rekey]       change a vault's password\n"
            "  hash [--sha1 | --sha512] [--text-form] FILE...\n"

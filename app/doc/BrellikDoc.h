@@ -160,6 +160,9 @@ public:
     // keeps its content and wraps its key anew, or with newVaultKey seals every block again
     // under a fresh vault key. Failed, the vault file stays as it was.
     BOOL ChangePassword(const CString& newPassword, bool toStrong, bool newVaultKey = false);
+    // Writes a saved strong vault anew without the space that earlier saves left behind;
+    // refused (told) for any other vault.
+    BOOL Compact();
     // Checks every block of the saved vault file, as its format does; the first problem found,
     // or sound.
     VaultCheck CheckVaultFile(const std::function<void(int)>& percent);
@@ -201,6 +204,9 @@ private:
     std::unique_ptr<CBrellikAESEncoder> EncoderOpeningVault(const CString& typed, const CString& vaultPath);
     // Measures new files again and builds the table a store writes, without deleted records.
     void CollectPendingFiles();
+    // The save of a format that changes the open file in place: TRUE or FALSE (told) when it
+    // ran, -1 when the save must write a new file.
+    int SaveInPlace(const char* path);
     bool Fail(COutcome outcome);
     COutcome VaultUnreadable() const;
     // The steps of Extract All (ExtractAll.cpp).
@@ -220,6 +226,8 @@ private:
     void OpenSourceForSave(CFile& source, const CString& path);
     void ReportSkippedAdds();
     void SkipAdd(const CString& path, const CString& problem);
+    // Whether a strong vault's folder (-1: the top) already holds an entry of this name.
+    bool RefusesSecondEntry(int folder, const CString& name) const;
     static CString JoinChild(const CString& folder, const CString& name);
     bool AddFolderTree(const CString& path, int parent, std::set<std::pair<ULONGLONG, ULONGLONG>>& visited);
     // Checks the tables just read: folders in pre-order, files in existing folders.

@@ -53,6 +53,14 @@ public:
     virtual bool ReadsBack(CBrellikFile& written) = 0;
     // The file just written is committed: it is the vault from now on.
     virtual void AdoptWritten() = 0;
+    // A format that saves by changing the open vault file in place (under its lock, with its own
+    // atomic switch) instead of writing a new file: whether the save to path may, and the save,
+    // false when it has written nothing because the file is better written whole. The save
+    // leaves what AdoptWritten takes over.
+    virtual bool CanSaveInPlace(const char*) const { return false; }
+    virtual bool SaveInPlace() { return false; }
+    // The next save writes the whole file anew (a compaction).
+    virtual void RewriteAtNextSave() {}
 
     // Checks every block of the saved vault file; the first problem found, or sound.
     virtual VaultCheck Check(const std::function<void(int)>& percent) = 0;

@@ -5,8 +5,9 @@
 #include "VaultTestKit.h"
 #include <brellik/BrellikProviders.h>
 
+#include <MemoryFile.h>
 #include <RollbackRecord.h>
-#include <strong/StrongHeader.h>
+#include <strong/StrongVaultFile.h>
 
 #include <gtest/gtest.h>
 
@@ -984,7 +985,7 @@ TEST_F(CliTest, StrongVaultsAreCreatedOnlyNewAndListReportTheFormat)
     Write("top.txt", "top\n");
     ASSERT_EQ(WithPassword({"add", "s.brl", "a.bin", "top.txt", "--strong", "-q"}).status, 0);
     ASSERT_EQ(WithPassword({"add", "c.brl", "top.txt", "-q"}).status, 0);
-    for (const auto& [vault, format] : {std::pair{"s.brl", "\"version\": 4, \"format\": \"strong\""},
+    for (const auto& [vault, format] : {std::pair{"s.brl", "\"version\": 5, \"format\": \"strong\""},
                                         std::pair{"c.brl", "\"version\": 3, \"format\": \"classic\""}}) {
         const Result r = WithPassword({"list", vault, "--json"});
         EXPECT_EQ(r.status, 0) << r.err;
@@ -1017,12 +1018,10 @@ TEST_F(CliTest, StrongVaultsAreCreatedOnlyNewAndListReportTheFormat)
 // The password hash costs a strong vault's header records.
 CStrongKdfParams StoredCosts(const std::string& path)
 {
-    const std::string bytes = ReadWholeFile(path);
-    CStrongHeader header;
-    EXPECT_EQ(CStrongHeader::Decode(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), header),
-              StrongStatus::ok)
-        << path;
-    return header.m_kdf;
+    MemoryFile file(ReadWholeFile(path));
+    CStrongVaultImage image;
+    EXPECT_EQ(ReadStrongHeader(file, image), StrongStatus::ok) << path;
+    return image.m_header.m_kdf;
 }
 
 TEST_F(CliTest, TheInstalledProgramHashesAtTheFormatsCostsAndOpensCheapVaults)
@@ -1095,7 +1094,7 @@ TEST_F(CliTest, PasswdChangesOrConvertsAndTheOldPasswordNoLongerOpens)
     const auto tail = [](const std::string& bytes) { return bytes.substr(bytes.size() - 1000); };
     EXPECT_TRUE(tail(Read("p3.brl")) == tail(before[3]));
     EXPECT_FALSE(tail(Read("p4.brl")) == tail(before[4]));
-    Write("spliced.brl", before[4].substr(0, kStrongHeaderSize) + Read("p4.brl").substr(kStrongHeaderSize));
+    Write("spliced.brl", before[4].substr(0, kStrongContentStart) + Read("p4.brl").substr(kStrongContentStart));
     EXPECT_EQ(WithPassword({"list", "spliced.brl"}).status, 3);
     // Wrong old password: status 3, and the vault is left as it was.
     const std::string unchanged = Read("p1.brl");
@@ -1108,12 +1107,11 @@ TEST_F(CliTest, AnOlderStrongVaultWarnsVerifyExitsThreeAndAcceptOlderTakesItAsCu
     const ScopedStateHome home(dir / "alice");
     Write("a.txt", "a");
     ASSERT_EQ(WithPassword({"add", "v.brl", "a.txt", "--strong", "-q"}).status, 0);
-    const std::string bytes = Read("v.brl");
-    CStrongHeader header;
-    ASSERT_EQ(CStrongHeader::Decode(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), header),
-              StrongStatus::ok);
+    MemoryFile file(Read("v.brl"));
+    CStrongVaultImage image;
+    ASSERT_EQ(ReadStrongHeader(file, image), StrongStatus::ok);
     VaultIdentity id{};
-    std::copy(std::begin(header.m_vaultId), std::end(header.m_vaultId), id.begin());
+    std::copy(std::begin(image.m_header.m_vaultId), std::end(image.m_header.m_vaultId), id.begin());
     CRollbackRecord alice(dir / "alice/brellik");
     const std::optional<std::uint64_t> saved = alice.Highest(id);
     ASSERT_TRUE(saved.has_value()) << "the save that made it is recorded";
@@ -1146,6 +1144,16 @@ TEST_F(CliTest, AnOlderStrongVaultWarnsVerifyExitsThreeAndAcceptOlderTakesItAsCu
     const Result after = WithPassword({"verify", "v.brl"});
     EXPECT_EQ(after.status, 0);
     EXPECT_EQ(after.err, "");
+
+    // The copy from before a save, put back, is noticed by the counter the save raised.
+    const std::string copy = Read("v.brl");
+    Write("b.txt", "b");
+    ASSERT_EQ(WithPassword({"add", "v.brl", "b.txt", "-q"}).status, 0);
+    EXPECT_EQ(WithPassword({"verify", "v.brl"}).status, 0);
+    Write("v.brl", copy);
+    const Result putBack = WithPassword({"verify", "v.brl"});
+    EXPECT_EQ(putBack.status, 3);
+    EXPECT_NE(putBack.err.find("older state"), std::string::npos) << putBack.err;
 }
 
 TEST_F(CliTest, CodePageOptionOpensListsAndExtractsAWindowsVault)

@@ -125,6 +125,22 @@ TEST_F(RollbackDocumentTest, SavesRecordTheirCountersAndTheirSequenceNeverWarns)
     }
 }
 
+TEST_F(RollbackDocumentTest, AnEarlierCopyPutBackInTheVaultsPlaceIsNoticed)
+{
+    const std::string vault = Scratch("v.brl");
+    MakeStrongVault(vault);
+    const std::string earlier = ReadWholeFile(vault);
+    {
+        CBrellikDoc doc;
+        ASSERT_TRUE(Open(doc, vault));
+        ASSERT_TRUE(doc.AddFiles({CString(Source("later.txt", "added later"))}));
+    }
+    WriteWholeFile(vault, earlier);
+    CBrellikDoc doc;
+    EXPECT_FALSE(Open(doc, vault, {IDNO}));
+    EXPECT_EQ(OlderStateQuestions(), 1);
+}
+
 TEST_F(RollbackDocumentTest, EachUsersRecordIsTheirOwn)
 {
     UseStateOf("alice");
