@@ -139,7 +139,7 @@ std::string WriteStrong(const std::vector<std::string>& contents)
 }
 
 // The plain form of a version-4 vault with no blocks: its header (check made by the target), the
-// catalogue's length, nonce and plaintext, and room for the tag.
+// catalogue's length, nonce and plaintext (its tag made by the target).
 std::string Version4PlainForm()
 {
     std::string header(kStrongHeaderSize, '\0');
@@ -156,7 +156,7 @@ std::string Version4PlainForm()
     const std::string records{'\x00', '\x00', '\x00', '\x00', '\x02', '\x00', '\x05', 'a', '.', 't', 'x', 't'};
     std::string length(4, '\0');
     length[0] = static_cast<char>(records.size());
-    return header + length + std::string(kStrongNonceBytes, '\x11') + records + std::string(kStrongTagBytes, '\0');
+    return header + length + std::string(kStrongNonceBytes, '\x11') + records;
 }
 
 std::uint64_t TrailerValue(const std::string& plain)

@@ -9,6 +9,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -48,6 +49,9 @@ std::string Version5FromInput(std::string rest)
         return rest;
     auto* bytes = reinterpret_cast<BYTE*>(rest.data());
     for (const std::size_t at : kStrongSlotAt) {
+        // An empty slot (a vault saved once) stays empty.
+        if (std::all_of(bytes + at, bytes + at + kStrongSlotBytes, [](BYTE b) { return b == 0; }))
+            continue;
         crypto_generichash_state state;
         (void)crypto_generichash_init(&state, nullptr, 0, kStrongHeaderCheckBytes);
         (void)crypto_generichash_update(&state, bytes, kStrongLeadBytes);
