@@ -24,7 +24,7 @@ struct OptionInfo {
 constexpr const char* kPasswordCommands =
     "list add extract extract-all delete compact verify passwd encrypt decrypt mount";
 
-const std::array<OptionInfo, 18> kOptions{{
+const std::array<OptionInfo, 20> kOptions{{
     {"help", 'h', false, "*"},
     {"version", 0, false, ""},
     {"quiet", 'q', false, "*"},
@@ -43,6 +43,8 @@ const std::array<OptionInfo, 18> kOptions{{
     {"strong", 0, false, "add passwd"},
     {"new-password-file", 0, true, "passwd"},
     {"foreground", 'f', false, "mount"},
+    {"rekey", 0, false, "passwd"},
+    {"accept-older", 0, false, "list add extract extract-all delete compact verify passwd mount"},
 }};
 
 constexpr std::array<const char*, 12> kCommands{"list",   "add",    "extract", "extract-all", "delete",  "compact",
@@ -208,11 +210,14 @@ std::string HelpText(const std::string& command)
                                  "                      (CP1252 unless given; CP1250 to CP1258, CP874, CP932,\n"
                                  "                      CP936, CP949, CP950)\n"
                                  "  -q, --quiet         show no progress\n";
+    const std::string vault = "  --accept-older      take a strong vault found older than a state of it seen\n"
+                              "                      before as its current state (a restore that was meant)\n" +
+                              password;
     if (command == "list")
         return "Usage: brellik-cli list VAULT [--json]\n"
                "Lists the vault's files: index, size in bytes, folder, name.\n"
                "  --json              print the format and the folder and file tables as JSON\n" +
-               password;
+               vault;
     if (command == "add")
         return "Usage: brellik-cli add VAULT PATH... [--strong]\n"
                "Adds files and folder trees at the vault's root, in order, with one save.\n"
@@ -220,7 +225,7 @@ std::string HelpText(const std::string& command)
                "  --strong            create VAULT in the strong format (Argon2id and\n"
                "                      authenticated encryption; not readable by the Windows\n"
                "                      program); refused when VAULT exists\n" +
-               password;
+               vault;
     if (command == "extract")
         return "Usage: brellik-cli extract VAULT ENTRY -o DEST\n"
                "Extracts one file. ENTRY is the index that list shows or the stored path,\n"
@@ -228,7 +233,7 @@ std::string HelpText(const std::string& command)
                "name of digits a path). DEST is a file name or an existing folder; '-' writes\n"
                "the content to standard output.\n"
                "  -o, --output DEST   where to write the file\n" +
-               password;
+               vault;
     if (command == "extract-all")
         return "Usage: brellik-cli extract-all VAULT DIR [--no-vault-folder] [--overwrite | --skip-existing]\n"
                "Extracts every file into DIR/NAME, NAME being the vault's file name before \".brl\".\n"
@@ -237,31 +242,35 @@ std::string HelpText(const std::string& command)
                "  --skip-existing     keep existing files without asking\n"
                "Without either, an existing file is a question on the terminal, or an error\n"
                "when there is no terminal.\n" +
-               password;
+               vault;
     if (command == "delete")
         return "Usage: brellik-cli delete VAULT ENTRY...\n"
                "Deletes the files named by index or stored path, with one save.\n" +
-               password;
+               vault;
     if (command == "compact")
         return "Usage: brellik-cli compact VAULT\n"
                "Writes a strong vault anew without the space its earlier saves left behind.\n"
                "Until the new file is complete the old one stays as it was.\n" +
-               password;
+               vault;
     if (command == "verify")
         return "Usage: brellik-cli verify VAULT\n"
                "Checks the header, catalogue, trailer and lengths, and decrypts every block;\n"
                "in a strong vault every chunk of every file is authenticated.\n"
-               "Exit status 3 when the vault does not open or is damaged.\n" +
-               password;
+               "Exit status 3 when the vault does not open, is damaged, or is a strong vault\n"
+               "older than a state of it seen before (see --accept-older).\n" +
+               vault;
     if (command == "passwd")
-        return "Usage: brellik-cli passwd VAULT [--new-password-file F] [--strong]\n"
+        return "Usage: brellik-cli passwd VAULT [--new-password-file F] [--strong] [--rekey]\n"
                "Changes the vault's password. The old password is given as for every command;\n"
                "the new one is asked twice on the terminal or read from F. A classic vault is\n"
                "encrypted again under the new password; a strong vault keeps its content and\n"
                "wraps its key anew. Until the new vault is complete the old one stays as it was.\n"
                "  --new-password-file F  read the new password from the first line of F\n"
-               "  --strong            convert a classic vault to the strong format\n" +
-               password;
+               "  --strong            convert a classic vault to the strong format\n"
+               "  --rekey             also replace a strong vault's key, re-encrypting every\n"
+               "                      file: the old password with an old copy of the vault then\n"
+               "                      opens nothing saved after the change\n" +
+               vault;
     if (command == "hash")
         return "Usage: brellik-cli hash [--sha1 | --sha512] [--text-form] FILE...\n"
                "Prints each file's digest as sha1sum and sha512sum do ('-' is standard input).\n"
@@ -307,7 +316,7 @@ std::string HelpText(const std::string& command)
            "  delete VAULT ENTRY...                   delete files\n"
            "  compact VAULT                           reclaim a strong vault's unused space\n"
            "  verify VAULT                            check a vault end to end\n"
-           "  passwd VAULT [--strong]                 change a vault's password\n"
+           "  passwd VAULT [--strong] [--rekey]       change a vault's password\n"
            "  hash [--sha1 | --sha512] [--text-form] FILE...\n"
            "  encrypt FILE [-o OUT] [--overwrite]     write FILE.Enc\n"
            "  decrypt FILE [-o OUT] [--overwrite]     write FILE.Dec\n"

@@ -66,8 +66,10 @@ bool Guarded(CTerminalUserInterface& ui, const std::function<bool()>& step)
 }
 
 // The text settings of the command line: the vault's code page and the form of new passwords.
+// The options that say how the document takes a vault: its text and an older state accepted.
 void ApplyTextOptions(CBrellikDoc& doc, const Invocation& inv)
 {
+    doc.SetAcceptOlderState(inv.Has("accept-older"));
     if (inv.Has("codepage"))
         doc.SetCodePage(inv.Value("codepage"));
     const std::string encoding = inv.Value("password-encoding");
@@ -370,6 +372,10 @@ int RunVerify(const Invocation& inv, CTerminalUserInterface& ui)
         ui.ReportError(CString(vault), check.problem, kExitNotOpened);
         return Finish(ui, false);
     }
+    if (doc.IsOlderThanSeen()) {
+        ui.ReportError(CString(vault), "an older state than one seen of this vault before", kExitNotOpened);
+        return Finish(ui, false);
+    }
     std::printf("%s: OK (%d files, %d folders)\n", PrintableText(vault).c_str(), doc.m_files.GetSize(),
                 doc.m_folders.GetSize());
     return Finish(ui, true);
@@ -395,7 +401,8 @@ int RunPasswd(const Invocation& inv, CTerminalUserInterface& ui)
         ui.ReportError(CString(vault), CString(problem));
         return Finish(ui, false);
     }
-    const bool changed = Guarded(ui, [&] { return doc.ChangePassword(password, inv.Has("strong")) != FALSE; });
+    const bool changed =
+        Guarded(ui, [&] { return doc.ChangePassword(password, inv.Has("strong"), inv.Has("rekey")) != FALSE; });
     password.SecureEmpty();
     if (!changed) {
         if (ui.Status() == kExitOk && !AfxIsCancelRequested())

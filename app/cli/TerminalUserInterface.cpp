@@ -320,6 +320,12 @@ void CTerminalUserInterface::ReportNotice(const CString& file, const std::string
     PrintError(file, CString(message));
 }
 
+OlderStateAnswer CTerminalUserInterface::AskOpenOlderState(const CString&, const CString& text)
+{
+    PrintError(CString(), "warning: " + text + " --accept-older takes it as the vault's current state.");
+    return OlderStateAnswer::open;
+}
+
 int CTerminalUserInterface::MessageBox(const CString& text, UINT style)
 {
     const UINT type = style & MB_TYPEMASK;

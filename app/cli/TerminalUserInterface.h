@@ -58,6 +58,9 @@ public:
     void ReportOutcome(const COutcome& outcome) override;
     // Asked on the terminal; with none, an error naming the file, which is kept.
     int AskReplace(const CString& shownPath, UINT type) override;
+    // A warning on standard error, and the vault opens this once; --accept-older takes the state
+    // as current without asking.
+    OlderStateAnswer AskOpenOlderState(const CString& vaultPath, const CString& text) override;
     bool AskPassword(PasswordPurpose purpose, const CString& vaultName, CString& password) override;
     bool AskOpenFileName(const FileDialogOptions& options, CString& path) override;
     bool AskOpenFileNames(const FileDialogOptions& options, std::vector<CString>& paths) override;

@@ -245,6 +245,7 @@ BOOL CBrellikDoc::OnOpenDocument(const char* path)
     // The lock comes first: a vault that another program is changing is refused before any
     // question is asked.
     m_bOpening = false;
+    m_bOlderThanSeen = false;
     DeleteContents();
     // The vault that is open, opened again: it shares the open file and its lock, which a
     // second open would find held (by this very process).
@@ -269,8 +270,15 @@ BOOL CBrellikDoc::OnOpenDocument(const char* path)
     if (result == CVaultSnapshot::OpenResult::writable)
         (void)CMirrorFile::RemoveStaleMirrors(path);  // leftovers of a save that was killed
     try {
-        if (CStrongVaultFormat::Recognises(m_snapshot))
-            return CStrongVaultFormat::OpenDocument(*this, path);
+        if (CStrongVaultFormat::Recognises(m_snapshot)) {
+            if (!CStrongVaultFormat::OpenDocument(*this, path))
+                return FALSE;
+            if (!CheckSeenGeneration(path)) {
+                DeleteContents();
+                return FALSE;
+            }
+            return TRUE;
+        }
         AskPasswordFor(path, path);
     } catch (const CUserException&) {
         DeleteContents();

@@ -120,6 +120,12 @@ public:
     // Whether the next open takes the vault for changing (the default: the window, add and
     // delete) or only reads it (list, extract, verify), needing no lock.
     void SetOpenForChange(bool forChange) { m_bOpenForChange = forChange; }
+    // Whether the strong vault that is open is in an older state than one this user has opened
+    // or saved of it before (an earlier copy put back), not accepted as its current one.
+    bool IsOlderThanSeen() const { return m_bOlderThanSeen; }
+    // Whether an open takes an older state as the vault's current one without asking: a restore
+    // that was meant.
+    void SetAcceptOlderState(bool accept) { m_bAcceptOlderState = accept; }
     // For a command that exists only to change the vault (the CLI's add and delete): a vault
     // that can only be read is refused at the open, before the password is asked.
     void SetChangeRequired(bool required) { m_bChangeRequired = required; }
@@ -152,8 +158,9 @@ public:
     void SetStrongKdf(const CStrongKdfParams& params) { m_strongKdf = params; }
     // Gives the saved vault a new password and saves it, toStrong converting a classic vault
     // to the strong format. A classic vault is encrypted again block by block; a strong one
-    // keeps its content and wraps its key anew. Failed, the vault file stays as it was.
-    BOOL ChangePassword(const CString& newPassword, bool toStrong);
+    // keeps its content and wraps its key anew, or with newVaultKey seals every block again
+    // under a fresh vault key. Failed, the vault file stays as it was.
+    BOOL ChangePassword(const CString& newPassword, bool toStrong, bool newVaultKey = false);
     // Writes a saved strong vault anew without the space that earlier saves left behind;
     // refused (told) for any other vault.
     BOOL Compact();
@@ -238,6 +245,11 @@ private:
     void ReadBackSavedVault(CBrellikFile& stream);
     bool TablesAreThoseMeant(const CFileTable& files, const CFolderTable& folders) const;
 
+    // The rollback record (DocumentRollback.cpp): after an open, an older state is asked about
+    // (false: the person cancelled); every open and save records the counter it saw or wrote.
+    bool CheckSeenGeneration(const CString& path);
+    void RecordSavedGeneration();
+
     // A password change, and a classic vault becoming strong (DocumentPassword.cpp): the strong
     // format takes the classic one over, and gives it back when the conversion is given up.
     BOOL SaveWithNewPassword(std::unique_ptr<CBrellikAESEncoder> encoder);
@@ -251,6 +263,8 @@ private:
     bool m_bOpening = false;  // the open's own clearing keeps the encoder and the snapshot
     bool m_bOpenForChange = true;
     bool m_bChangeRequired = false;
+    bool m_bOlderThanSeen = false;
+    bool m_bAcceptOlderState = false;
     CVaultSnapshot m_snapshot;
     // The save under way, from its preparation to its commit or abort.
     std::unique_ptr<CVaultSave> m_pSave;

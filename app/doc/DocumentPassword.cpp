@@ -175,7 +175,7 @@ bool CBrellikDoc::SetCodePage(const std::string& name)
     return true;
 }
 
-BOOL CBrellikDoc::ChangePassword(const CString& newPassword, bool toStrong)
+BOOL CBrellikDoc::ChangePassword(const CString& newPassword, bool toStrong, bool newVaultKey)
 {
     if (RefuseChange())
         return FALSE;
@@ -197,8 +197,9 @@ BOOL CBrellikDoc::ChangePassword(const CString& newPassword, bool toStrong)
         return FALSE;
     }
     // A conversion hands the classic format to the strong one, which takes its blocks over.
-    const BOOL changed = toStrong && !IsStrong() ? ConvertToStrong(newPassword, std::move(encoder))
-                                                 : m_pFormat->ChangePassword(newPassword, std::move(encoder));
+    const BOOL changed = toStrong && !IsStrong()
+                             ? ConvertToStrong(newPassword, std::move(encoder))
+                             : m_pFormat->ChangePassword(newPassword, std::move(encoder), newVaultKey);
     if (!changed)
         m_strPasswordEncoding = previousEncoding;
     UpdateAllViews(nullptr);

@@ -76,6 +76,7 @@ BOOL CBrellikDoc::OnSaveDocument(const char* path)
         // stored.
         m_files.Copy(m_pendingFiles);
         m_pFormat->AdoptWritten();  // the file just written is the one the tables describe
+        RecordSavedGeneration();
         g_nFormatVersion = VAULT_VERSION;
         if (m_bCheckpointHeld)
             TakeCheckpoint();  // what is committed stays, whatever a later cancel undoes

@@ -69,9 +69,12 @@ public:
 
     // Checks every block of the saved vault file; the first problem found, or sound.
     virtual VaultCheck Check(const std::function<void(int)>& percent) = 0;
-    // Saves the vault under a new password; encoder is the one single files then use. Failed,
-    // the vault file and the format stay as they were.
-    virtual BOOL ChangePassword(const CString& newPassword, std::unique_ptr<CBrellikAESEncoder> encoder) = 0;
+    // Saves the vault under a new password; encoder is the one single files then use. With
+    // newVaultKey every block is sealed again under a fresh key, so the old password and an old
+    // copy of the file open nothing written from now on. Failed, the vault file and the format
+    // stay as they were.
+    virtual BOOL ChangePassword(const CString& newPassword, std::unique_ptr<CBrellikAESEncoder> encoder,
+                                bool newVaultKey) = 0;
 };
 
 // A second descriptor on the file a save has just written, at its start, for a read-back.

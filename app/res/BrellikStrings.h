@@ -35,6 +35,9 @@
 // The strong format: the new-vault prompt's choice, the password change, the status bar.
 #define IDS_STRONG_FORMAT_CHOICE "Strong format (not readable by the Windows program)"
 #define IDS_CONVERT_TO_STRONG "Convert to the strong format (not readable by the Windows program)"
+#define IDS_OPEN_ANYWAY "Open anyway"
+#define IDS_REPLACE_VAULT_KEY                                                                                          \
+    "Also replace the vault key: re-encrypts every file; use it when the old password may be known"
 #define IDS_CHANGE_PASSWORD_TITLE "Change Password"
 #define IDS_PROMPT_FILE_CHANGE_PASSWORD "Give the vault a new password"
 #define IDS_PROMPT_FILE_COMPACT "Write the strong vault anew without the space its earlier saves left"

@@ -37,6 +37,10 @@ CChangePasswordDlg::CChangePasswordDlg(bool offerConversion, QWidget* parent) : 
         m_pConvert = new QCheckBox(QStringLiteral(IDS_CONVERT_TO_STRONG), this);
         m_pConvert->setObjectName(QStringLiteral("ConvertToStrong"));
         fields->addWidget(m_pConvert, 3, 1);
+    } else {
+        m_pNewVaultKey = new QCheckBox(QStringLiteral(IDS_REPLACE_VAULT_KEY), this);
+        m_pNewVaultKey->setObjectName(QStringLiteral("ReplaceVaultKey"));
+        fields->addWidget(m_pNewVaultKey, 3, 1);
     }
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -59,6 +63,7 @@ void CChangePasswordDlg::accept()
     if (!CPasswordDlg::TakeEditText(m_pEdit, m_pMismatch, m_strPassword))
         return;
     m_bConvert = m_pConvert != nullptr && m_pConvert->isChecked();
+    m_bNewVaultKey = m_pNewVaultKey != nullptr && m_pNewVaultKey->isChecked();
     m_pEdit->clear();
     m_pConfirm->clear();
     QDialog::accept();

@@ -292,7 +292,7 @@ void CMainFrame::OnFileChangePassword()
     if (dlg.exec() != QDialog::Accepted)
         return;
     bool changed = false;
-    RunLong([&] { changed = m_pDoc->ChangePassword(dlg.m_strPassword, dlg.m_bConvert) != FALSE; });
+    RunLong([&] { changed = m_pDoc->ChangePassword(dlg.m_strPassword, dlg.m_bConvert, dlg.m_bNewVaultKey) != FALSE; });
     if (changed)
         ShowCommandResult(dlg.m_bConvert ? QStringLiteral("The password was changed and the vault converted to the "
                                                           "strong format.")

@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 QMessageBox::Icon IconFor(UINT style)
@@ -80,6 +81,21 @@ int QtUserInterface::ShowMessageBox(const CString& text, UINT style)
         // A question closed by the window manager changes nothing.
         return type == MB_YESNO ? IDNO : (type == MB_YESNOCANCEL || type == MB_YESALLNOCANCEL ? IDCANCEL : IDOK);
     }
+}
+
+OlderStateAnswer QtUserInterface::AskOpenOlderState(const CString&, const CString& text)
+{
+    return CallOnUiThreadFor<OlderStateAnswer>([&] {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral(IDS_APP_TITLE), Utf8Text(text), QMessageBox::NoButton,
+                        m_pMainWindow);
+        box.setObjectName(QStringLiteral("OlderStateQuestion"));
+        QPushButton* open = box.addButton(QStringLiteral(IDS_OPEN_ANYWAY), QMessageBox::AcceptRole);
+        QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+        box.setDefaultButton(cancel);  // the safe answer: nothing older is taken as current
+        box.setEscapeButton(cancel);
+        box.exec();
+        return box.clickedButton() == open ? OlderStateAnswer::accept : OlderStateAnswer::cancel;
+    });
 }
 
 bool QtUserInterface::AskPassword(PasswordPurpose purpose, const CString& vaultName, CString& password)

@@ -20,6 +20,8 @@ public:
     int MessageBox(const CString& text, UINT style) override;
     bool AskPassword(PasswordPurpose purpose, const CString& vaultName, CString& password) override;
     bool AskNewVaultPassword(const CString& vaultName, NewVaultPassword& answer) override;
+    // A warning with "Open anyway", which takes the state as current, and Cancel.
+    OlderStateAnswer AskOpenOlderState(const CString& vaultPath, const CString& text) override;
     bool AskOpenFileName(const FileDialogOptions& options, CString& path) override;
     bool AskOpenFileNames(const FileDialogOptions& options, std::vector<CString>& paths) override;
     bool AskSaveFileName(const FileDialogOptions& options, const CString& proposedName, CString& path) override;

@@ -34,6 +34,11 @@ bool IUserInterface::AskNewVaultPassword(const CString& vaultName, NewVaultPassw
     return AskPassword(PasswordPurpose::createVault, vaultName, answer.password);
 }
 
+OlderStateAnswer IUserInterface::AskOpenOlderState(const CString&, const CString& text)
+{
+    return MessageBox(text, MB_YESNO | MB_ICONWARNING) == IDYES ? OlderStateAnswer::accept : OlderStateAnswer::cancel;
+}
+
 void IUserInterface::ReportOutcome(const COutcome& outcome)
 {
     const CString text = outcome.Text();

@@ -1,10 +1,12 @@
 // End-to-end tests of brellik-cli: each runs the built program in its own session, without a
 // controlling terminal, and looks at its exit status, its output and the files it leaves.
+#include "StateHome.h"
 #include "TempDir.h"
 #include "VaultTestKit.h"
 #include <brellik/BrellikProviders.h>
 
 #include <MemoryFile.h>
+#include <RollbackRecord.h>
 #include <strong/StrongVaultFile.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,8 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <spawn.h>
@@ -127,6 +131,7 @@ class CliTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        stateHome.emplace(stateDir.path().string());
         WriteWholeFile(dir / "pw", std::string(kPassword) + "\n");
         WriteWholeFile(dir / "wrong", "not it\n");
     }
@@ -163,6 +168,10 @@ protected:
     }
 
     TempDir dir;
+    // Each test keeps its own rollback record, apart from the files it looks at: the vaults it
+    // opens tell nothing to another.
+    TempDir stateDir;
+    std::optional<ScopedStateHome> stateHome;
 };
 
 // Every error the program prints is one line that starts with its name.
@@ -1056,7 +1065,10 @@ TEST_F(CliTest, PasswdChangesOrConvertsAndTheOldPasswordNoLongerOpens)
         {"classic", {}, {}, "classic"},
         {"classic to strong", {}, {"--strong"}, "strong"},
         {"strong", {"--strong"}, {}, "strong"},
+        {"strong with a new vault key", {"--strong"}, {"--rekey"}, "strong"},
+        {"classic with --rekey", {}, {"--rekey"}, "classic"},
     };
+    std::map<int, std::string> before;
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1064,6 +1076,7 @@ TEST_F(CliTest, PasswdChangesOrConvertsAndTheOldPasswordNoLongerOpens)
         std::vector<std::string> create{"add", vault, "a.bin", "-q"};
         create.insert(create.end(), c.create.begin(), c.create.end());
         ASSERT_EQ(WithPassword(create).status, 0);
+        before[n] = Read(vault);
         std::vector<std::string> passwd{"passwd", vault, "--new-password-file", "new", "-q"};
         passwd.insert(passwd.end(), c.passwd.begin(), c.passwd.end());
         const Result changed = WithPassword(passwd);
@@ -1076,10 +1089,71 @@ TEST_F(CliTest, PasswdChangesOrConvertsAndTheOldPasswordNoLongerOpens)
                   0);
         EXPECT_TRUE(Read("out" + std::to_string(n)) == Read("a.bin"));
     }
+    // A strong vault keeps its blocks through a plain change and seals them anew with --rekey;
+    // the header from before put on the rekeyed file opens it under the old password no more.
+    const auto tail = [](const std::string& bytes) { return bytes.substr(bytes.size() - 1000); };
+    EXPECT_TRUE(tail(Read("p3.brl")) == tail(before[3]));
+    EXPECT_FALSE(tail(Read("p4.brl")) == tail(before[4]));
+    Write("spliced.brl", before[4].substr(0, kStrongContentStart) + Read("p4.brl").substr(kStrongContentStart));
+    EXPECT_EQ(WithPassword({"list", "spliced.brl"}).status, 3);
     // Wrong old password: status 3, and the vault is left as it was.
-    const std::string before = Read("p1.brl");
+    const std::string unchanged = Read("p1.brl");
     EXPECT_EQ(WithPassword({"passwd", "p1.brl", "--new-password-file", "new"}).status, 3);
-    EXPECT_TRUE(Read("p1.brl") == before);
+    EXPECT_TRUE(Read("p1.brl") == unchanged);
+}
+
+TEST_F(CliTest, AnOlderStrongVaultWarnsVerifyExitsThreeAndAcceptOlderTakesItAsCurrent)
+{
+    const ScopedStateHome home(dir / "alice");
+    Write("a.txt", "a");
+    ASSERT_EQ(WithPassword({"add", "v.brl", "a.txt", "--strong", "-q"}).status, 0);
+    MemoryFile file(Read("v.brl"));
+    CStrongVaultImage image;
+    ASSERT_EQ(ReadStrongHeader(file, image), StrongStatus::ok);
+    VaultIdentity id{};
+    std::copy(std::begin(image.m_header.m_vaultId), std::end(image.m_header.m_vaultId), id.begin());
+    CRollbackRecord alice(dir / "alice/brellik");
+    const std::optional<std::uint64_t> saved = alice.Highest(id);
+    ASSERT_TRUE(saved.has_value()) << "the save that made it is recorded";
+    ASSERT_EQ(WithPassword({"verify", "v.brl"}).status, 0);
+
+    // A later state was seen: reading it warns, verify fails it.
+    ASSERT_TRUE(alice.Raise(id, *saved + 4));
+    const Result list = WithPassword({"list", "v.brl"});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_NE(list.out.find("a.txt"), std::string::npos);
+    EXPECT_NE(list.err.find("warning: The vault v.brl is older than a state of it"), std::string::npos) << list.err;
+    const Result verify = WithPassword({"verify", "v.brl"});
+    EXPECT_EQ(verify.status, 3);
+    EXPECT_NE(verify.err.find("older state"), std::string::npos) << verify.err;
+    EXPECT_EQ(verify.out.find("OK"), std::string::npos);
+    EXPECT_EQ(alice.Highest(id), *saved + 4);
+
+    // Another user's record knows nothing of it.
+    home.Use(dir / "bob");
+    const Result other = WithPassword({"verify", "v.brl"});
+    EXPECT_EQ(other.status, 0) << other.err;
+    EXPECT_EQ(other.err, "");
+
+    // Accepted, the state is the current one from then on.
+    home.Use(dir / "alice");
+    const Result accepted = WithPassword({"verify", "v.brl", "--accept-older"});
+    EXPECT_EQ(accepted.status, 0) << accepted.err;
+    EXPECT_EQ(accepted.err, "");
+    EXPECT_EQ(alice.Highest(id), *saved);
+    const Result after = WithPassword({"verify", "v.brl"});
+    EXPECT_EQ(after.status, 0);
+    EXPECT_EQ(after.err, "");
+
+    // The copy from before a save, put back, is noticed by the counter the save raised.
+    const std::string copy = Read("v.brl");
+    Write("b.txt", "b");
+    ASSERT_EQ(WithPassword({"add", "v.brl", "b.txt", "-q"}).status, 0);
+    EXPECT_EQ(WithPassword({"verify", "v.brl"}).status, 0);
+    Write("v.brl", copy);
+    const Result putBack = WithPassword({"verify", "v.brl"});
+    EXPECT_EQ(putBack.status, 3);
+    EXPECT_NE(putBack.err.find("older state"), std::string::npos) << putBack.err;
 }
 
 TEST_F(CliTest, CodePageOptionOpensListsAndExtractsAWindowsVault)

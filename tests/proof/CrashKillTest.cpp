@@ -173,7 +173,8 @@ TEST_P(CrashKillTest, KilledSaveLeavesTheOldOrTheNewVault)
         ASSERT_TRUE(isOld || isNew) << "the vault is neither the old nor the new one (" << now.size() << " bytes)";
         keptOld += isOld;
         gotNew += isNew;
-        ASSERT_EQ(RunCli({"verify", vault, "--password-file", password, "-q"}), 0);
+        // Each round puts the old vault back on purpose: a restore that was meant.
+        ASSERT_EQ(RunCli({"verify", vault, "--password-file", password, "-q", "--accept-older"}), 0);
 
         // A save removes the stale files of earlier kills before it writes its own, so at most
         // one is ever there, and it can never pass for a vault.
@@ -257,7 +258,8 @@ TEST_P(CrashKillTest, KilledCompactionLeavesTheOldOrTheCompactedVault)
         ASSERT_TRUE(now == before || now.size() < before.size())
             << "the vault is neither the old nor a compacted one (" << now.size() << " bytes)";
         ASSERT_EQ(ExtractedFrom(vault, password, check), both);
-        ASSERT_EQ(RunCli({"verify", vault, "--password-file", password, "-q"}), 0);
+        // Each round puts the old vault back on purpose: a restore that was meant.
+        ASSERT_EQ(RunCli({"verify", vault, "--password-file", password, "-q", "--accept-older"}), 0);
         keptOld += now == before;
         compacted += now != before;
     }

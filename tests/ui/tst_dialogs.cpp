@@ -66,6 +66,7 @@ private slots:
     void progressAmountsAreReadable_data();
     void progressAmountsAreReadable();
     void messageBoxButtonsFollowTheStyle();
+    void olderVaultStateOpensOnlyByOpenAnyway();
     void hashToolShowsStandardDigests_data();
     void hashToolShowsStandardDigests();
     void hashToolKeepsStateAcrossRuns();
@@ -226,12 +227,18 @@ void TestDialogs::changePasswordDialogCancelsAndOffersConversionForClassicVaults
 {
     CChangePasswordDlg strong(false);
     QVERIFY(strong.ConvertBox() == nullptr);
+    QVERIFY(strong.NewVaultKeyBox() != nullptr);
+    QCOMPARE(strong.NewVaultKeyBox()->text(),
+             QStringLiteral(
+                 "Also replace the vault key: re-encrypts every file; use it when the old password may be known"));
+    QVERIFY(!strong.NewVaultKeyBox()->isChecked());
     WhenModal([&](QWidget*) { strong.reject(); });
     QCOMPARE(strong.exec(), int(QDialog::Rejected));
     QVERIFY(strong.m_strPassword.IsEmpty());
 
     CChangePasswordDlg classic(true);
     QVERIFY(classic.ConvertBox() != nullptr);
+    QVERIFY(classic.NewVaultKeyBox() == nullptr);
     QCOMPARE(classic.PasswordEdit()->echoMode(), QLineEdit::Password);
     bool openAfterMismatch = false;
     WhenModal([&](QWidget*) {
@@ -303,6 +310,46 @@ void TestDialogs::progressAmountsAreReadable()
     QCOMPARE(CProgressDlg::FormatDuration(0.2), QStringLiteral("1 s"));
     QCOMPARE(CProgressDlg::FormatDuration(125), QStringLiteral("2 min 5 s"));
     QCOMPARE(CProgressDlg::FormatDuration(7300), QStringLiteral("2 h 1 min"));
+}
+
+void TestDialogs::olderVaultStateOpensOnlyByOpenAnyway()
+{
+    QtUserInterface qtUi;
+    const CString text("The vault v.brl is older than a state of it opened or saved here before.");
+    // Open anyway accepts the state; Cancel, the Escape key and the default button open nothing.
+    const struct {
+        const char* what;
+        std::function<void(QMessageBox*)> answer;
+        OlderStateAnswer expected;
+    } cases[] = {
+        {"Open anyway",
+         [](QMessageBox* box) {
+             for (QAbstractButton* b : box->buttons())
+                 if (b->text() == QStringLiteral("Open anyway"))
+                     b->click();
+         },
+         OlderStateAnswer::accept},
+        {"Cancel", [](QMessageBox* box) { box->button(QMessageBox::Cancel)->click(); }, OlderStateAnswer::cancel},
+        {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, OlderStateAnswer::cancel},
+        {"Return", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, OlderStateAnswer::cancel},
+    };
+    for (const auto& c : cases) {
+        QStringList buttons;
+        QString shown;
+        WhenModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box != nullptr);
+            QCOMPARE(box->icon(), QMessageBox::Warning);
+            shown = box->text();
+            for (QAbstractButton* b : box->buttons())
+                buttons << b->text().remove(QLatin1Char('&'));
+            c.answer(box);
+        });
+        QVERIFY2(qtUi.AskOpenOlderState(CString("v.brl"), text) == c.expected, c.what);
+        QCOMPARE(shown, QString::fromStdString(text.str()));
+        QCOMPARE(buttons.size(), 2);
+        QVERIFY(buttons.contains(QStringLiteral("Open anyway")));
+    }
 }
 
 void TestDialogs::messageBoxButtonsFollowTheStyle()

@@ -474,9 +474,27 @@ void TestMainFrame::changePasswordConvertsAndTheStatusBarShowsTheFormat()
     }
     QCOMPARE(format->text(), QStringLiteral("Strong format"));
 
+    // The strong vault's dialog offers a new vault key instead, which seals its block anew.
+    const std::string converted = ReadWholeFile(vault);
+    QTimer::singleShot(0, [] {
+        auto* dlg = qobject_cast<CChangePasswordDlg*>(QApplication::activeModalWidget());
+        QVERIFY(dlg != nullptr);
+        QVERIFY(dlg->ConvertBox() == nullptr);
+        QVERIFY(dlg->NewVaultKeyBox() != nullptr);
+        dlg->PasswordEdit()->setText(QStringLiteral("newer"));
+        dlg->ConfirmEdit()->setText(QStringLiteral("newer"));
+        dlg->NewVaultKeyBox()->setChecked(true);
+        dlg->OkButton()->click();
+    });
+    change->trigger();
+    const std::string rekeyed = ReadWholeFile(vault);
+    QCOMPARE(rekeyed.size(), converted.size());
+    const std::size_t tail = 16 + std::string("inside").size();
+    QVERIFY(rekeyed.substr(rekeyed.size() - tail) != converted.substr(converted.size() - tail));
+
     CBrellikDoc reader;
     reader.SetOpenForChange(false);
-    ui.passwords = {"old", "new"};
+    ui.passwords = {"new", "newer"};
     QVERIFY(!reader.OpenDocumentFile(CString(vault)));
     QVERIFY(reader.OpenDocumentFile(CString(vault)));
     QVERIFY(reader.IsStrong());

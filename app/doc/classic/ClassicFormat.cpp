@@ -326,7 +326,7 @@ bool CClassicFormat::ReadsBack(CBrellikFile& stream)
 
 // ---- password -----------------------------------------------------------------------------
 
-BOOL CClassicFormat::ChangePassword(const CString&, std::unique_ptr<CBrellikAESEncoder> encoder)
+BOOL CClassicFormat::ChangePassword(const CString&, std::unique_ptr<CBrellikAESEncoder> encoder, bool)
 {
     // Every stored block is encrypted again block by block under the new key.
     m_pReencryptTo = std::make_unique<CBrellikAESEncoder>();

@@ -48,7 +48,10 @@ public:
     bool ReadsBack(CBrellikFile& written) override;
     void AdoptWritten() override { m_nRecordsEnd = 0; }
     VaultCheck Check(const std::function<void(int)>& percent) override;
-    BOOL ChangePassword(const CString& newPassword, std::unique_ptr<CBrellikAESEncoder> encoder) override;
+    // Every block is encrypted again under the new password's key, so a new vault key is no
+    // different from a new password.
+    BOOL ChangePassword(const CString& newPassword, std::unique_ptr<CBrellikAESEncoder> encoder,
+                        bool newVaultKey) override;
 
 private:
     // The content blocks of a store (ClassicContent.cpp).

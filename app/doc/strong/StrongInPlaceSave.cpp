@@ -29,7 +29,7 @@ bool CStrongVaultFormat::CanSaveInPlace(const char* path) const
 {
     const CVaultSnapshot& snapshot = m_doc.m_snapshot;
     // A password change writes a new header, which the whole-file save gives a file of its own.
-    return m_state.m_bHasFile && !m_bRewriteNext && m_pConvertFrom == nullptr &&
+    return m_state.m_bHasFile && !m_bRewriteNext && !m_bResealing && m_pConvertFrom == nullptr &&
            m_state.m_image.m_header.m_nVersion == STRONG_VAULT_VERSION &&
            std::memcmp(m_state.m_header.m_salt, m_state.m_image.m_header.m_salt, kStrongSaltBytes) == 0 &&
            std::memcmp(m_state.m_header.m_wrappedKey, m_state.m_image.m_header.m_wrappedKey, kStrongWrappedKeyBytes) ==

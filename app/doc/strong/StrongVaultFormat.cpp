@@ -6,6 +6,7 @@
 #include "BufferFile.h"
 #include "FolderPaths.h"
 #include "PasswordText.h"
+#include "StrongBlockSource.h"
 #include "StrongTables.h"
 #include "VaultInspection.h"
 #include "classic/ClassicLayout.h"
@@ -230,11 +231,13 @@ CStrongCatalogue CStrongVaultFormat::PendingCatalogue(std::vector<int>& sources)
         const CFileData& record = files[i];
         if (record.m_bDeleted)
             continue;
-        const bool copied = record.m_strSourcePath.IsEmpty() && m_state.m_bHasFile;
+        // A new vault key seals each stored block again, under a new prefix, from where it is.
+        const bool stored = record.m_strSourcePath.IsEmpty() && m_state.m_bHasFile;
+        const bool copied = stored && !m_bResealing;
         const auto index = static_cast<std::size_t>(i);
         catalogue.m_blocks.push_back(copied ? m_state.m_image.m_catalogue.m_blocks.at(index)
                                             : NewStrongBlockRef(record.m_nSize));
-        catalogue.m_offsets.push_back(copied ? m_state.m_image.m_catalogue.m_offsets.at(index) : 0);
+        catalogue.m_offsets.push_back(stored ? m_state.m_image.m_catalogue.m_offsets.at(index) : 0);
         sources.push_back(i);
     }
     CBufferFile records;
@@ -304,8 +307,23 @@ void CStrongVaultFormat::WriteNewContent(int index, const CStrongBlockRef& ref, 
 void CStrongVaultFormat::WriteStoredContent(int index, const CStrongBlockRef& ref, ULONGLONG storedAt, CFile& out)
 {
     const CFileData& record = m_doc.m_files[index];
-    if (m_state.m_bHasFile) {
+    if (m_state.m_bHasFile && !m_bResealing) {
         CopyStoredBlock(*m_state.m_pReader, storedAt, StrongBlockLength(record.m_nSize), out);
+        return;
+    }
+    if (m_state.m_bHasFile) {
+        // Opened under the key it was sealed with and sealed under the new one; a block that
+        // does not verify stops the save, so damage is never sealed as sound.
+        if (m_state.m_pReader == nullptr)
+            RefuseDamagedStrong(m_doc.m_strPathName);
+        CStrongBlockSource from(*m_state.m_pReader, storedAt,
+                                m_state.m_image.m_catalogue.m_blocks.at(static_cast<std::size_t>(index)),
+                                m_state.m_fileKey);
+        auto progress = AfxGetUserInterface().CreateProgress(record.m_strName);
+        if (!WriteStrongBlock(from, ref, m_state.m_key, out,
+                              [&](ULONGLONG done) { progress->SetProgress(done, record.m_nSize); }))
+            RefuseDamagedStrong(m_doc.m_strPathName);
+        from.CheckRest();
         return;
     }
     // A classic vault becoming strong: each block decrypted and sealed anew.
@@ -528,22 +546,43 @@ VaultCheck CStrongVaultFormat::Check(const std::function<void(int)>& percent)
 
 // ---- password -----------------------------------------------------------------------------
 
-BOOL CStrongVaultFormat::ChangePassword(const CString& newPassword, std::unique_ptr<CBrellikAESEncoder>)
+BOOL CStrongVaultFormat::ChangePassword(const CString& newPassword, std::unique_ptr<CBrellikAESEncoder>,
+                                        bool newVaultKey)
 {
-    // The content stays: only the vault key is wrapped anew.
+    // A plain change keeps the content and wraps the same vault key anew. A new vault key keeps
+    // the vault's identity, so its rollback record still applies, and reseals every block.
     const CStrongHeader previous = m_state.m_header;
+    const CStrongKey previousKey = m_state.m_key;
+    const auto restore = [&] {
+        m_state.m_header = previous;
+        m_state.m_key = previousKey;
+        m_bResealing = false;
+    };
+    if (newVaultKey) {
+        if (!m_state.m_bHasFile)
+            AfxThrowInvalidArgException();  // the document changes only saved vaults' passwords
+        m_state.m_key = CStrongKey::Random();
+        m_bResealing = true;
+    }
     StrongStatus status = StrongStatus::outOfMemory;
     {
         CWaitCursor wait;
         status = RewrapStrongVaultKey(m_state.m_header, m_state.m_key, newPassword.str(), m_doc.m_strongKdf);
     }
     if (status != StrongStatus::ok) {
-        m_state.m_header = previous;
+        restore();
         ShowStrongFailure(status, m_doc.m_strPathName);
         return FALSE;
     }
-    const BOOL changed = m_doc.SaveWithNewPassword(nullptr);  // no classic key from the new password
+    BOOL changed = FALSE;
+    try {
+        changed = m_doc.SaveWithNewPassword(nullptr);  // no classic key from the new password
+    } catch (...) {
+        restore();
+        throw;
+    }
     if (!changed)
-        m_state.m_header = previous;
+        restore();
+    m_bResealing = false;
     return changed;
 }

@@ -51,7 +51,8 @@ public:
     bool SaveInPlace() override;
     void RewriteAtNextSave() override { m_bRewriteNext = true; }
     VaultCheck Check(const std::function<void(int)>& percent) override;
-    BOOL ChangePassword(const CString& newPassword, std::unique_ptr<CBrellikAESEncoder> encoder) override;
+    BOOL ChangePassword(const CString& newPassword, std::unique_ptr<CBrellikAESEncoder> encoder,
+                        bool newVaultKey) override;
 
 private:
     void LoadTables(const CString& path);
@@ -67,6 +68,9 @@ private:
 
     CBrellikDoc& m_doc;
     CStrongVaultState m_state;
+    // While a save with a new vault key runs: every stored block is opened under the file's key
+    // and sealed anew under m_state.m_key, with a new prefix.
+    bool m_bResealing = false;
     // Until the first strong file is committed: the classic vault being converted (or the empty
     // format of a vault that has no file yet).
     std::unique_ptr<CClassicFormat> m_pConvertFrom;

@@ -58,6 +58,13 @@ struct NewVaultPassword {
     bool strong = false;  // the strong format (not readable by the Windows program) was chosen
 };
 
+// The answer to a vault that opens in an older state than one seen of it before.
+enum class OlderStateAnswer {
+    cancel,  // open nothing
+    open,    // open it this once, still counted as older
+    accept,  // open it and take it as the vault's current state (a restore that was meant)
+};
+
 // What a file dialog is for: the title it shows and, for the document's own files, the filter it
 // offers beside all files and the extension a name typed without one gets.
 struct FileDialogOptions {
@@ -84,6 +91,9 @@ public:
     // The password of a vault about to be written for the first time. A front end may offer the
     // format with it; by default it is the createVault prompt, and the format the classic one.
     virtual bool AskNewVaultPassword(const CString& vaultName, NewVaultPassword& answer);
+    // Whether to open the vault at vaultPath, whose state is older than one seen of it before;
+    // text says so. By default a Yes/No warning whose Yes accepts the state.
+    virtual OlderStateAnswer AskOpenOlderState(const CString& vaultPath, const CString& text);
     // File dialogs: false when the person cancels.
     virtual bool AskOpenFileName(const FileDialogOptions& options, CString& path) = 0;
     // Several files at once, in the order the person gave them.

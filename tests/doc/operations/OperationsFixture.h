@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ScriptedUserInterface.h"
+#include "StateHome.h"
 #include "TempDir.h"
 
 #include <BrellikDoc.h>
@@ -50,4 +51,7 @@ protected:
 
     ScriptedUserInterface ui;
     TempDir dir;
+    // Each test keeps its own rollback record, apart from the files it looks at.
+    TempDir stateDir;
+    ScopedStateHome stateHome{stateDir.path().string()};
 };

@@ -273,7 +273,12 @@ TEST_F(StrongDocumentTest, PasswordChangesKeepEveryFileAndRetireTheOldPassword)
         const char* what;
         bool strong;
         bool toStrong;
-    } cases[] = {{"classic", false, false}, {"classic to strong", false, true}, {"strong", true, false}};
+        bool newKey;
+    } cases[] = {{"classic", false, false, false},
+                 {"classic to strong", false, true, false},
+                 {"strong", true, false, false},
+                 {"strong with a new vault key", true, false, true},
+                 {"classic with a new vault key", false, false, true}};
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -283,7 +288,7 @@ TEST_F(StrongDocumentTest, PasswordChangesKeepEveryFileAndRetireTheOldPassword)
         {
             CBrellikDoc doc;
             ASSERT_TRUE(Open(doc, vault, "old", true));
-            ASSERT_TRUE(doc.ChangePassword("new", c.toStrong));
+            ASSERT_TRUE(doc.ChangePassword("new", c.toStrong, c.newKey));
             EXPECT_EQ(doc.IsStrong(), c.strong || c.toStrong);
             // The document goes on under the new password: another save needs no question.
             ASSERT_TRUE(doc.AddFiles({Source(Numbered("more", n), "more")}));
@@ -302,11 +307,13 @@ TEST_F(StrongDocumentTest, PasswordChangesKeepEveryFileAndRetireTheOldPassword)
         EXPECT_EQ(ExtractEverything(doc, Numbered("pout", n)), expected);
         EXPECT_TRUE(CheckVaultFile(doc, [](int) {}).sound);
         if (c.strong) {
-            // A strong vault wraps its key anew and keeps its content blocks.
+            // A strong vault wraps its key anew and keeps its content blocks, unless its key is
+            // replaced: then every block is sealed again.
             const auto [at, length] = StrongBlockAt(before, 0);
             const std::string after = ReadWholeFile(vault);
-            EXPECT_EQ(after.substr(static_cast<std::size_t>(StrongContentStart(after)), length),
-                      before.substr(at, length));
+            EXPECT_EQ(after.substr(static_cast<std::size_t>(StrongContentStart(after)), length) ==
+                          before.substr(at, length),
+                      !c.newKey);
         }
     }
 }
@@ -350,7 +357,11 @@ TEST_F(StrongDocumentTest, AFailedPasswordChangeLeavesTheOldVault)
         const char* what;
         bool strong;
         bool toStrong;
-    } cases[] = {{"classic", false, false}, {"classic to strong", false, true}, {"strong", true, false}};
+        bool newKey;
+    } cases[] = {{"classic", false, false, false},
+                 {"classic to strong", false, true, false},
+                 {"strong", true, false, false},
+                 {"strong with a new vault key", true, false, true}};
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -362,7 +373,7 @@ TEST_F(StrongDocumentTest, AFailedPasswordChangeLeavesTheOldVault)
             ASSERT_TRUE(Open(doc, vault, "old", true));
             {
                 DiskFull full;
-                EXPECT_FALSE(doc.ChangePassword("new", c.toStrong));
+                EXPECT_FALSE(doc.ChangePassword("new", c.toStrong, c.newKey));
             }
             EXPECT_EQ(doc.IsStrong(), c.strong);
             // The document still holds the old vault and its password.
@@ -373,6 +384,69 @@ TEST_F(StrongDocumentTest, AFailedPasswordChangeLeavesTheOldVault)
         CBrellikDoc doc;
         EXPECT_TRUE(Open(doc, vault, "old"));
     }
+}
+
+// What the old password and a copy of the vault from before a password change still open. A
+// plain change wraps the same vault key, so the old header gives the key of every catalogue and
+// block written since; a new vault key leaves the old header nothing of the new file.
+TEST_F(StrongDocumentTest, TheOldPasswordAndAnOldCopyOpenNothingSavedAfterANewVaultKey)
+{
+    for (const bool newKey : {false, true}) {
+        SCOPED_TRACE(newKey ? "new vault key" : "plain change");
+        const std::string vault = Scratch(newKey ? "rekeyed.brl" : "rewrapped.brl");
+        MakeVault(vault, true, "old");
+        const std::string before = ReadWholeFile(vault);
+        {
+            CBrellikDoc doc;
+            ASSERT_TRUE(Open(doc, vault, "old", true));
+            ASSERT_TRUE(doc.ChangePassword("new", false, newKey));
+            ASSERT_TRUE(doc.AddFiles({Source(newKey ? "later1" : "later0", "added after the change")}));
+        }
+        const std::string after = ReadWholeFile(vault);
+
+        MemoryFile oldCopy(before);
+        CStrongVaultImage oldImage;
+        ASSERT_EQ(ReadStrongHeader(oldCopy, oldImage), StrongStatus::ok);
+        CStrongKey oldKey;
+        ASSERT_EQ(UnwrapStrongVaultKey(oldImage.m_header, "old", oldKey), StrongStatus::ok);
+        MemoryFile current(after);
+        CStrongVaultImage image;
+        ASSERT_EQ(ReadStrongHeader(current, image), StrongStatus::ok);
+        EXPECT_EQ(ReadStrongCatalogue(current, oldKey, image), newKey ? StrongStatus::damaged : StrongStatus::ok);
+        // Its blocks, the one added since among them, under the old key.
+        CStrongVaultImage opened;
+        CStrongKey key;
+        ASSERT_EQ(OpenStrongVaultFile(current, "new", opened, key), StrongStatus::ok);
+        const std::vector<ULONGLONG> offsets = opened.BlockOffsets();
+        ASSERT_EQ(offsets.size(), StrongTestContents().size() + 1);
+        for (std::size_t i = 0; i < offsets.size(); ++i)
+            EXPECT_EQ(ReadStrongBlock(current, offsets[i], opened.m_catalogue.m_blocks[i], oldKey,
+                                      [](const BYTE*, std::size_t) {}),
+                      newKey ? StrongStatus::damaged : StrongStatus::ok)
+                << i;
+        // The old header put in front of the new file opens nothing either.
+        const std::string spliced = before.substr(0, kStrongContentStart) + after.substr(kStrongContentStart);
+        EXPECT_EQ(ReadStrongVault(spliced, "old").status, StrongStatus::damaged);
+        EXPECT_EQ(ReadStrongVault(after, "new").status, StrongStatus::ok);
+    }
+}
+
+// A block that does not verify stops a save with a new vault key: damage is never sealed as sound.
+TEST_F(StrongDocumentTest, ANewVaultKeyRefusesToSealADamagedBlock)
+{
+    const std::string vault = Scratch("damaged.brl");
+    MakeVault(vault, true, "old");
+    std::string bytes = ReadWholeFile(vault);
+    const auto [at, length] = StrongBlockAt(bytes, 1);
+    bytes[at + length / 2] ^= 1;
+    WriteWholeFile(vault, bytes);
+    {
+        CBrellikDoc doc;
+        ASSERT_TRUE(Open(doc, vault, "old", true));
+        EXPECT_FALSE(doc.ChangePassword("new", false, true));
+    }
+    EXPECT_TRUE(ReadWholeFile(vault) == bytes);
+    EXPECT_FALSE(HasPartialFiles(dir.path()));
 }
 
 }  // namespace
