@@ -21,7 +21,7 @@ struct OptionInfo {
     const char* commands;
 };
 
-constexpr const char* kPasswordCommands = "list add extract extract-all delete verify passwd encrypt decrypt";
+constexpr const char* kPasswordCommands = "list add extract extract-all delete compact verify passwd encrypt decrypt";
 
 const std::array<OptionInfo, 17> kOptions{{
     {"help", 'h', false, "*"},
@@ -43,7 +43,7 @@ const std::array<OptionInfo, 17> kOptions{{
     {"new-password-file", 0, true, "passwd"},
 }};
 
-constexpr std::array<const char*, 10> kCommands{"list",   "add",    "extract", "extract-all", "delete",
+constexpr std::array<const char*, 11> kCommands{"list",   "add",    "extract", "extract-all", "delete", "compact",
                                                 "verify", "passwd", "hash",    "encrypt",     "decrypt"};
 
 const OptionInfo* FindLong(const std::string& name)
@@ -240,6 +240,11 @@ std::string HelpText(const std::string& command)
         return "Usage: brellik-cli delete VAULT ENTRY...\n"
                "Deletes the files named by index or stored path, with one save.\n" +
                password;
+    if (command == "compact")
+        return "Usage: brellik-cli compact VAULT\n"
+               "Writes a strong vault anew without the space its earlier saves left behind.\n"
+               "Until the new file is complete the old one stays as it was.\n" +
+               password;
     if (command == "verify")
         return "Usage: brellik-cli verify VAULT\n"
                "Checks the header, catalogue, trailer and lengths, and decrypts every block;\n"
@@ -290,6 +295,7 @@ std::string HelpText(const std::string& command)
            "  extract VAULT ENTRY -o DEST             extract one file\n"
            "  extract-all VAULT DIR [--no-vault-folder] [--overwrite | --skip-existing]\n"
            "  delete VAULT ENTRY...                   delete files\n"
+           "  compact VAULT                           reclaim a strong vault's unused space\n"
            "  verify VAULT                            check a vault end to end\n"
            "  passwd VAULT [--strong]                 change a vault's password\n"
            "  hash [--sha1 | --sha512] [--text-form] FILE...\n"

@@ -336,6 +336,18 @@ int RunDelete(const Invocation& inv, CTerminalUserInterface& ui)
     return Finish(ui, true);
 }
 
+int RunCompact(const Invocation& inv, CTerminalUserInterface& ui)
+{
+    if (inv.operands.size() != 1)
+        return Usage(inv.command, inv.operands.empty() ? "missing VAULT" : "too many operands");
+    const std::string& vault = inv.operands[0];
+    CBrellikDoc doc;
+    ApplyTextOptions(doc, inv);
+    if (!OpenVault(doc, ui, vault, true))
+        return Finish(ui, false);
+    return Finish(ui, Guarded(ui, [&] { return doc.Compact() != FALSE; }));
+}
+
 int RunVerify(const Invocation& inv, CTerminalUserInterface& ui)
 {
     if (inv.operands.size() != 1)
@@ -506,6 +518,8 @@ int RunCommand(const Invocation& inv, CTerminalUserInterface& ui)
         return RunExtractAll(inv, ui);
     if (c == "delete")
         return RunDelete(inv, ui);
+    if (c == "compact")
+        return RunCompact(inv, ui);
     if (c == "verify")
         return RunVerify(inv, ui);
     if (c == "passwd")

@@ -26,6 +26,9 @@ bool Readable(const CString& path)
 }
 
 // Tracks the nesting of one top-level add, so the report and the save happen once at its end.
+const char* const kNameTakenProblem =
+    "the vault's folder already holds an entry of this name, and a strong vault keeps one entry per name";
+
 class AddScope {
 public:
     explicit AddScope(int& depth) : m_depth(depth) { ++m_depth; }
@@ -52,6 +55,21 @@ private:
 
 }  // namespace
 
+bool CBrellikDoc::RefusesSecondEntry(int folder, const CString& name) const
+{
+    // A strong catalogue holds one entry of a name per folder; entries inside a folder being
+    // added come from one listing, so only the folder added to is looked through.
+    if (!IsStrong())
+        return false;
+    for (const CFileData& f : m_files)
+        if (!f.m_bDeleted && f.m_nFolder == folder && f.m_strName == name)
+            return true;
+    for (const CFolderData& f : m_folders)
+        if (f.m_nParent == folder && f.m_strName == name)
+            return true;
+    return false;
+}
+
 BOOL CBrellikDoc::AddFile(const CString& path, int folder)
 {
     AddScope scope(m_nAddDepth);
@@ -75,6 +93,8 @@ BOOL CBrellikDoc::AddFile(const CString& path, int folder)
         problem = "its name holds a backslash, which a vault cannot store";
     else if (!Readable(path))
         problem = "it cannot be read";
+    else if ((folder < 0 || scope.TopLevel()) && RefusesSecondEntry(folder, name))
+        problem = kNameTakenProblem;
     if (!problem.IsEmpty()) {
         SkipAdd(path, problem);
         if (scope.TopLevel())
@@ -118,6 +138,12 @@ BOOL CBrellikDoc::AddFolder(const CString& path, int parent)
         AfxReportOutcome(AfxOutcome(OutcomeKind::refused, OutcomeSubject::entry, folder,
                                     "The root of the file system cannot be added as a folder. Choose a folder "
                                     "inside it."));
+        return FALSE;
+    }
+    if (RefusesSecondEntry(parent, AfxHostBaseName(folder))) {
+        SkipAdd(folder, kNameTakenProblem);
+        if (scope.TopLevel())
+            ReportSkippedAdds();
         return FALSE;
     }
     std::set<std::pair<ULONGLONG, ULONGLONG>> visited;

@@ -379,6 +379,8 @@ std::vector<LONGLONG> CBrellikDoc::ComputeBlockOffsets() const { return m_pForma
 
 bool CBrellikDoc::IsStrong() const { return m_pFormat->IsStrong(); }
 
+std::optional<CVaultGeneration> CBrellikDoc::VaultGeneration() const { return m_pFormat->Generation(); }
+
 const CFile* CBrellikDoc::GetVaultReader() const { return m_pFormat->Reader(); }
 
 VaultCheck CBrellikDoc::CheckVaultFile(const std::function<void(int)>& percent) { return m_pFormat->Check(percent); }

@@ -4,6 +4,7 @@
 #include "PasswordForms.h"
 #include "PrivateCopies.h"
 #include "VaultRecords.h"
+#include "VaultGeneration.h"
 #include "VaultSnapshot.h"
 #include "strong/StrongFormat.h"
 
@@ -15,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -138,6 +140,9 @@ public:
 
     // The vault's format: classic (the Windows program's) or strong (version 4).
     bool IsStrong() const;
+    // The identity and save counter of the strong vault file that is open (counter 0 for a
+    // version-4 file, which has none); empty for a classic vault or one not yet saved.
+    std::optional<CVaultGeneration> VaultGeneration() const;
     // For a vault that has no file yet: whether its first save writes the strong format. The
     // choice is taken when the new password is asked for.
     void SetNewVaultStrong(bool strong) { m_bNewVaultStrong = strong; }
@@ -148,6 +153,9 @@ public:
     // to the strong format. A classic vault is encrypted again block by block; a strong one
     // keeps its content and wraps its key anew. Failed, the vault file stays as it was.
     BOOL ChangePassword(const CString& newPassword, bool toStrong);
+    // Writes a saved strong vault anew without the space that earlier saves left behind;
+    // refused (told) for any other vault.
+    BOOL Compact();
     // Checks every block of the saved vault file, as its format does; the first problem found,
     // or sound.
     VaultCheck CheckVaultFile(const std::function<void(int)>& percent);
@@ -189,6 +197,9 @@ private:
     std::unique_ptr<CBrellikAESEncoder> EncoderOpeningVault(const CString& typed, const CString& vaultPath);
     // Measures new files again and builds the table a store writes, without deleted records.
     void CollectPendingFiles();
+    // The save of a format that changes the open file in place: TRUE or FALSE (told) when it
+    // ran, -1 when the save must write a new file.
+    int SaveInPlace(const char* path);
     bool Fail(COutcome outcome);
     COutcome VaultUnreadable() const;
     // The steps of Extract All (ExtractAll.cpp).
@@ -208,6 +219,8 @@ private:
     void OpenSourceForSave(CFile& source, const CString& path);
     void ReportSkippedAdds();
     void SkipAdd(const CString& path, const CString& problem);
+    // Whether a strong vault's folder (-1: the top) already holds an entry of this name.
+    bool RefusesSecondEntry(int folder, const CString& name) const;
     static CString JoinChild(const CString& folder, const CString& name);
     bool AddFolderTree(const CString& path, int parent, std::set<std::pair<ULONGLONG, ULONGLONG>>& visited);
     // Checks the tables just read: folders in pre-order, files in existing folders.

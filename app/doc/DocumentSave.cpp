@@ -58,9 +58,14 @@ BOOL CBrellikDoc::OnSaveDocument(const char* path)
         return FALSE;
     }
 
-    // A password change writes under the new key what the reader decrypts under the old one.
+    // A format that appends to the open file saves there; otherwise (or when it finds the file
+    // better written whole) a new file is written and committed.
     BOOL saved = FALSE;
-    {
+    const int inPlace = SaveInPlace(path);
+    if (inPlace >= 0) {
+        saved = inPlace;
+    } else {
+        // A password change writes under the new key what the reader decrypts under the old one.
         m_pFormat->SwapWritingKey(m_pEncoder);
         const CScopeExit swapBack([&] { m_pFormat->SwapWritingKey(m_pEncoder); });
         saved = CDocument::OnSaveDocument(path);
@@ -77,6 +82,36 @@ BOOL CBrellikDoc::OnSaveDocument(const char* path)
     }
     m_pendingFiles.RemoveAll();
     return saved;
+}
+
+int CBrellikDoc::SaveInPlace(const char* path)
+{
+    try {
+        if (!m_pFormat->CanSaveInPlace(path) || !m_pFormat->SaveInPlace())
+            return -1;
+    } catch (const CException& e) {
+        ReportSaveLoadException(e);
+        return FALSE;
+    } catch (const std::bad_alloc&) {
+        ReportSaveLoadException(CMemoryException());
+        return FALSE;
+    }
+    m_snapshot.NoteOwnWrite();
+    SetModifiedFlag(FALSE);
+    return TRUE;
+}
+
+BOOL CBrellikDoc::Compact()
+{
+    if (!IsStrong() || !m_snapshot.IsOpen()) {
+        AfxReportOutcome(AfxOutcome(OutcomeKind::refused, OutcomeSubject::vault, m_strPathName,
+                                    "Only a saved strong vault can be compacted."));
+        return FALSE;
+    }
+    if (RefuseChange())
+        return FALSE;
+    m_pFormat->RewriteAtNextSave();
+    return OnSaveDocument(m_strPathName);
 }
 
 void CBrellikDoc::CollectPendingFiles()

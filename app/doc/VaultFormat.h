@@ -7,8 +7,11 @@
 #include <framework/String.h>
 #include <framework/Types.h>
 
+#include "VaultGeneration.h"
+
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CArchive;
@@ -23,6 +26,8 @@ public:
 
     // For what the front ends show and the prompts offer: whether it is the strong format.
     virtual bool IsStrong() const = 0;
+    // The identity and save counter of the vault file that is open, for a format that has them.
+    virtual std::optional<CVaultGeneration> Generation() const { return std::nullopt; }
 
     // The reader of the vault file the catalogue came from; false with error set when it cannot
     // be read. Stored blocks are read only through it.
@@ -48,6 +53,14 @@ public:
     virtual bool ReadsBack(CBrellikFile& written) = 0;
     // The file just written is committed: it is the vault from now on.
     virtual void AdoptWritten() = 0;
+    // A format that saves by changing the open vault file in place (under its lock, with its own
+    // atomic switch) instead of writing a new file: whether the save to path may, and the save,
+    // false when it has written nothing because the file is better written whole. The save
+    // leaves what AdoptWritten takes over.
+    virtual bool CanSaveInPlace(const char*) const { return false; }
+    virtual bool SaveInPlace() { return false; }
+    // The next save writes the whole file anew (a compaction).
+    virtual void RewriteAtNextSave() {}
 
     // Checks every block of the saved vault file; the first problem found, or sound.
     virtual VaultCheck Check(const std::function<void(int)>& percent) = 0;

@@ -151,6 +151,12 @@ void CVaultSnapshot::Close()
 
 bool CVaultSnapshot::WasRewritten() const { return IsOpen() && !AfxGetFileIdentity(m_fd).SameBytes(m_identity); }
 
+void CVaultSnapshot::NoteOwnWrite()
+{
+    if (IsOpen())
+        m_identity = AfxGetFileIdentity(m_fd);
+}
+
 int CVaultSnapshot::Duplicate() const
 {
     const int fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);

@@ -38,8 +38,11 @@ public:
     const CString& Path() const { return m_strPath; }
     // The file and its state when it was opened or committed.
     const FileIdentity& Identity() const { return m_identity; }
-    // Whether the open file itself was written to since (by another program: this one never does).
+    // Whether the open file itself was written to since, by another program: this one's own
+    // saves in place are noted.
     bool WasRewritten() const;
+    // This process has just changed the open file itself (a save in place, under the lock).
+    void NoteOwnWrite();
     bool IsReadOnly() const { return m_bReadOnly; }
     const CString& ReadOnlyReason() const { return m_strReadOnlyReason; }
     long Holder() const { return m_nHolder; }

@@ -37,6 +37,7 @@
 #define IDS_CONVERT_TO_STRONG "Convert to the strong format (not readable by the Windows program)"
 #define IDS_CHANGE_PASSWORD_TITLE "Change Password"
 #define IDS_PROMPT_FILE_CHANGE_PASSWORD "Give the vault a new password"
+#define IDS_PROMPT_FILE_COMPACT "Write the strong vault anew without the space its earlier saves left"
 #define IDS_FORMAT_CLASSIC "Classic format"
 #define IDS_FORMAT_STRONG "Strong format"
 // A command given while another one runs.

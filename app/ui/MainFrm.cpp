@@ -56,6 +56,7 @@ const std::vector<MenuTable>& Menus()
           {ID_FILE_SAVE, "&Save", "Ctrl+S"},
           {ID_FILE_SAVE_AS, "Save &As...", nullptr},
           {ID_FILE_CHANGE_PASSWORD, "Change &Password...", nullptr},
+          {ID_FILE_COMPACT, "Co&mpact", nullptr},
           {0, nullptr, nullptr},
           {ID_FILE_ADD_FILE, "Add F&ile", nullptr},
           {ID_FILE_ADD_FOLDER, "Add F&older", nullptr},
@@ -91,6 +92,7 @@ const char* PromptFor(unsigned id)
     case ID_FILE_SAVE: return IDS_PROMPT_FILE_SAVE;
     case ID_FILE_SAVE_AS: return IDS_PROMPT_FILE_SAVE_AS;
     case ID_FILE_CHANGE_PASSWORD: return IDS_PROMPT_FILE_CHANGE_PASSWORD;
+    case ID_FILE_COMPACT: return IDS_PROMPT_FILE_COMPACT;
     case ID_FILE_MRU_FILE1: return IDS_PROMPT_FILE_MRU;
     case ID_APP_ABOUT: return IDS_PROMPT_APP_ABOUT;
     case ID_APP_EXIT: return IDS_PROMPT_APP_EXIT;
@@ -260,6 +262,9 @@ void CMainFrame::UpdateStatusFormat()
 {
     // A password belongs to a vault file that can be changed.
     GetAction(ID_FILE_CHANGE_PASSWORD)->setEnabled(!m_pDoc->GetPathName().IsEmpty() && !m_pDoc->IsReadOnly());
+    // Only a saved strong vault leaves space behind.
+    GetAction(ID_FILE_COMPACT)
+        ->setEnabled(m_pDoc->IsStrong() && !m_pDoc->GetPathName().IsEmpty() && !m_pDoc->IsReadOnly());
     m_pFormat->setText(m_pDoc->IsStrong() ? QStringLiteral(IDS_FORMAT_STRONG) : QStringLiteral(IDS_FORMAT_CLASSIC));
 }
 
@@ -294,6 +299,12 @@ void CMainFrame::ConnectCommands()
     on(ID_FILE_SAVE, [this] { RunLong([this] { m_pDoc->OnFileSave(); }); });
     on(ID_FILE_SAVE_AS, [this] { RunLong([this] { m_pDoc->OnFileSaveAs(); }); });
     on(ID_FILE_CHANGE_PASSWORD, [this] { OnFileChangePassword(); });
+    on(ID_FILE_COMPACT, [this] {
+        bool compacted = false;
+        RunLong([&] { compacted = m_pDoc->Compact() != FALSE; });
+        if (compacted)
+            ShowCommandResult(QStringLiteral("The vault was compacted."));
+    });
     on(ID_FILE_ADD_FILE, [this] { m_pView->OnFileAddFile(); });
     on(ID_FILE_ADD_FOLDER, [this] { m_pView->OnFileAddFolder(); });
     on(ID_FILE_EXTRACT_ALL, [this] { m_pView->OnFileExtractAll(); });

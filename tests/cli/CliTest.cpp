@@ -4,7 +4,8 @@
 #include "VaultTestKit.h"
 #include <brellik/BrellikProviders.h>
 
-#include <strong/StrongHeader.h>
+#include <MemoryFile.h>
+#include <strong/StrongVaultFile.h>
 
 #include <gtest/gtest.h>
 
@@ -975,7 +976,7 @@ TEST_F(CliTest, StrongVaultsAreCreatedOnlyNewAndListReportTheFormat)
     Write("top.txt", "top\n");
     ASSERT_EQ(WithPassword({"add", "s.brl", "a.bin", "top.txt", "--strong", "-q"}).status, 0);
     ASSERT_EQ(WithPassword({"add", "c.brl", "top.txt", "-q"}).status, 0);
-    for (const auto& [vault, format] : {std::pair{"s.brl", "\"version\": 4, \"format\": \"strong\""},
+    for (const auto& [vault, format] : {std::pair{"s.brl", "\"version\": 5, \"format\": \"strong\""},
                                         std::pair{"c.brl", "\"version\": 3, \"format\": \"classic\""}}) {
         const Result r = WithPassword({"list", vault, "--json"});
         EXPECT_EQ(r.status, 0) << r.err;
@@ -1008,12 +1009,10 @@ TEST_F(CliTest, StrongVaultsAreCreatedOnlyNewAndListReportTheFormat)
 // The password hash costs a strong vault's header records.
 CStrongKdfParams StoredCosts(const std::string& path)
 {
-    const std::string bytes = ReadWholeFile(path);
-    CStrongHeader header;
-    EXPECT_EQ(CStrongHeader::Decode(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), header),
-              StrongStatus::ok)
-        << path;
-    return header.m_kdf;
+    MemoryFile file(ReadWholeFile(path));
+    CStrongVaultImage image;
+    EXPECT_EQ(ReadStrongHeader(file, image), StrongStatus::ok) << path;
+    return image.m_header.m_kdf;
 }
 
 TEST_F(CliTest, TheInstalledProgramHashesAtTheFormatsCostsAndOpensCheapVaults)

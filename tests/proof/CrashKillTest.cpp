@@ -163,9 +163,13 @@ TEST_P(CrashKillTest, KilledSaveLeavesTheOldOrTheNewVault)
             ++finished;
         }
 
+        // A strong save appends to the vault and switches at one slot, so a save killed before
+        // the switch leaves the old vault with the new blocks after its end, where none looks.
         const std::string now = ReadWholeFile(vault);
-        const bool isOld = now == before;
-        const bool isNew = Strong() ? !isOld && ExtractedFrom(vault, password, check) == both : now == after;
+        const std::map<std::string, std::string> held =
+            Strong() ? ExtractedFrom(vault, password, check) : std::map<std::string, std::string>();
+        const bool isOld = Strong() ? held == std::map<std::string, std::string>{*both.begin()} : now == before;
+        const bool isNew = Strong() ? held == both : now == after;
         ASSERT_TRUE(isOld || isNew) << "the vault is neither the old nor the new one (" << now.size() << " bytes)";
         keptOld += isOld;
         gotNew += isNew;

@@ -1,12 +1,15 @@
-// Fixed values of the strong vault format (version 4): sizes, the password hash's bounds, and the
-// stored length of a content block.
+// Fixed values of the strong vault format (version 5, which also reads version 4): sizes, the
+// password hash's bounds, and the stored length of a content block.
 #pragma once
 
 #include <framework/Types.h>
 
 #include <cstddef>
 
-inline constexpr DWORD STRONG_VAULT_VERSION = 4;
+inline constexpr DWORD STRONG_VAULT_VERSION = 5;
+// The earlier layout: one header, the catalogue after it, the blocks after that. It opens, and its
+// next save writes the current version.
+inline constexpr DWORD STRONG_VAULT_VERSION_4 = 4;
 
 // The first bytes of every strong vault, stored in plain so that a reader tells the two formats
 // apart before it asks for a password.
@@ -19,8 +22,15 @@ inline constexpr std::size_t kStrongNonceBytes = 24;
 inline constexpr std::size_t kStrongTagBytes = 16;
 inline constexpr std::size_t kStrongWrappedKeyBytes = kStrongKeyBytes + kStrongTagBytes;
 inline constexpr std::size_t kStrongHeaderCheckBytes = 16;
-inline constexpr std::size_t kStrongHeaderSize = 152;
+inline constexpr std::size_t kStrongHeaderSize = 152;  // version 4
 
+// Version 5 (see StrongHeader.h): a lead that never changes, two header slots a save alternates
+// between, each alone in its own 4 KiB page, then the blocks and catalogues.
+inline constexpr std::size_t kStrongLeadBytes = 16;
+inline constexpr std::size_t kStrongSlotBytes = 192;
+inline constexpr std::size_t kStrongSlotAt[2] = {4096, 8192};
+inline constexpr std::size_t kStrongContentStart = 12288;
+inline constexpr std::size_t kStrongCommitmentBytes = 32;
 // Content blocks: a random prefix (the block's identity and the first part of every chunk's
 // nonce), then chunks of kStrongChunkBytes plaintext each (the last one shorter), each sealed
 // with its own tag.

@@ -46,6 +46,23 @@ bool DeriveStrongPasswordKey(std::string_view password, const CStrongKdfParams& 
                          static_cast<std::size_t>(params.m_nMemKiB) * 1024, crypto_pwhash_ALG_ARGON2ID13) == 0;
 }
 
+bool DeriveStrongPasswordKeys(std::string_view password, const CStrongKdfParams& params, const BYTE* salt,
+                              CStrongKey& wrapKey, CStrongKey& macKey)
+{
+    if (!StrongCryptoReady() || !StrongKdfParamsSane(params))
+        return false;
+    BYTE* both = static_cast<BYTE*>(AllocateSecret(2 * kStrongKeyBytes));
+    const bool derived =
+        crypto_pwhash(both, 2 * kStrongKeyBytes, password.data(), password.size(), salt, params.m_nOpsLimit,
+                      static_cast<std::size_t>(params.m_nMemKiB) * 1024, crypto_pwhash_ALG_ARGON2ID13) == 0;
+    if (derived) {
+        std::memcpy(wrapKey.Data(), both, kStrongKeyBytes);
+        std::memcpy(macKey.Data(), both + kStrongKeyBytes, kStrongKeyBytes);
+    }
+    FreeSecret(both);
+    return derived;
+}
+
 CStrongKey DeriveStrongSubkey(const CStrongKey& vaultKey, StrongKeyPurpose purpose)
 {
     static_assert(kStrongKeyBytes == crypto_kdf_KEYBYTES);

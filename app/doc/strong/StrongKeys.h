@@ -33,6 +33,11 @@ private:
 [[nodiscard]] bool DeriveStrongPasswordKey(std::string_view password, const CStrongKdfParams& params, const BYTE* salt,
                                            CStrongKey& key);
 
+// Version 5: 64 bytes of Argon2id, the first half wrapping the vault key, the second keying the
+// header's commitment.
+[[nodiscard]] bool DeriveStrongPasswordKeys(std::string_view password, const CStrongKdfParams& params, const BYTE* salt,
+                                            CStrongKey& wrapKey, CStrongKey& macKey);
+
 // Separate keys for separate uses of one vault key.
 enum class StrongKeyPurpose { catalogue = 1, content = 2 };
 CStrongKey DeriveStrongSubkey(const CStrongKey& vaultKey, StrongKeyPurpose purpose);

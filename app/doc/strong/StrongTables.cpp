@@ -1,6 +1,11 @@
 // The folder path rule of strong catalogues.
 #include "StrongTables.h"
 
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace {
 
 bool Narrow(const CStoredText& form) { return !form.wide; }
@@ -19,6 +24,50 @@ bool SameNarrowBytes(const CFolderData& folder, const CFolderData* parent)
     return Narrow(above) && path.bytes == above.bytes + '\\' + name.bytes;
 }
 
+using NameKey = std::pair<LONG, std::string>;
+
+// name with " (n)" before its extension; a folder's name, or one with no dot past its start, at
+// its end.
+CString Numbered(const CString& name, int n, bool isFile)
+{
+    const std::string& text = name.str();
+    const auto dot = isFile ? text.rfind('.') : std::string::npos;
+    const std::string suffix = " (" + std::to_string(n) + ")";
+    if (dot == std::string::npos || dot == 0)
+        return CString((text + suffix).c_str());
+    return CString((text.substr(0, dot) + suffix + text.substr(dot)).c_str());
+}
+
+// The first entry of a name keeps it; a later one gets the first numbered name that no entry of
+// the folder has.
+class CUniqueNames {
+public:
+    CUniqueNames(const CFileTable& files, const CFolderTable& folders)
+    {
+        for (int i = 0; i < folders.GetSize(); ++i)
+            m_taken.insert({folders[i].m_nParent, folders[i].m_strName.str()});
+        for (int i = 0; i < files.GetSize(); ++i)
+            m_taken.insert({files[i].m_nFolder, files[i].m_strName.str()});
+    }
+
+    CString Of(LONG folder, const CString& name, bool isFile)
+    {
+        if (m_seen.insert({folder, name.str()}).second)
+            return name;
+        for (int n = 2;; ++n) {
+            const CString candidate = Numbered(name, n, isFile);
+            if (m_taken.insert({folder, candidate.str()}).second) {
+                m_seen.insert({folder, candidate.str()});
+                return candidate;
+            }
+        }
+    }
+
+private:
+    std::set<NameKey> m_taken;
+    std::set<NameKey> m_seen;
+};
+
 }  // namespace
 
 bool StrongFolderPathsFollowChain(const CFolderTable& folders)
@@ -31,4 +80,38 @@ bool StrongFolderPathsFollowChain(const CFolderTable& folders)
             return false;
     }
     return true;
+}
+
+bool StrongHasDuplicateNames(const CFileTable& files, const CFolderTable& folders)
+{
+    std::set<NameKey> taken;
+    for (int i = 0; i < folders.GetSize(); ++i)
+        if (!taken.insert({folders[i].m_nParent, folders[i].m_strName.str()}).second)
+            return true;
+    for (int i = 0; i < files.GetSize(); ++i)
+        if (!files[i].m_bDeleted && !taken.insert({files[i].m_nFolder, files[i].m_strName.str()}).second)
+            return true;
+    return false;
+}
+
+void RenameStrongDuplicates(CFileTable& files, CFolderTable& folders)
+{
+    CUniqueNames names(files, folders);
+    std::vector<bool> renamed(static_cast<std::size_t>(folders.GetSize()), false);
+    // Parents come before their children, so a path is set again after its parent's.
+    for (int i = 0; i < folders.GetSize(); ++i) {
+        CFolderData& folder = folders[i];
+        const CString name = names.Of(folder.m_nParent, folder.m_strName, false);
+        const bool below = folder.m_nParent >= 0 && renamed[static_cast<std::size_t>(folder.m_nParent)];
+        if (name == folder.m_strName && !below)
+            continue;
+        folder.m_strName = name;
+        folder.m_strPath = folder.m_nParent < 0 ? name : folders[folder.m_nParent].m_strPath + "\\" + name;
+        renamed[static_cast<std::size_t>(i)] = true;
+    }
+    for (int i = 0; i < files.GetSize(); ++i) {
+        CFileData& file = files[i];
+        if (!file.m_bDeleted)
+            file.m_strName = names.Of(file.m_nFolder, file.m_strName, true);
+    }
 }

@@ -52,50 +52,127 @@ void HandOnOpenedRun(const BYTE* run, std::size_t plainLength, std::vector<BYTE>
 
 }  // namespace
 
-std::vector<ULONGLONG> CStrongVaultImage::BlockOffsets() const
+ULONGLONG CStrongVaultImage::DeadBytes() const
 {
-    std::vector<ULONGLONG> offsets;
-    offsets.reserve(m_catalogue.m_blocks.size());
-    ULONGLONG at = m_nContentStart;
-    for (const CStrongBlockRef& block : m_catalogue.m_blocks) {
-        offsets.push_back(at);
-        at += StrongBlockLength(block.m_nSize);
-    }
-    return offsets;
+    const ULONGLONG live = m_catalogue.ContentLength() + m_header.m_nCatalogueLength;
+    const ULONGLONG used = m_nCommittedEnd - m_nContentStart;
+    return used > live ? used - live : 0;
 }
 
 StrongStatus ReadStrongHeader(CFile& file, CStrongVaultImage& image)
 {
     file.SeekToBegin();
-    const std::size_t got = ReadFully(file, image.m_headerBytes, kStrongHeaderSize);
-    return CStrongHeader::Decode(image.m_headerBytes, got, image.m_header);
+    BYTE start[kStrongHeaderSize];
+    const std::size_t got = ReadFully(file, start, sizeof start);
+    DWORD version = 0;
+    const StrongStatus lead = CStrongHeader::DecodeLead(start, got, version);
+    if (lead != StrongStatus::ok)
+        return lead;
+    if (version == STRONG_VAULT_VERSION_4) {
+        image.m_nSaveCounter = 0;
+        return CStrongHeader::DecodeVersion4(start, got, image.m_header);
+    }
+    bool found = false;
+    for (int slot = 0; slot < 2; ++slot) {
+        BYTE bytes[kStrongSlotBytes];
+        file.Seek(static_cast<LONGLONG>(kStrongSlotAt[slot]), CFile::begin);
+        CStrongHeader header;
+        if (ReadFully(file, bytes, sizeof bytes) != sizeof bytes || !CStrongHeader::DecodeSlot(bytes, header))
+            continue;
+        if (found && header.m_nSaveCounter <= image.m_header.m_nSaveCounter)
+            continue;
+        found = true;
+        image.m_header = header;
+        image.m_nSlot = slot;
+        std::memcpy(image.m_slotBytes, bytes, sizeof bytes);
+    }
+    if (!found)
+        return StrongStatus::damaged;
+    image.m_nSaveCounter = image.m_header.m_nSaveCounter;
+    return image.m_header.CheckValues();
 }
 
-StrongStatus ReadStrongCatalogue(CFile& file, const CStrongKey& vaultKey, CStrongVaultImage& image)
+namespace {
+
+StrongStatus ReadFrame(CFile& file, ULONGLONG at, ULONGLONG length, const CStrongKey& vaultKey,
+                       CStrongVaultImage& image)
 {
-    const ULONGLONG length = file.GetLength();
-    if (length < kStrongHeaderSize)
+    const ULONGLONG fileLength = file.GetLength();
+    if (at > fileLength || fileLength - at < 4)
         return StrongStatus::damaged;
-    file.Seek(static_cast<LONGLONG>(kStrongHeaderSize), CFile::begin);
+    file.Seek(static_cast<LONGLONG>(at), CFile::begin);
     BYTE lengthField[4];
     if (ReadFully(file, lengthField, sizeof lengthField) != sizeof lengthField)
         return StrongStatus::damaged;
     const ULONGLONG frameLength = StrongCatalogueFrameLength(lengthField);
-    if (frameLength == 0 || frameLength > length - kStrongHeaderSize)
+    if (frameLength == 0 || frameLength > fileLength - at || (length != 0 && frameLength != length))
         return StrongStatus::damaged;
     std::vector<BYTE> frame(static_cast<std::size_t>(frameLength));
     std::copy(lengthField, lengthField + sizeof lengthField, frame.begin());
     if (ReadFully(file, frame.data() + sizeof lengthField, frame.size() - sizeof lengthField) !=
         frame.size() - sizeof lengthField)
         return StrongStatus::damaged;
-    const StrongStatus opened =
-        OpenStrongCatalogue(vaultKey, image.m_headerBytes, frame.data(), frame.size(), image.m_catalogue);
+    image.m_header.m_nCatalogueLength = frameLength;
+    return OpenStrongCatalogue(image.m_header.m_nVersion, vaultKey, image.m_header.CatalogueBinding(), frame.data(),
+                               frame.size(), image.m_catalogue);
+}
+
+StrongStatus ReadVersion4Catalogue(CFile& file, const CStrongKey& vaultKey, CStrongVaultImage& image)
+{
+    const StrongStatus opened = ReadFrame(file, kStrongHeaderSize, 0, vaultKey, image);
     if (opened != StrongStatus::ok)
         return opened;
-    image.m_nContentStart = kStrongHeaderSize + frameLength;
+    image.m_nContentStart = kStrongHeaderSize + image.m_header.m_nCatalogueLength;
+    image.m_header.m_nCatalogueOffset = kStrongHeaderSize;
+    ULONGLONG at = image.m_nContentStart;
+    for (const CStrongBlockRef& block : image.m_catalogue.m_blocks) {
+        image.m_catalogue.m_offsets.push_back(at);
+        at += StrongBlockLength(block.m_nSize);
+    }
     // Anything missing or added after the last block is damage too.
-    if (image.m_catalogue.ContentLength() != length - image.m_nContentStart)
+    if (at != file.GetLength())
         return StrongStatus::damaged;
+    image.m_nCommittedEnd = at;
+    // The header and catalogue come before the content, so none of it is dead.
+    image.m_nContentStart = kStrongHeaderSize;
+    return StrongStatus::ok;
+}
+
+}  // namespace
+
+StrongStatus ReadStrongCatalogue(CFile& file, const CStrongKey& vaultKey, CStrongVaultImage& image)
+{
+    image.m_catalogue = CStrongCatalogue();
+    if (image.m_header.m_nVersion == STRONG_VAULT_VERSION_4)
+        return ReadVersion4Catalogue(file, vaultKey, image);
+    const CStrongHeader& header = image.m_header;
+    if (header.m_nCatalogueOffset < kStrongContentStart || header.m_nCatalogueLength == 0)
+        return StrongStatus::damaged;
+    const StrongStatus opened = ReadFrame(file, header.m_nCatalogueOffset, header.m_nCatalogueLength, vaultKey, image);
+    if (opened != StrongStatus::ok)
+        return opened;
+    const CStrongCatalogue& catalogue = image.m_catalogue;
+    if (catalogue.m_nSaveCounter != header.m_nSaveCounter)
+        return StrongStatus::damaged;
+    // Every block and the catalogue inside the file's content, none overlapping another.
+    std::vector<std::pair<ULONGLONG, ULONGLONG>> spans;
+    spans.reserve(catalogue.m_blocks.size() + 1);
+    spans.emplace_back(header.m_nCatalogueOffset, header.m_nCatalogueOffset + header.m_nCatalogueLength);
+    for (std::size_t i = 0; i < catalogue.m_blocks.size(); ++i) {
+        const ULONGLONG at = catalogue.m_offsets[i];
+        spans.emplace_back(at, at + StrongBlockLength(catalogue.m_blocks[i].m_nSize));
+    }
+    std::sort(spans.begin(), spans.end());
+    ULONGLONG end = kStrongContentStart;
+    for (const auto& [from, to] : spans) {
+        if (from < end)
+            return StrongStatus::damaged;
+        end = to;
+    }
+    if (end > file.GetLength())
+        return StrongStatus::damaged;
+    image.m_nContentStart = kStrongContentStart;
+    image.m_nCommittedEnd = end;
     return StrongStatus::ok;
 }
 
@@ -158,7 +235,7 @@ std::vector<std::size_t> FindDamagedStrongBlocks(CFile& file, const CStrongVault
     ULONGLONG total = 0;
     for (const CStrongBlockRef& block : image.m_catalogue.m_blocks)
         total += block.m_nSize;
-    const std::vector<ULONGLONG> offsets = image.BlockOffsets();
+    const std::vector<ULONGLONG>& offsets = image.BlockOffsets();
     std::vector<std::size_t> damaged;
     ULONGLONG done = 0;
     for (std::size_t i = 0; i < offsets.size(); ++i) {
@@ -178,14 +255,32 @@ std::vector<std::size_t> FindDamagedStrongBlocks(CFile& file, const CStrongVault
     return damaged;
 }
 
-void WriteStrongPrologue(CFile& out, const CStrongHeader& header, const CStrongKey& vaultKey,
-                         const CStrongCatalogue& catalogue)
+void WriteStrongPrologue(CFile& out, CStrongHeader& header, const CStrongKey& vaultKey, CStrongCatalogue& catalogue)
 {
-    BYTE headerBytes[kStrongHeaderSize];
-    header.Encode(headerBytes);
-    WriteAll(out, headerBytes, sizeof headerBytes);
-    const std::vector<BYTE> frame = SealStrongCatalogue(vaultKey, headerBytes, catalogue);
+    catalogue.m_nSaveCounter = header.m_nSaveCounter;
+    header.m_nCatalogueOffset = kStrongContentStart;
+    header.m_nCatalogueLength = StrongCatalogueSealedLength(catalogue);
+    catalogue.m_offsets.clear();
+    ULONGLONG at = kStrongContentStart + header.m_nCatalogueLength;
+    for (const CStrongBlockRef& block : catalogue.m_blocks) {
+        catalogue.m_offsets.push_back(at);
+        at += StrongBlockLength(block.m_nSize);
+    }
+    std::vector<BYTE> start(kStrongContentStart, 0);
+    CStrongHeader::EncodeLead(start.data());
+    header.EncodeSlot(start.data() + kStrongSlotAt[header.m_nSaveCounter % 2]);
+    out.SeekToBegin();
+    WriteAll(out, start.data(), start.size());
+    const std::vector<BYTE> frame = SealStrongCatalogue(vaultKey, header.CatalogueBinding(), catalogue);
     WriteAll(out, frame.data(), frame.size());
+}
+
+void WriteStrongSlot(CFile& out, const CStrongHeader& header)
+{
+    BYTE slot[kStrongSlotBytes];
+    header.EncodeSlot(slot);
+    out.Seek(static_cast<LONGLONG>(kStrongSlotAt[header.m_nSaveCounter % 2]), CFile::begin);
+    WriteAll(out, slot, sizeof slot);
 }
 
 bool WriteStrongBlock(CFile& source, const CStrongBlockRef& ref, const CStrongKey& vaultKey, CFile& out,

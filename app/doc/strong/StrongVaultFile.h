@@ -14,22 +14,34 @@
 
 // What a reader holds of one strong vault file.
 struct CStrongVaultImage {
+    // The header of the slot that names the vault (version 5), or the version-4 header.
     CStrongHeader m_header;
-    BYTE m_headerBytes[kStrongHeaderSize] = {};
+    int m_nSlot = 0;
+    BYTE m_slotBytes[kStrongSlotBytes] = {};
     CStrongCatalogue m_catalogue;
     ULONGLONG m_nContentStart = 0;
+    // Raised by every save; a version-4 file has none and counts as 0.
+    ULONGLONG m_nSaveCounter = 0;
+    // The end of the last byte the state uses: what lies beyond is left from a save that did not
+    // finish, and the next save writes over it.
+    ULONGLONG m_nCommittedEnd = 0;
 
     // Where each catalogue entry's block starts in the file.
-    std::vector<ULONGLONG> BlockOffsets() const;
+    const std::vector<ULONGLONG>& BlockOffsets() const { return m_catalogue.m_offsets; }
+    // Bytes from the content start to the committed end that neither a block nor the catalogue
+    // uses: what earlier saves left behind.
+    ULONGLONG DeadBytes() const;
 };
 
 // Plaintext runs handed on only once every chunk in them has been verified.
 using StrongPlainSink = std::function<void(const BYTE* data, std::size_t length)>;
 
-// Reads and decodes the header at the start of the file.
+// Reads and decodes the header at the start of the file: for version 5 the slot that names the
+// vault, the valid one with the higher counter.
 StrongStatus ReadStrongHeader(CFile& file, CStrongVaultImage& image);
-// Reads and opens the catalogue after the header, and checks that the file is exactly the header,
-// the catalogue and the content the catalogue describes.
+// Reads and opens the catalogue the header names, and checks that every block and the catalogue
+// lie inside the file apart from each other (version 4: that the file is exactly the header, the
+// catalogue and the blocks after it).
 StrongStatus ReadStrongCatalogue(CFile& file, const CStrongKey& vaultKey, CStrongVaultImage& image);
 // Header, password and catalogue in one: wrongPassword, damaged, notStrong, newerVersion or ok.
 StrongStatus OpenStrongVaultFile(CFile& file, std::string_view password, CStrongVaultImage& image,
@@ -47,9 +59,12 @@ std::vector<std::size_t>
 FindDamagedStrongBlocks(CFile& file, const CStrongVaultImage& image, const CStrongKey& vaultKey,
                         const std::function<void(ULONGLONG done, ULONGLONG total)>& progress = {});
 
-// Writes the header and the sealed catalogue at the file's position.
-void WriteStrongPrologue(CFile& out, const CStrongHeader& header, const CStrongKey& vaultKey,
-                         const CStrongCatalogue& catalogue);
+// Writes a whole version-5 vault's start at the file's beginning: the lead, header's slot (the
+// other one empty) and the sealed catalogue, the blocks to follow it in entry order. Sets the
+// catalogue's counter and offsets and the header's catalogue place.
+void WriteStrongPrologue(CFile& out, CStrongHeader& header, const CStrongKey& vaultKey, CStrongCatalogue& catalogue);
+// Writes the header's slot (the one of its counter's parity) in place.
+void WriteStrongSlot(CFile& out, const CStrongHeader& header);
 // Seals ref.m_nSize bytes read from source into out as the block ref names. False when source
 // ends early (the file changed since it was measured); out then holds a partial block.
 // progress, when set, hears the plaintext bytes done after every run.

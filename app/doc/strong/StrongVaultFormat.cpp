@@ -105,14 +105,20 @@ BOOL CStrongVaultFormat::OpenDocument(CBrellikDoc& doc, const char* path)
         doc.DeleteContents();
         return FALSE;
     }
+    state.m_header = state.m_image.m_header;
+    state.m_key = state.m_fileKey;
+    // A version-4 header has no commitment, which only the password gives: its next save is
+    // written as version 5 under a header made now, at the same costs.
+    if (status == StrongStatus::ok && state.m_header.m_nVersion == STRONG_VAULT_VERSION_4) {
+        CWaitCursor wait;
+        status = RewrapStrongVaultKey(state.m_header, state.m_key, text.str(), state.m_header.m_kdf);
+    }
     text.SecureEmpty();
     if (status != StrongStatus::ok) {
         ShowStrongFailure(status, path);
         doc.DeleteContents();
         return FALSE;
     }
-    state.m_header = state.m_image.m_header;
-    state.m_key = state.m_fileKey;
     state.m_bHasFile = true;
 
     doc.m_bOpening = true;
@@ -148,6 +154,10 @@ void CStrongVaultFormat::LoadTables(const CString& path)
     m_doc.CheckLoadedTables(path, VAULT_VERSION);
     // Its writer builds every path from the chain; extraction goes by the stored path.
     if (!StrongFolderPathsFollowChain(m_doc.m_folders))
+        RefuseDamagedStrong(path);
+    // Its writer never puts two entries of one name in one folder.
+    if (m_state.m_image.m_header.m_nVersion != STRONG_VAULT_VERSION_4 &&
+        StrongHasDuplicateNames(m_doc.m_files, m_doc.m_folders))
         RefuseDamagedStrong(path);
     const CFileTable& files = m_doc.m_files;
     if (catalogue.m_blocks.size() != static_cast<std::size_t>(files.GetSize()))
@@ -194,28 +204,37 @@ std::unique_ptr<CStrongVaultFormat> CStrongVaultFormat::Create(CBrellikDoc& doc,
     return format;
 }
 
+std::optional<CVaultGeneration> CStrongVaultFormat::Generation() const
+{
+    if (!m_state.m_bHasFile)
+        return std::nullopt;
+    CVaultGeneration generation{};
+    static_assert(sizeof generation.identity == kStrongVaultIdBytes);
+    std::memcpy(generation.identity.data(), m_state.m_image.m_header.m_vaultId, kStrongVaultIdBytes);
+    generation.nSaveCounter = m_state.m_image.m_nSaveCounter;
+    return generation;
+}
+
 // ---- save ---------------------------------------------------------------------------------
 
-void CStrongVaultFormat::Store(CArchive& ar)
+CStrongCatalogue CStrongVaultFormat::PendingCatalogue(std::vector<int>& sources)
 {
-    auto* stream = dynamic_cast<CBrellikFile*>(ar.GetFile());
-    if (stream == nullptr)
-        AfxThrowInvalidArgException();
-    // The strong format is written as it is: a plain descriptor on the same file and position,
-    // so the commit is the stream's own.
-    std::unique_ptr<CFile> out(stream->CFile::Duplicate());
-
     m_doc.CollectPendingFiles();
+    // What a classic vault may hold and a strong one may not: two entries of one name in one
+    // folder. The later ones are renamed, so nothing is lost.
+    RenameStrongDuplicates(m_doc.m_pendingFiles, m_doc.m_folders);
     const CFileTable& files = m_doc.m_files;
     CStrongCatalogue catalogue;
-    std::vector<int> sources;  // the record each block comes from
+    sources.clear();
     for (int i = 0; i < files.GetSize(); ++i) {
         const CFileData& record = files[i];
         if (record.m_bDeleted)
             continue;
         const bool copied = record.m_strSourcePath.IsEmpty() && m_state.m_bHasFile;
-        catalogue.m_blocks.push_back(copied ? m_state.m_image.m_catalogue.m_blocks.at(static_cast<std::size_t>(i))
+        const auto index = static_cast<std::size_t>(i);
+        catalogue.m_blocks.push_back(copied ? m_state.m_image.m_catalogue.m_blocks.at(index)
                                             : NewStrongBlockRef(record.m_nSize));
+        catalogue.m_offsets.push_back(copied ? m_state.m_image.m_catalogue.m_offsets.at(index) : 0);
         sources.push_back(i);
     }
     CBufferFile records;
@@ -227,23 +246,48 @@ void CStrongVaultFormat::Store(CArchive& ar)
         tables.Close();
     }
     catalogue.m_records = records.Bytes();
+    catalogue.m_nSaveCounter = (m_state.m_bHasFile ? m_state.m_image.m_nSaveCounter : 0) + 1;
+    return catalogue;
+}
 
-    WriteStrongPrologue(*out, m_state.m_header, m_state.m_key, catalogue);
-    const ULONGLONG contentStart = out->GetPosition();
-    out->Preallocate(contentStart + catalogue.ContentLength());
-    const std::vector<LONGLONG> storedOffsets = BlockOffsets();
+void CStrongVaultFormat::Store(CArchive& ar)
+{
+    auto* stream = dynamic_cast<CBrellikFile*>(ar.GetFile());
+    if (stream == nullptr)
+        AfxThrowInvalidArgException();
+    // The strong format is written as it is: a plain descriptor on the same file and position,
+    // so the commit is the stream's own.
+    std::unique_ptr<CFile> out(stream->CFile::Duplicate());
+
+    std::vector<int> sources;  // the record each block comes from
+    CStrongCatalogue catalogue = PendingCatalogue(sources);
+    // Where stored blocks are read: this file's, or those of the classic vault being converted.
+    std::vector<ULONGLONG> storedOffsets = catalogue.m_offsets;
+    if (!m_state.m_bHasFile) {
+        const std::vector<LONGLONG> classic = BlockOffsets();
+        for (std::size_t k = 0; k < sources.size(); ++k)
+            storedOffsets[k] = static_cast<ULONGLONG>(classic.at(static_cast<std::size_t>(sources[k])));
+    }
+    CStrongHeader header = m_state.m_header;
+    header.m_nSaveCounter = catalogue.m_nSaveCounter;
+    WriteStrongPrologue(*out, header, m_state.m_key, catalogue);
+    out->Preallocate(out->GetPosition() + catalogue.ContentLength());
+    const CFileTable& files = m_doc.m_files;
     for (std::size_t k = 0; k < sources.size(); ++k) {
         const int index = sources[k];
         if (files[index].m_strSourcePath.IsEmpty())
-            WriteStoredContent(index, catalogue.m_blocks[k], storedOffsets, *out);
+            WriteStoredContent(index, catalogue.m_blocks[k], storedOffsets[k], *out);
         else
             WriteNewContent(index, catalogue.m_blocks[k], *out);
     }
     CStrongVaultImage& written = m_state.m_written;
-    written.m_header = m_state.m_header;
-    m_state.m_header.Encode(written.m_headerBytes);
+    written.m_header = header;
+    header.EncodeSlot(written.m_slotBytes);
+    written.m_nSlot = static_cast<int>(header.m_nSaveCounter % 2);
+    written.m_nSaveCounter = header.m_nSaveCounter;
+    written.m_nContentStart = kStrongContentStart;
+    written.m_nCommittedEnd = out->GetPosition();
     written.m_catalogue = std::move(catalogue);
-    written.m_nContentStart = contentStart;
 }
 
 void CStrongVaultFormat::WriteNewContent(int index, const CStrongBlockRef& ref, CFile& out)
@@ -257,19 +301,17 @@ void CStrongVaultFormat::WriteNewContent(int index, const CStrongBlockRef& ref, 
         m_doc.FailChangedFile(record.m_strSourcePath);
 }
 
-void CStrongVaultFormat::WriteStoredContent(int index, const CStrongBlockRef& ref, const std::vector<LONGLONG>& offsets,
-                                            CFile& out)
+void CStrongVaultFormat::WriteStoredContent(int index, const CStrongBlockRef& ref, ULONGLONG storedAt, CFile& out)
 {
     const CFileData& record = m_doc.m_files[index];
-    const LONGLONG offset = offsets.at(static_cast<std::size_t>(index));
     if (m_state.m_bHasFile) {
-        CopyStoredBlock(*m_state.m_pReader, static_cast<ULONGLONG>(offset), StrongBlockLength(record.m_nSize), out);
+        CopyStoredBlock(*m_state.m_pReader, storedAt, StrongBlockLength(record.m_nSize), out);
         return;
     }
     // A classic vault becoming strong: each block decrypted and sealed anew.
     if (m_pConvertFrom == nullptr)
         AfxThrowArchiveException(CArchiveException::badIndex, m_doc.m_strPathName);
-    CFile& from = m_pConvertFrom->ContentAt(offset);
+    CFile& from = m_pConvertFrom->ContentAt(static_cast<LONGLONG>(storedAt));
     auto progress = AfxGetUserInterface().CreateProgress(record.m_strName);
     if (!WriteStrongBlock(from, ref, m_state.m_key, out,
                           [&](ULONGLONG done) { progress->SetProgress(done, record.m_nSize); }))
@@ -301,23 +343,31 @@ bool CStrongVaultFormat::ReadsBack(CBrellikFile& stream)
 {
     CFile reader;
     AttachToWritten(reader, stream);
+    return ReadsBackFrom(reader, stream.GetFilePath());
+}
+
+bool CStrongVaultFormat::ReadsBackFrom(CFile& reader, const CString& path)
+{
     const CStrongVaultImage& meant = m_state.m_written;
     CStrongVaultImage image;
-    // The header as written, and a catalogue that opens beside it under the vault key and
-    // describes exactly the rest of the file.
-    if (ReadStrongHeader(reader, image) != StrongStatus::ok ||
-        std::memcmp(image.m_headerBytes, meant.m_headerBytes, sizeof image.m_headerBytes) != 0 ||
+    // The slot as written, naming the vault, and a catalogue that opens beside it under the
+    // vault key with every block inside the file.
+    if (ReadStrongHeader(reader, image) != StrongStatus::ok || image.m_nSlot != meant.m_nSlot ||
+        std::memcmp(image.m_slotBytes, meant.m_slotBytes, sizeof image.m_slotBytes) != 0 ||
         ReadStrongCatalogue(reader, m_state.m_key, image) != StrongStatus::ok)
         return false;
-    if (image.m_nContentStart != meant.m_nContentStart ||
+    if (image.m_nCommittedEnd != meant.m_nCommittedEnd ||
+        image.m_catalogue.m_nSaveCounter != meant.m_catalogue.m_nSaveCounter ||
         !SameBlocks(image.m_catalogue.m_blocks, meant.m_catalogue.m_blocks) ||
+        image.m_catalogue.m_offsets != meant.m_catalogue.m_offsets ||
         image.m_catalogue.m_records != meant.m_catalogue.m_records)
         return false;
     CFileTable files;
     CFolderTable folders;
-    ReadTables(image.m_catalogue, stream.GetFilePath(), files, folders);
+    ReadTables(image.m_catalogue, path, files, folders);
     if (!m_doc.TablesAreThoseMeant(files, folders) ||
-        image.m_catalogue.m_blocks.size() != static_cast<std::size_t>(files.GetSize()))
+        image.m_catalogue.m_blocks.size() != static_cast<std::size_t>(files.GetSize()) ||
+        StrongHasDuplicateNames(files, folders))
         return false;
     for (int i = 0; i < files.GetSize(); ++i)
         if (files[i].m_nSize != image.m_catalogue.m_blocks[static_cast<std::size_t>(i)].m_nSize)
@@ -331,6 +381,8 @@ void CStrongVaultFormat::AdoptWritten()
     m_state.m_written = CStrongVaultImage();
     m_state.m_fileKey = m_state.m_key;
     m_state.m_bHasFile = true;
+    m_state.m_header = m_state.m_image.m_header;
+    m_bRewriteNext = false;
     m_pConvertFrom.reset();  // its blocks are this file's now
 }
 
@@ -382,7 +434,7 @@ std::vector<LONGLONG> CStrongVaultFormat::BlockOffsets() const
     std::vector<LONGLONG> offsets(static_cast<std::size_t>(files.GetSize()), -1);
     if (!m_state.m_bHasFile)
         return offsets;
-    const std::vector<ULONGLONG> blocks = m_state.m_image.BlockOffsets();
+    const std::vector<ULONGLONG>& blocks = m_state.m_image.BlockOffsets();
     for (int i = 0; i < files.GetSize(); ++i) {
         const CFileData& f = files[i];
         if (f.m_strSourcePath.IsEmpty() && static_cast<std::size_t>(i) < blocks.size())

@@ -1,6 +1,8 @@
-// The strong vault format (version 4): a header wrapping the vault key under the password, an
-// authenticated catalogue, and blocks sealed in chunks. A classic vault becoming strong reads its
-// stored blocks through the classic format it was, until the first strong save is committed.
+// The strong vault format (version 5, reading version 4): a header wrapping the vault key under
+// the password, an authenticated catalogue, and blocks sealed in chunks. A save of a version-5
+// file appends what changed and switches header slots (StrongInPlaceSave.cpp); the first save
+// of any other, a compaction and a password change write the whole file through the safe save. A classic vault becoming
+// strong reads its stored blocks through the classic format it was, until the first strong save is committed.
 #pragma once
 
 #include "StrongVaultState.h"
@@ -33,6 +35,7 @@ public:
     std::unique_ptr<CClassicFormat> TakeConvertedFrom() { return std::move(m_pConvertFrom); }
 
     bool IsStrong() const override { return true; }
+    std::optional<CVaultGeneration> Generation() const override;
     bool OpenReader(CString& error) override;
     void CloseReader() override;
     const CFile* Reader() const override;
@@ -43,6 +46,9 @@ public:
     void SwapWritingKey(std::unique_ptr<CBrellikAESEncoder>&) override {}  // the vault key stays
     bool ReadsBack(CBrellikFile& written) override;
     void AdoptWritten() override;
+    bool CanSaveInPlace(const char* path) const override;
+    bool SaveInPlace() override;
+    void RewriteAtNextSave() override { m_bRewriteNext = true; }
     VaultCheck Check(const std::function<void(int)>& percent) override;
     BOOL ChangePassword(const CString& newPassword, std::unique_ptr<CBrellikAESEncoder> encoder) override;
 
@@ -50,8 +56,12 @@ private:
     void LoadTables(const CString& path);
     static void ReadTables(const CStrongCatalogue& catalogue, const CString& path, CFileTable& files,
                            CFolderTable& folders);
+    // The catalogue of the pending tables (counter raised), stored blocks at their offsets, new
+    // ones at 0; sources gets the record of each block.
+    CStrongCatalogue PendingCatalogue(std::vector<int>& sources);
+    bool ReadsBackFrom(CFile& reader, const CString& path);
     void WriteNewContent(int index, const CStrongBlockRef& ref, CFile& out);
-    void WriteStoredContent(int index, const CStrongBlockRef& ref, const std::vector<LONGLONG>& offsets, CFile& out);
+    void WriteStoredContent(int index, const CStrongBlockRef& ref, ULONGLONG storedAt, CFile& out);
     void CopyStoredBlock(CFile& from, ULONGLONG offset, ULONGLONG length, CFile& out);
 
     CBrellikDoc& m_doc;
@@ -59,4 +69,6 @@ private:
     // Until the first strong file is committed: the classic vault being converted (or the empty
     // format of a vault that has no file yet).
     std::unique_ptr<CClassicFormat> m_pConvertFrom;
+    // Compaction asked for: the next save writes the whole file.
+    bool m_bRewriteNext = false;
 };

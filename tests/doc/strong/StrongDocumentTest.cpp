@@ -215,9 +215,7 @@ TEST_F(StrongDocumentTest, ADocumentLeftAtItsCostsHashesAtTheFormatsOwn)
         ASSERT_TRUE(doc.AddFiles({Source("one", "one")}));
     }
     const std::string bytes = ReadWholeFile(vault);
-    CStrongHeader header;
-    ASSERT_EQ(CStrongHeader::Decode(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), header),
-              StrongStatus::ok);
+    const CStrongHeader header = StoredStrongHeader(bytes);
     EXPECT_EQ(header.m_kdf.m_nOpsLimit, kStrongDefaultKdf.m_nOpsLimit);
     EXPECT_EQ(header.m_kdf.m_nMemKiB, kStrongDefaultKdf.m_nMemKiB);
     CBrellikDoc reopened;
@@ -236,7 +234,7 @@ TEST_F(StrongDocumentTest, StrongVaultsOfTheSameContentAndPasswordDiffer)
         const auto [at, length] = StrongBlockAt(one, block);
         EXPECT_NE(one.substr(at, length), two.substr(at, length)) << block;
     }
-    EXPECT_NE(one.substr(0, kStrongHeaderSize), two.substr(0, kStrongHeaderSize));
+    EXPECT_NE(one.substr(0, kStrongContentStart), two.substr(0, kStrongContentStart));
 }
 
 TEST_F(StrongDocumentTest, TamperingIsRefusedByVerifyAndExtractionWritesNothingDamaged)
@@ -466,3 +464,186 @@ TEST_F(StrongDocumentTest, TheToolsOfAStrongVaultAskForTheirOwnPassword)
     EXPECT_EQ(ui.Count("password"), 0);
     EXPECT_EQ(encryptedUnder(kPassword), plain);
 }
+
+namespace {
+
+// A strong vault of the earlier version: two small files, made with kTestKdf under kPassword.
+const std::string kVersion4Vault = std::string(BRELLIK_TEST_DATA_DIR) + "/strong/version4.brl";
+
+// The bytes of a strong vault with both header slots blanked: what an appending save must leave.
+std::string WithoutSlots(std::string bytes)
+{
+    for (const std::size_t at : kStrongSlotAt)
+        bytes.replace(at, kStrongSlotBytes, kStrongSlotBytes, '\0');
+    return bytes;
+}
+
+DWORD LeadVersion(const std::string& bytes) { return static_cast<BYTE>(bytes[8]) | static_cast<BYTE>(bytes[9]) << 8; }
+
+TEST_F(StrongDocumentTest, TheGenerationNamesTheStrongVaultAndItsSaves)
+{
+    const std::string classic = Scratch("classic.brl");
+    MakeVault(classic, false, kPassword);
+    CBrellikDoc classicDoc;
+    ASSERT_TRUE(Open(classicDoc, classic, kPassword));
+    EXPECT_FALSE(classicDoc.VaultGeneration().has_value());
+
+    // The earlier version has no counter: it counts as 0, under the identity its header holds.
+    const std::string vault = Scratch("v4.brl");
+    fs::copy_file(kVersion4Vault, vault);
+    const std::string stored = ReadWholeFile(vault);
+    CBrellikDoc doc;
+    ASSERT_TRUE(Open(doc, vault, kPassword, true));
+    const std::optional<CVaultGeneration> first = doc.VaultGeneration();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(std::string(first->identity.begin(), first->identity.end()), stored.substr(48, kStrongVaultIdBytes));
+    EXPECT_EQ(first->nSaveCounter, 0u);
+
+    // Its next save writes the current version, the identity kept and the counter raised; every
+    // save after raises it again.
+    ASSERT_TRUE(doc.AddFiles({Source("charlie.txt", "charlie")}));
+    EXPECT_EQ(LeadVersion(ReadWholeFile(vault)), STRONG_VAULT_VERSION);
+    ASSERT_TRUE(doc.VaultGeneration().has_value());
+    EXPECT_EQ(doc.VaultGeneration()->identity, first->identity);
+    EXPECT_EQ(doc.VaultGeneration()->nSaveCounter, 1u);
+    ASSERT_TRUE(doc.DeleteEntry(0));
+    EXPECT_EQ(doc.VaultGeneration()->nSaveCounter, 2u);
+
+    CBrellikDoc reopened;
+    ASSERT_TRUE(Open(reopened, vault, kPassword));
+    EXPECT_EQ(reopened.VaultGeneration()->nSaveCounter, 2u);
+    EXPECT_EQ(reopened.VaultGeneration()->identity, first->identity);
+    EXPECT_EQ(ExtractEverything(reopened, "out"),
+              (std::map<std::string, std::string>{{"bravo.txt", "bravo bravo"}, {"charlie.txt", "charlie"}}));
+}
+
+TEST_F(StrongDocumentTest, ASaveAppendsWhatChangedAndLeftSpaceIsReclaimed)
+{
+    const std::string vault = Scratch("v.brl");
+    MakeVault(vault, true, kPassword);
+    const std::string before = ReadWholeFile(vault);
+    {
+        // An add writes the new block and a catalogue after what is there: the bytes before
+        // stay, and the vault grows by little more than the new file.
+        CBrellikDoc doc;
+        ASSERT_TRUE(Open(doc, vault, kPassword, true));
+        ASSERT_TRUE(doc.AddFiles({Source("late", "added later")}));
+    }
+    const std::string added = ReadWholeFile(vault);
+    EXPECT_EQ(WithoutSlots(added).substr(0, before.size()), WithoutSlots(before));
+    EXPECT_LT(added.size() - before.size(), 8u * 1024);
+
+    // Leftovers of a save that did not finish are passed over, and the next save writes over
+    // them.
+    WriteWholeFile(vault, added + std::string(5000, 'x'));
+    CBrellikDoc again;
+    ASSERT_TRUE(Open(again, vault, kPassword, true));
+    std::map<std::string, std::string> expected = Originals();
+    expected["late"] = "added later";
+    EXPECT_EQ(ExtractEverything(again, "out1"), expected);
+    ASSERT_TRUE(again.DeleteEntry(0));
+    expected.erase("f0");
+    const std::string deleted = ReadWholeFile(vault);
+    EXPECT_EQ(WithoutSlots(deleted).substr(0, added.size()), WithoutSlots(added));
+    EXPECT_LT(deleted.size(), added.size() + 4u * 1024);
+
+    // Deleting the large file (first now) leaves most of the vault unused: the save writes it
+    // anew.
+    ASSERT_TRUE(again.DeleteEntry(0));
+    expected.erase("f1");
+    const std::string rewritten = ReadWholeFile(vault);
+    EXPECT_LT(rewritten.size(), 2 * kStrongContentStart + 4u * 1024);
+    EXPECT_EQ(ExtractEverything(again, "out2"), expected);
+
+    // Compaction writes it anew on request, and a refusal leaves a classic vault alone.
+    ASSERT_TRUE(again.AddFiles({Source("more", "more")}));
+    ASSERT_TRUE(again.DeleteEntry(again.m_files.GetSize() - 1));
+    const ULONGLONG loose = ReadWholeFile(vault).size();
+    ASSERT_TRUE(again.Compact());
+    EXPECT_LT(ReadWholeFile(vault).size(), loose);
+    EXPECT_EQ(ReadWholeFile(vault).size(), rewritten.size());
+    CBrellikDoc reopened;
+    ASSERT_TRUE(Open(reopened, vault, kPassword));
+    EXPECT_EQ(ExtractEverything(reopened, "out3"), expected);
+    EXPECT_TRUE(CheckVaultFile(reopened, [](int) {}).sound);
+
+    const std::string classic = Scratch("c.brl");
+    MakeVault(classic, false, kPassword);
+    CBrellikDoc classicDoc;
+    ASSERT_TRUE(Open(classicDoc, classic, kPassword, true));
+    const std::string classicBytes = ReadWholeFile(classic);
+    ui.events.clear();
+    EXPECT_FALSE(classicDoc.Compact());
+    EXPECT_EQ(ui.Count("message") + ui.Count("error"), 1);
+    EXPECT_EQ(ReadWholeFile(classic), classicBytes);
+}
+
+TEST_F(StrongDocumentTest, AReaderOfTheOldStateReadsItsBytesThroughAnAppendingSave)
+{
+    const std::string vault = Scratch("v.brl");
+    MakeVault(vault, true, kPassword);
+    CFile file;
+    ASSERT_TRUE(file.Open(vault.c_str(), CFile::modeRead));
+    CStrongVaultImage image;
+    CStrongKey key;
+    ASSERT_EQ(OpenStrongVaultFile(file, kPassword, image, key), StrongStatus::ok);
+
+    CBrellikDoc doc;
+    ASSERT_TRUE(Open(doc, vault, kPassword, true));
+    ASSERT_TRUE(doc.DeleteEntry(2));
+    ASSERT_TRUE(doc.AddFiles({Source("late", "added later")}));
+    for (std::size_t i = 0; i < image.m_catalogue.m_blocks.size(); ++i) {
+        std::string content;
+        EXPECT_EQ(ReadStrongBlock(
+                      file, image.BlockOffsets()[i], image.m_catalogue.m_blocks[i], key,
+                      [&](const BYTE* data, std::size_t n) { content.append(reinterpret_cast<const char*>(data), n); }),
+                  StrongStatus::ok);
+        EXPECT_EQ(content, StrongTestContents()[i]) << i;
+    }
+}
+
+TEST_F(StrongDocumentTest, OneNamePerFolder)
+{
+    // A strong vault refuses a second entry of a name in one folder, saying so.
+    const std::string vault = Scratch("v.brl");
+    MakeVault(vault, true, kPassword);
+    CBrellikDoc doc;
+    ASSERT_TRUE(Open(doc, vault, kPassword, true));
+    const std::string before = ReadWholeFile(vault);
+    ui.events.clear();
+    EXPECT_FALSE(doc.AddFiles({Source("elsewhere/f0", "another f0")}));
+    EXPECT_EQ(ReadWholeFile(vault), before);
+    std::string said;
+    for (const char* kind : {"message", "error"})
+        for (const std::string& text : ui.Texts(kind))
+            said += text;
+    EXPECT_NE(said.find("already holds an entry of this name"), std::string::npos) << said;
+    fs::create_directories(Scratch("tree/f1"));
+    EXPECT_FALSE(doc.AddFiles({CString(Scratch("tree/f1"))}));
+    EXPECT_EQ(ReadWholeFile(vault), before);
+
+    // A classic vault may hold such entries; made strong, the later ones are renamed and nothing
+    // is lost.
+    const std::string classic = Scratch("c.brl");
+    {
+        CBrellikDoc made;
+        ASSERT_TRUE(made.OnNewDocument());
+        made.SetPathName(classic.c_str(), false);
+        made.SetNewVaultStrong(false);
+        ui.passwords = {kPassword};
+        ASSERT_TRUE(made.AddFiles({Source("a/dup.txt", "one"), Source("b/dup.txt", "two"), Source("c/dup.txt", "3"),
+                                   Source("dup (2).txt", "taken")}));
+    }
+    CBrellikDoc converting;
+    ASSERT_TRUE(Open(converting, classic, kPassword, true));
+    converting.SetStrongKdf(kTestKdf);
+    ASSERT_TRUE(converting.ChangePassword("new", true));
+    CBrellikDoc converted;
+    ASSERT_TRUE(Open(converted, classic, "new"));
+    EXPECT_TRUE(converted.IsStrong());
+    EXPECT_EQ(ExtractEverything(converted, "out"),
+              (std::map<std::string, std::string>{
+                  {"dup.txt", "one"}, {"dup (3).txt", "two"}, {"dup (4).txt", "3"}, {"dup (2).txt", "taken"}}));
+}
+
+}  // namespace

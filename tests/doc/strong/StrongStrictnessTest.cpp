@@ -106,6 +106,9 @@ TEST_F(StrongStrictnessTest, TablesItsWriterNeverMakesAreDamage)
         {"a nested folder stored without its parent", Records({{"d", -1, "d"}, {"e", 0, "e"}}), false},
         {"a nested folder stored under another parent", Records({{"d", -1, "d"}, {"x", -1, "x"}, {"e", 0, "x\\e"}}),
          false},
+        {"two folders of one name in one folder", Records({{"d", -1, "d"}, {"d", -1, "d"}}), false},
+        {"one name in two folders", Records({{"d", -1, "d"}, {"e", -1, "e"}, {"x", 0, "d\\x"}, {"x", 1, "e\\x"}}),
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -129,9 +132,9 @@ TEST_F(StrongStrictnessTest, CostsBeyondTheBoundsAreDamageBeforeAnyHash)
         SCOPED_TRACE(std::to_string(costs.m_nOpsLimit) + " passes, " + std::to_string(costs.m_nMemKiB) + " KiB");
         StrongTestVault vault = MakeStrongVault(kPassword, {"alpha"}, Records({{"d", -1, "d"}}));
         vault.header.m_kdf = costs;
-        BYTE header[kStrongHeaderSize];
-        vault.header.Encode(header);
-        vault.bytes.replace(0, kStrongHeaderSize, reinterpret_cast<const char*>(header), kStrongHeaderSize);
+        BYTE slot[kStrongSlotBytes];
+        vault.header.EncodeSlot(slot);
+        vault.bytes.replace(kStrongSlotAt[0], kStrongSlotBytes, reinterpret_cast<const char*>(slot), kStrongSlotBytes);
         std::string said;
         EXPECT_FALSE(Open(vault.bytes, said));
         EXPECT_NE(said.find("is damaged"), std::string::npos) << said;
@@ -160,9 +163,7 @@ TEST_F(StrongStrictnessTest, LowCostsOpenWithAWarningAndANewPasswordRaisesThem)
         ASSERT_TRUE(doc.ChangePassword("new", false));
     }
     const std::string changed = ReadWholeFile(vault);
-    CStrongHeader header;
-    ASSERT_EQ(CStrongHeader::Decode(reinterpret_cast<const BYTE*>(changed.data()), changed.size(), header),
-              StrongStatus::ok);
+    const CStrongHeader header = StoredStrongHeader(changed);
     EXPECT_EQ(header.m_kdf.m_nOpsLimit, own.m_nOpsLimit);
     EXPECT_EQ(header.m_kdf.m_nMemKiB, own.m_nMemKiB);
     ui.events.clear();

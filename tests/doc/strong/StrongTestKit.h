@@ -30,9 +30,13 @@ struct StrongReadResult {
 };
 StrongReadResult ReadStrongVault(const std::string& bytes, const std::string& password);
 
+// The header of the slot that names the strong vault in bytes; fails the test when none does.
+CStrongHeader StoredStrongHeader(const std::string& bytes);
+
 // Four files: two small ones of one size around one of two chunks and a little, and an empty one.
 const std::vector<std::string>& StrongTestContents();
-// Where the content of a strong vault's bytes starts, and the offset and stored length of block
+// Where the first block of a strong vault's bytes starts (after the catalogue a whole-file save
+// writes first), and the offset and stored length of block
 // index in a vault of StrongTestContents().
 ULONGLONG StrongContentStart(const std::string& bytes);
 std::pair<std::size_t, std::size_t> StrongBlockAt(const std::string& bytes, std::size_t index);

@@ -46,9 +46,12 @@ TEST(StrongVaultFileTest, SameContentAndPasswordGiveUnrelatedBytes)
         const auto [at, length] = Block(a.bytes, i);
         EXPECT_NE(a.bytes.substr(at, length), b.bytes.substr(at, length)) << "block " << i;
     }
-    // Beyond the fixed fields, hardly a byte in the same place agrees.
+    // Beyond the lead, the slots' fixed fields and the empty slot, hardly a byte in the same
+    // place agrees.
     std::size_t same = 0;
-    for (std::size_t i = 16; i < a.bytes.size(); ++i)
+    for (std::size_t i = kStrongContentStart + 4; i < a.bytes.size(); ++i)
+        same += a.bytes[i] == b.bytes[i];
+    for (std::size_t i = kStrongSlotAt[0] + 16; i < kStrongSlotAt[0] + kStrongSlotBytes; ++i)
         same += a.bytes[i] == b.bytes[i];
     EXPECT_LT(same, a.bytes.size() / 100);
 }
@@ -165,7 +168,7 @@ TEST(StrongVaultFileTest, ASinkThatThrowsEndsTheReadAndTheWriteCleanly)
     CStrongKey key;
     ASSERT_EQ(OpenStrongVaultFile(file, "pw", image, key), StrongStatus::ok);
     // A cancel at the first progress point, while the next run is still being opened.
-    EXPECT_THROW(ReadStrongBlock(file, image.m_nContentStart, image.m_catalogue.m_blocks[0], key,
+    EXPECT_THROW(ReadStrongBlock(file, image.BlockOffsets()[0], image.m_catalogue.m_blocks[0], key,
                                  [](const BYTE*, std::size_t) { throw CUserException(); }),
                  CUserException);
     MemoryFile source(big), out;
