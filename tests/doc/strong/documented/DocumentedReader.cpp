@@ -3,7 +3,9 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstring>
+#include <set>
 #include <stdexcept>
 
 namespace documented {
@@ -190,7 +192,7 @@ struct Entry {
     std::uint64_t size;
 };
 
-// Version 4: header (152), catalogue frame, content blocks in table order.
+// Version 4: header (152), catalogue frame, content blocks in table order; read, never written.
 Vault ReadVersion4(const std::string& fileBytes, const std::string& password)
 {
     const auto* file = reinterpret_cast<const unsigned char*>(fileBytes.data());
@@ -252,6 +254,130 @@ Vault ReadVersion4(const std::string& fileBytes, const std::string& password)
     return vault;
 }
 
+// Version 5: lead, two header slots, then catalogue frames and blocks wherever the slots and the
+// catalogue name them.
+Vault ReadVersion5(const std::string& fileBytes, const std::string& password)
+{
+    const auto* file = reinterpret_cast<const unsigned char*>(fileBytes.data());
+    const std::uint64_t length = fileBytes.size();
+    Require(length >= 16 && LE(file + 12, 4) == 0, "the lead");
+
+    // The current slot: check holds, the higher save counter wins, slot 0 on a tie.
+    const unsigned char* slot = nullptr;
+    for (const std::uint64_t at : {4096u, 8192u}) {
+        if (length < at + 192)
+            continue;
+        const unsigned char* s = file + at;
+        Bytes covered(file, file + 16);
+        covered.insert(covered.end(), s, s + 176);
+        unsigned char check[16];
+        crypto_generichash(check, sizeof check, covered.data(), covered.size(), nullptr, 0);
+        if (LE(s, 4) != 2 || LE(s + 12, 4) != 1 || std::memcmp(check, s + 176, 16) != 0)
+            continue;
+        if (slot == nullptr || LE(s + 152, 8) > LE(slot + 152, 8))
+            slot = s;
+    }
+    Require(slot != nullptr, "no valid header slot");
+    const std::uint64_t t = LE(slot + 4, 4);
+    const std::uint64_t m = LE(slot + 8, 4);
+    Require(t >= 1 && t <= 32 && m >= 8 * 1024 && m <= 512 * 1024 && t * m <= 12 * 256 * 1024, "costs out of bounds");
+
+    const auto leadAnd = [&](std::size_t n) {
+        Bytes bytes(file, file + 16);
+        bytes.insert(bytes.end(), slot, slot + n);
+        return bytes;
+    };
+    Bytes hash(64);
+    Require(crypto_pwhash(hash.data(), 64, password.data(), password.size(), slot + 16, t, m * 1024,
+                          crypto_pwhash_ALG_ARGON2ID13) == 0,
+            "password hash");
+    const Bytes committed = leadAnd(120);
+    unsigned char commitment[32];
+    crypto_generichash(commitment, 32, committed.data(), committed.size(), hash.data() + 32, 32);
+    Require(sodium_memcmp(commitment, slot + 120, 32) == 0, "wrong password");
+    const Bytes wrapBinding = leadAnd(48);
+    Bytes vaultKey(32);
+    Require(crypto_aead_xchacha20poly1305_ietf_decrypt(vaultKey.data(), nullptr, nullptr, slot + 72, 48,
+                                                       wrapBinding.data(), wrapBinding.size(), slot + 48,
+                                                       hash.data()) == 0,
+            "the key wrap does not open under a matching commitment");
+
+    const std::uint64_t counter = LE(slot + 152, 8);
+    const std::uint64_t frameAt = LE(slot + 160, 8);
+    const std::uint64_t frameLength = LE(slot + 168, 8);
+    Require(frameAt >= 12288 && frameAt <= length && length - frameAt >= 4, "catalogue offset");
+    const std::uint64_t plainLength = LE(file + frameAt, 4);
+    Require(plainLength <= (std::uint64_t(1) << 30) && 44 + plainLength == frameLength &&
+                frameLength <= length - frameAt,
+            "catalogue length");
+    Require(plainLength >= 1024 && (plainLength & (plainLength - 1)) == 0, "catalogue not padded to a power of two");
+    Bytes binding = leadAnd(168);
+    binding.insert(binding.end(), file + frameAt, file + frameAt + 4);
+    Bytes plain(static_cast<std::size_t>(plainLength));
+    const Bytes catalogueKey = Subkey(vaultKey, 1, "BrlkVlt4");
+    Require(crypto_aead_xchacha20poly1305_ietf_decrypt(plain.data(), nullptr, nullptr, file + frameAt + 28,
+                                                       plainLength + 16, binding.data(), binding.size(),
+                                                       file + frameAt + 4, catalogueKey.data()) == 0,
+            "the catalogue does not open");
+
+    Vault vault;
+    vault.version = 5;
+    Cursor c(plain.data(), plain.size());
+    vault.saveCounter = c.U(8);
+    Require(vault.saveCounter == counter, "the catalogue's save counter differs from its slot's");
+    const std::uint64_t n = c.U(4);
+    Require(n <= c.Left() / 32, "block entries do not fit");
+    struct Placed {
+        const unsigned char* prefix;
+        std::uint64_t size;
+        std::uint64_t at;
+    };
+    std::vector<Placed> entries;
+    // Every region the state uses, to see that none overlaps another.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> spans{{frameAt, frameAt + frameLength}};
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const unsigned char* prefix = c.Take(16);
+        const std::uint64_t size = c.U(8);
+        const std::uint64_t at = c.U(8);
+        Require(size < (std::uint64_t(1) << 62) && at < (std::uint64_t(1) << 62), "a block entry");
+        const std::uint64_t blockLength = 16 + size + 16 * (size == 0 ? 1 : (size + 65535) / 65536);
+        spans.emplace_back(at, at + blockLength);
+        entries.push_back({prefix, size, at});
+    }
+    const std::uint64_t records = c.U(4);
+    Cursor tables(c.Take(records), static_cast<std::size_t>(records));
+    std::vector<std::uint64_t> sizes;
+    ReadTables(tables, vault, sizes);
+    Require(tables.Left() == 0, "bytes after the folder table");
+    const unsigned char* padding = c.Take(c.Left());
+    for (const unsigned char* p = padding; p != plain.data() + plain.size(); ++p)
+        Require(*p == 0, "padding that is not zero");
+    Require(sizes.size() == entries.size(), "block count differs from the file count");
+
+    std::sort(spans.begin(), spans.end());
+    std::uint64_t end = 12288;
+    for (const auto& [from, to] : spans) {
+        Require(from >= end, "regions overlap or lie before the content");
+        end = to;
+    }
+    Require(end <= length, "a region runs past the end of the file");
+
+    std::set<std::pair<int, std::string>> names;
+    for (const Folder& folder : vault.folders)
+        Require(names.insert({folder.parent, folder.name}).second, "two entries of one name in one folder");
+    for (const File& entry : vault.files)
+        Require(names.insert({entry.folder, entry.name}).second, "two entries of one name in one folder");
+
+    const Bytes contentKey = Subkey(vaultKey, 2, "BrlkVlt4");
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        Require(entries[i].size == sizes[i], "a block's size differs from its record");
+        const std::uint64_t size = entries[i].size;
+        const std::uint64_t blockLength = 16 + size + 16 * (size == 0 ? 1 : (size + 65535) / 65536);
+        vault.files[i].bytes = OpenBlock(contentKey, entries[i].prefix, size, file + entries[i].at, blockLength);
+    }
+    return vault;
+}
+
 }  // namespace
 
 Vault ReadVault(const std::string& fileBytes, const std::string& password)
@@ -259,6 +385,8 @@ Vault ReadVault(const std::string& fileBytes, const std::string& password)
     Require(sodium_init() >= 0, "libsodium");
     Require(fileBytes.size() >= 12 && fileBytes.compare(0, 8, "BRLKSTRG") == 0, "not a strong vault");
     const std::uint64_t version = LE(reinterpret_cast<const unsigned char*>(fileBytes.data()) + 8, 4);
+    if (version == 5)
+        return ReadVersion5(fileBytes, password);
     if (version == 4)
         return ReadVersion4(fileBytes, password);
     Fail("format version " + std::to_string(version));

@@ -25,11 +25,11 @@ namespace fs = std::filesystem;
 const std::string kPassword = "P\xC3\xA4sswort 7";
 const std::string kPasswordLine = kPassword + "\r\n";
 
-// Runs brellik-cli in dir, in a session of its own without a terminal; returns its standard error
-// when it fails.
-void Cli(const std::string& dir, std::vector<std::string> args)
+// Runs brellik-cli in dir with the password in the file passwordFile there, in a session of its
+// own without a terminal; shows its standard error when it fails.
+void Cli(const std::string& dir, std::vector<std::string> args, const std::string& passwordFile = "pw")
 {
-    args.insert(args.begin(), {BRELLIK_CLI_PATH, "--password-file", "pw"});
+    args.insert(args.begin(), {BRELLIK_CLI_PATH, "--password-file", passwordFile});
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -117,18 +117,27 @@ TEST_F(DocumentedReaderTest, OpensAFreshVaultItsAppendingSavesAndADelete)
     const std::string dir = m_dir.path().string();
     Cli(dir, {"add", "v.brl", "notes.txt", "Docs", "--strong"});
     documented::Vault vault = Read();
+    EXPECT_EQ(vault.version, 5u);
     EXPECT_EQ(Entries(vault), Expect({"notes.txt", "Docs"}));
     ASSERT_EQ(vault.folders.size(), 3u);
     EXPECT_EQ(vault.folders[0].path, "Docs");
     EXPECT_EQ(vault.folders[0].parent, -1);
 
     Cli(dir, {"add", "v.brl", "big.bin"});
+    const std::string before = ReadWholeFile(m_dir / "v.brl");
     Cli(dir, {"add", "v.brl", "late.txt"});
+    // An appending save leaves every byte of the state before it where it was.
+    const std::string after = ReadWholeFile(m_dir / "v.brl");
+    ASSERT_GT(after.size(), before.size());
+    EXPECT_EQ(after.compare(12288, before.size() - 12288, before, 12288), 0);
+    const std::uint64_t counter = vault.saveCounter;
     vault = Read();
+    EXPECT_EQ(vault.saveCounter, counter + 2);
     EXPECT_EQ(Entries(vault), Expect({"notes.txt", "Docs", "big.bin", "late.txt"}));
 
     Cli(dir, {"delete", "v.brl", "notes.txt", "Docs\\Sub\\chunk.bin"});
     vault = Read();
+    EXPECT_EQ(vault.saveCounter, counter + 3);
     std::map<std::string, std::string> left = Expect({"Docs", "big.bin", "late.txt"});
     left.erase("Docs\\Sub\\chunk.bin");
     EXPECT_EQ(Entries(vault), left);
@@ -143,6 +152,26 @@ TEST_F(DocumentedReaderTest, OtherPasswordBytesDoNotOpen)
     // The line end is not part of the password, and no other encoding of it is tried.
     EXPECT_THROW(documented::ReadVault(bytes, kPassword + "\r"), std::runtime_error);
     EXPECT_THROW(documented::ReadVault(bytes, "P\xE4sswort 7"), std::runtime_error);
+}
+
+TEST_F(DocumentedReaderTest, OpensAVersion4VaultAndItsUpgrade)
+{
+    // Two root files under the password "pw", written by the version-4 writer.
+    fs::copy_file(std::string(BRELLIK_TEST_DATA_DIR) + "/strong/version4.brl", m_dir / "v.brl");
+    WriteWholeFile(m_dir / "pw4", "pw\n");
+    const std::map<std::string, std::string> stored{{"alpha.txt", "alpha"}, {"bravo.txt", "bravo bravo"}};
+    documented::Vault vault = documented::ReadVault(ReadWholeFile(m_dir / "v.brl"), "pw");
+    EXPECT_EQ(vault.version, 4u);
+    EXPECT_EQ(Entries(vault), stored);
+
+    // Its next save writes version 5, the first save counted.
+    Cli(m_dir.path().string(), {"add", "v.brl", "notes.txt"}, "pw4");
+    vault = documented::ReadVault(ReadWholeFile(m_dir / "v.brl"), "pw");
+    EXPECT_EQ(vault.version, 5u);
+    EXPECT_EQ(vault.saveCounter, 1u);
+    std::map<std::string, std::string> all = stored;
+    all["notes.txt"] = m_expected["notes.txt"];
+    EXPECT_EQ(Entries(vault), all);
 }
 
 }  // namespace
