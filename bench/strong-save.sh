@@ -72,7 +72,7 @@ if [[ -n $baseline ]]; then
   measure "rm -f old.brl" b "$baseline" add old.brl big.bin --strong
   cp old.brl oldbase.brl
   measure "cp oldbase.brl old.brl" b "$baseline" add old.brl small.bin; t_full=$secs
-  row "compact / full save adding 1 KiB ($(basename "$baseline"))" "$t_compact" "$t_full" "about 1"
+  row "compact / full save adding 1 KiB (BASELINE_CLI)" "$t_compact" "$t_full" "about 1"
 fi
 growth=$(( $(size added.brl) - $(size base.brl) ))
 printf '\ngrowth of the vault: add 1 KiB %d bytes (target under 1048576), delete %d bytes\n' \
