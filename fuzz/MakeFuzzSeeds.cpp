@@ -138,6 +138,27 @@ std::string WriteStrong(const std::vector<std::string>& contents)
     return out.data;
 }
 
+// The plain form of a version-4 vault with no blocks: its header (check made by the target), the
+// catalogue's length, nonce and plaintext (its tag made by the target).
+std::string Version4PlainForm()
+{
+    std::string header(kStrongHeaderSize, '\0');
+    header.replace(0, sizeof kStrongMagic, reinterpret_cast<const char*>(kStrongMagic), sizeof kStrongMagic);
+    const auto put = [&header](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            header[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+    };
+    put(8, STRONG_VAULT_VERSION_4);
+    put(16, kStrongKdfArgon2id);
+    put(20, kStrongMinOpsLimit);
+    put(24, kStrongMinMemKiB);
+    put(28, kStrongKdfLanes);
+    const std::string records{'\x00', '\x00', '\x00', '\x00', '\x02', '\x00', '\x05', 'a', '.', 't', 'x', 't'};
+    std::string length(4, '\0');
+    length[0] = static_cast<char>(records.size());
+    return header + length + std::string(kStrongNonceBytes, '\x11') + records;
+}
+
 std::uint64_t TrailerValue(const std::string& plain)
 {
     std::uint64_t v = 0;
@@ -210,6 +231,17 @@ int main(int argc, char** argv)
             FuzzFail("the strong plain form does not give the vault back:", name);
         WriteFileOrDie((out / "strong_reader" / (name + "-stored")).string(), std::string(1, '\0') + stored);
         WriteFileOrDie((out / "strong_reader" / (name + "-plain")).string(), plainInput);
+    }
+    {
+        const std::string version4 = std::string(1, '\1') + Version4PlainForm();
+        const std::string stored =
+            StrongFileFromInput(reinterpret_cast<const std::uint8_t*>(version4.data()), version4.size());
+        MemoryFile file(stored);
+        CStrongVaultImage image;
+        if (ReadStrongHeader(file, image) != StrongStatus::ok ||
+            ReadStrongCatalogue(file, StrongFuzzVaultKey(), image) != StrongStatus::ok)
+            FuzzFail("the version-4 seed does not open");
+        WriteFileOrDie((out / "strong_reader" / "strong-version4-plain").string(), version4);
     }
     std::printf("seeds written to %s\n", out.string().c_str());
     return 0;

@@ -18,16 +18,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ReadStrongHeader(file, image) != StrongStatus::ok) {
         return 0;
     }
-    if (length < kStrongHeaderSize)
+    const bool version4 = image.m_header.m_nVersion == STRONG_VAULT_VERSION_4;
+    if (length < (version4 ? kStrongHeaderSize : kStrongSlotAt[image.m_nSlot] + kStrongSlotBytes))
         FuzzFail("a header was decoded from a file too short to hold one");
     try {
         if (ReadStrongCatalogue(file, StrongFuzzVaultKey(), image) != StrongStatus::ok)
             return 0;
-        if (image.m_nContentStart + image.m_catalogue.ContentLength() != length)
+        // Version 4 is exactly its header, catalogue and blocks; version 5 may have leftovers of
+        // an unfinished save after what its state uses.
+        if (version4 ? image.m_nCommittedEnd != length : image.m_nCommittedEnd > length)
             FuzzFail("a catalogue was accepted for a file of another length");
-        const std::vector<ULONGLONG> offsets = image.BlockOffsets();
+        const std::vector<ULONGLONG>& offsets = image.BlockOffsets();
         for (std::size_t i = 0; i < offsets.size(); ++i) {
             const CStrongBlockRef& ref = image.m_catalogue.m_blocks[i];
+            if (offsets[i] < (version4 ? kStrongHeaderSize : kStrongContentStart) ||
+                offsets[i] + StrongBlockLength(ref.m_nSize) > image.m_nCommittedEnd)
+                FuzzFail("a block was accepted outside the content", std::to_string(i));
             ULONGLONG handed = 0;
             const StrongStatus status = ReadStrongBlock(file, offsets[i], ref, StrongFuzzVaultKey(),
                                                         [&](const BYTE*, std::size_t n) { handed += n; });

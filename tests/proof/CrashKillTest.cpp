@@ -204,6 +204,67 @@ TEST_P(CrashKillTest, KilledSaveLeavesTheOldOrTheNewVault)
     EXPECT_EQ(Entries(vaultDir), std::vector<std::string>{"v.brl"});
 }
 
+// A compaction writes the whole strong vault through the safe save: killed anywhere, the vault is
+// the old file or the compacted one, and holds the same files either way.
+TEST_P(CrashKillTest, KilledCompactionLeavesTheOldOrTheCompactedVault)
+{
+    if (!Strong())
+        GTEST_SKIP() << "only a strong vault is compacted";
+    TempDir dir;
+    const fs::path vaultDir = dir.path() / "vault";
+    fs::create_directories(vaultDir);
+    const std::string vault = (vaultDir / "v.brl").string();
+    const std::string password = dir / "password";
+    WriteWholeFile(password, "killed in mid-compaction\n");
+    const std::string first = dir / "first.bin";
+    const std::string second = dir / "second.bin";
+    WriteWholeFile(first, Pattern(24u << 20, 1));
+    WriteWholeFile(second, Pattern(16u << 20, 2));
+    // The second add appends, leaving the first catalogue behind for the compaction to drop.
+    ASSERT_EQ(RunCli(Add(vault, {first}, password)), 0);
+    ASSERT_EQ(RunCli({"add", vault, second, "--password-file", password, "-q"}), 0);
+    const std::string before = ReadWholeFile(vault);
+    const fs::path check = dir.path() / "check";
+    const std::map<std::string, std::string> both = {{"first.bin", ReadWholeFile(first)},
+                                                     {"second.bin", ReadWholeFile(second)}};
+    const std::vector<std::string> compact = {"compact", vault, "--password-file", password, "-q"};
+
+    std::vector<double> seconds;
+    for (int i = 0; i < 3; ++i) {
+        WriteWholeFile(vault, before);
+        seconds.push_back(SecondsToRun(compact));
+        ASSERT_LT(ReadWholeFile(vault).size(), before.size());
+    }
+    std::sort(seconds.begin(), seconds.end());
+    const double run = seconds[1];
+    WriteWholeFile(vault, before);
+    std::vector<double> opens;
+    for (int i = 0; i < 3; ++i)
+        opens.push_back(SecondsToRun({"list", vault, "--password-file", password, "-q"}));
+    const double opening = std::min(*std::min_element(opens.begin(), opens.end()) * 0.9, run * 0.9);
+
+    constexpr int kPoints = 16;
+    int keptOld = 0, compacted = 0;
+    for (int i = 0; i < kPoints; ++i) {
+        const double delay = opening + (run - opening) * (i + 0.5) / kPoints;
+        SCOPED_TRACE("kill after " + std::to_string(delay) + " s");
+        WriteWholeFile(vault, before);
+        const pid_t pid = Spawn(compact);
+        std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+        ::kill(pid, SIGKILL);
+        (void)WaitFor(pid);
+        const std::string now = ReadWholeFile(vault);
+        ASSERT_TRUE(now == before || now.size() < before.size())
+            << "the vault is neither the old nor a compacted one (" << now.size() << " bytes)";
+        ASSERT_EQ(ExtractedFrom(vault, password, check), both);
+        ASSERT_EQ(RunCli({"verify", vault, "--password-file", password, "-q"}), 0);
+        keptOld += now == before;
+        compacted += now != before;
+    }
+    std::printf("strong compaction kill points: %d (old vault kept %d, compacted %d)\n", kPoints, keptOld, compacted);
+    EXPECT_GT(keptOld, 0) << "no kill landed before the compaction committed";
+}
+
 // Bytes the process has written so far (its wchar), or -1 once it is gone.
 long long Written(pid_t pid)
 {

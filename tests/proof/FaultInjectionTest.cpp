@@ -204,6 +204,39 @@ TEST_P(FaultInjectionFormatTest, FailedDeleteSaveKeepsTheRecord)
     });
 }
 
+// A compaction is a save of the whole vault: failed, it leaves the vault as it was.
+TEST_P(FaultInjectionFormatTest, FailedCompactionKeepsTheOldVault)
+{
+    if (!m_strong)
+        GTEST_SKIP() << "only a strong vault is compacted";
+    Sweep([&](const Fault& f, int at) {
+        ScriptedUserInterface ui;
+        CBrellikDoc doc;
+        Open(doc, ui);
+        bool fired = false;
+        bool compacted = false;
+        {
+            FaultPlan plan(f.op, at, f.err);
+            compacted = doc.Compact() != FALSE;
+            fired = plan.fired();
+        }
+        if (!fired) {
+            EXPECT_TRUE(compacted);
+            ExpectVaultHolds(m_expected);
+            WriteWholeFile(Vault(), m_baseline);
+            return false;
+        }
+        EXPECT_FALSE(compacted);
+        EXPECT_TRUE(SaidSomething(ui, 0));
+        EXPECT_EQ(ReadWholeFile(Vault()), m_baseline);
+        EXPECT_FALSE(HasPartialFiles(VaultDir()));
+        EXPECT_TRUE(doc.Compact());
+        ExpectVaultHolds(m_expected);
+        WriteWholeFile(Vault(), m_baseline);
+        return true;
+    });
+}
+
 // Changes one stored byte of the file being written, once the writer has gone past it: what a
 // writer fault or a bad write path would leave behind, seen by nothing but a read-back.
 class CorruptWrittenByte {
@@ -241,7 +274,10 @@ TEST_P(FaultInjectionFormatTest, SaveWhoseCatalogueDoesNotReadBackKeepsTheOldVau
         const char* where;
         off_t at;
     };
-    const std::vector<Case> cases = m_strong ? std::vector<Case>{{"header", 40}, {"catalogue", kStrongHeaderSize + 40}}
+    // A strong save appends the new block and then the catalogue, which the slot's write then
+    // finds complete.
+    const off_t strongCatalogue = static_cast<off_t>(m_baseline.size() + StrongBlockLength(9000) + 40);
+    const std::vector<Case> cases = m_strong ? std::vector<Case>{{"catalogue", strongCatalogue}}
                                              : std::vector<Case>{{"header", 5}, {"file table", 100}};
     std::map<std::string, std::string> withNew = m_expected;
     withNew["new.txt"] = Pattern(9000, 4);

@@ -15,6 +15,9 @@
 
 namespace {
 
+// Appends at least this long get their space at once, so they lie in few pieces on the disk.
+constexpr ULONGLONG kLargeAppend = 8ull << 20;
+
 [[noreturn]] void ThrowChangedMeanwhile(const CString& path)
 {
     throw CCommitException(CCommitException::changedMeanwhile, 0, path);
@@ -37,7 +40,7 @@ bool CStrongVaultFormat::CanSaveInPlace(const char* path) const
 
 bool CStrongVaultFormat::SaveInPlace()
 {
-    const CVaultSnapshot& snapshot = m_doc.m_snapshot;
+    CVaultSnapshot& snapshot = m_doc.m_snapshot;
     const CString& path = snapshot.Path();
     std::vector<int> sources;
     CStrongCatalogue catalogue = PendingCatalogue(sources);
@@ -67,6 +70,12 @@ bool CStrongVaultFormat::SaveInPlace()
     if (snapshot.WasRewritten() || ReadStrongHeader(file, now) != StrongStatus::ok || now.m_nSlot != image.m_nSlot ||
         std::memcmp(now.m_slotBytes, image.m_slotBytes, kStrongSlotBytes) != 0)
         ThrowChangedMeanwhile(path);
+    // What the slot this save writes holds now, read before anything is written.
+    const int slot = static_cast<int>(catalogue.m_nSaveCounter % 2);
+    BYTE previous[kStrongSlotBytes] = {};
+    file.Seek(static_cast<LONGLONG>(kStrongSlotAt[slot]), CFile::begin);
+    if (file.Read(previous, sizeof previous) != sizeof previous)
+        AfxThrowFileException(CFileException::endOfFile, 0, path);
 
     // What a save that did not finish left after the committed end goes first. A save that
     // fails before its switch leaves the file as it was, byte for byte.
@@ -76,7 +85,8 @@ bool CStrongVaultFormat::SaveInPlace()
     header.m_nCatalogueLength = frameLength;
     try {
         file.SetLength(image.m_nCommittedEnd);
-        file.Preallocate(end);
+        if (end - image.m_nCommittedEnd >= kLargeAppend)
+            file.Preallocate(end);
         file.Seek(static_cast<LONGLONG>(image.m_nCommittedEnd), CFile::begin);
         for (std::size_t k = 0; k < sources.size(); ++k)
             if (!files[sources[k]].m_strSourcePath.IsEmpty())
@@ -90,6 +100,7 @@ bool CStrongVaultFormat::SaveInPlace()
         } catch (const CException&) {
             // Left after the committed end, where no reader looks and the next save writes.
         }
+        snapshot.NoteOwnWrite();  // this save's own writes are no other program's
         throw;
     }
 
@@ -102,23 +113,39 @@ bool CStrongVaultFormat::SaveInPlace()
     written.m_nCommittedEnd = end;
     written.m_catalogue = std::move(catalogue);
 
-    // The switch: one slot of 192 bytes, alone in its page.
-    WriteStrongSlot(file, header);
-    file.Flush();
-    // Read back as an open reads it. Should it not, the slot just written is at fault, and the
-    // other one, which names the previous state, is written over it.
+    // The switch: one slot of 192 bytes, alone in its page. What that slot held before (the
+    // state two saves back) is put back if the switch fails or does not read back, so the file
+    // is again what it was.
+    const auto putBack = [&] {
+        file.Seek(static_cast<LONGLONG>(kStrongSlotAt[slot]), CFile::begin);
+        file.Write(previous, sizeof previous);
+        file.Flush();
+        file.SetLength(image.m_nCommittedEnd);
+        m_state.m_written = CStrongVaultImage();
+        snapshot.NoteOwnWrite();
+    };
     bool matches = false;
     try {
-        matches = ReadsBackFrom(file, path);
-    } catch (const CArchiveException&) {
-    } catch (const CInvalidArgException&) {
+        WriteStrongSlot(file, header);
+        file.Flush();
+        // Read back as an open reads it.
+        try {
+            matches = ReadsBackFrom(file, path);
+        } catch (const CArchiveException&) {
+        } catch (const CInvalidArgException&) {
+        }
+    } catch (...) {
+        try {
+            putBack();
+        } catch (const CException&) {
+            // The slot may then name the new state, which is whole: the next save finds the
+            // file changed and says so.
+            snapshot.NoteOwnWrite();
+        }
+        throw;
     }
     if (!matches) {
-        file.Seek(static_cast<LONGLONG>(kStrongSlotAt[written.m_nSlot]), CFile::begin);
-        BYTE empty[kStrongSlotBytes] = {};
-        file.Write(empty, sizeof empty);
-        file.Flush();
-        m_state.m_written = CStrongVaultImage();
+        putBack();
         AfxReportOutcome(AfxOutcome(OutcomeKind::outputFailed, OutcomeSubject::vault, path,
                                     AfxFormat("The vault %s was not saved: the new file's catalogue did not read back "
                                               "as it was written, so the vault was left as it was.",
