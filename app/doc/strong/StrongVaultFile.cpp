@@ -52,13 +52,6 @@ void HandOnOpenedRun(const BYTE* run, std::size_t plainLength, std::vector<BYTE>
 
 }  // namespace
 
-ULONGLONG CStrongVaultImage::DeadBytes() const
-{
-    const ULONGLONG live = m_catalogue.ContentLength() + m_header.m_nCatalogueLength;
-    const ULONGLONG used = m_nCommittedEnd - m_nContentStart;
-    return used > live ? used - live : 0;
-}
-
 StrongStatus ReadStrongHeader(CFile& file, CStrongVaultImage& image)
 {
     file.SeekToBegin();
@@ -133,8 +126,6 @@ StrongStatus ReadVersion4Catalogue(CFile& file, const CStrongKey& vaultKey, CStr
     if (at != file.GetLength())
         return StrongStatus::damaged;
     image.m_nCommittedEnd = at;
-    // The header and catalogue come before the content, so none of it is dead.
-    image.m_nContentStart = kStrongHeaderSize;
     return StrongStatus::ok;
 }
 

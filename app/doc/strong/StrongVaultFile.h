@@ -28,9 +28,6 @@ struct CStrongVaultImage {
 
     // Where each catalogue entry's block starts in the file.
     const std::vector<ULONGLONG>& BlockOffsets() const { return m_catalogue.m_offsets; }
-    // Bytes from the content start to the committed end that neither a block nor the catalogue
-    // uses: what earlier saves left behind.
-    ULONGLONG DeadBytes() const;
 };
 
 // Plaintext runs handed on only once every chunk in them has been verified.
