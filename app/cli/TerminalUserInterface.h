@@ -58,6 +58,8 @@ public:
     void ReportOutcome(const COutcome& outcome) override;
     // Asked on the terminal; with none, an error naming the file, which is kept.
     int AskReplace(const CString& shownPath, UINT type) override;
+    // Never asked: an error naming the entry, and the add ends with nothing changed.
+    DuplicateChoice AskDuplicate(const CString& shownPath, bool many) override;
     bool AskPassword(PasswordPurpose purpose, const CString& vaultName, CString& password) override;
     bool AskOpenFileName(const FileDialogOptions& options, CString& path) override;
     bool AskOpenFileNames(const FileDialogOptions& options, std::vector<CString>& paths) override;

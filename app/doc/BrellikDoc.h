@@ -12,6 +12,7 @@
 #include <framework/CodePage.h>
 #include <framework/Document.h>
 #include <framework/Outcome.h>
+#include <framework/UserInterface.h>
 
 #include <functional>
 #include <memory>
@@ -93,6 +94,12 @@ public:
     // before replacing an existing file, replace it, or keep it.
     enum class ExistingFilePolicy { ask, overwrite, skip };
     ExistingFilePolicy m_existingFilePolicy = ExistingFilePolicy::ask;
+
+    // For a front end that decides beforehand: whether an added entry whose folder already holds
+    // one of its name is asked about, replaces it, goes in beside it under a free name, or is
+    // left out.
+    enum class DuplicatePolicy { ask, replace, keepBoth, skip };
+    DuplicatePolicy m_duplicatePolicy = DuplicatePolicy::ask;
 
     // Where Encrypt File and Decrypt File write; empty for the source's ".Enc" or ".Dec" sibling.
     CString m_strToolOutput;
@@ -186,7 +193,11 @@ private:
     // The key of a tool command's single file: a classic vault's own, or for a strong vault one
     // from a password asked for the file.
     CBrellikAESEncoder* CreateToolEncoder(const CString& file, PasswordPurpose purpose);
+    // The key the typed password opens the vault with, or null when it does not.
     std::unique_ptr<CBrellikAESEncoder> EncoderOpeningVault(const CString& typed, const CString& vaultPath);
+    // The same, asking again as often as the front end tries; the message when none opened it.
+    std::unique_ptr<CBrellikAESEncoder> EncoderOpeningVaultTried(CString& text, const CString& vaultPath,
+                                                                 const CString& name);
     // Measures new files again and builds the table a store writes, without deleted records.
     void CollectPendingFiles();
     bool Fail(COutcome outcome);
@@ -207,6 +218,14 @@ private:
     // regular file, is reported and the save given up.
     void OpenSourceForSave(CFile& source, const CString& path);
     void ReportSkippedAdds();
+    // The entry named name in folder that is in the vault (not deleted), or -1.
+    void BeginAdd(bool many);
+    int FindEntry(const CString& name, int folder) const;
+    int FindFolder(const CString& name, int parent) const;
+    // What becomes of an added file named name in folder: false when it is left out; name may
+    // change to a free one. Asks, unless the policy or an answer for all decides.
+    bool PlaceDuplicate(CString& name, int folder);
+    CString FreeEntryName(const CString& name, int folder) const;
     void SkipAdd(const CString& path, const CString& problem);
     static CString JoinChild(const CString& folder, const CString& name);
     bool AddFolderTree(const CString& path, int parent, std::set<std::pair<ULONGLONG, ULONGLONG>>& visited);
@@ -242,6 +261,11 @@ private:
     // Items an add left out, reported in one message at the end of the top-level add.
     std::vector<COutcomeItem> m_skippedAdds;
     int m_nAddDepth = 0;
+    // For the length of one top-level add: whether it holds several entries, and the answer
+    // given for all of its duplicates.
+    bool m_bManyAdds = false;
+    bool m_bDuplicateForAll = false;
+    DuplicateAnswer m_duplicateForAll = DuplicateAnswer::skip;
     // Folders 0 .. n-1 came from a version-2 vault: their m_strPath is empty and derived.
     int m_nDerivedFolderPaths = 0;
     // Set while Decrypt File asks: its password only reads, so an empty one may be right.

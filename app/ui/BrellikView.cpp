@@ -162,7 +162,8 @@ void CBrellikView::OnFileDelete()
     const int count = static_cast<int>(records.size());
     const CString question = Utf8Bytes(QStringLiteral("%1 will be deleted from the vault.\n").arg(Files(count)) +
                                        QStringLiteral(IDS_DELETE_QUESTION));
-    if (AfxMessageBox(question, MB_YESNO | MB_ICONWARNING) != IDYES)
+    // No is the default: Ctrl+A, Delete, Enter must not empty the vault.
+    if (AfxMessageBox(question, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
         return;
     RunLong([this, &records, count] {
         // All of them with one save; the tables shift only once it is done.

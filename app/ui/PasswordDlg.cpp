@@ -125,6 +125,15 @@ void CPasswordDlg::OfferStrongFormat()
     setTabOrder(m_pConfirm != nullptr ? m_pConfirm : m_pEdit, m_pStrong);
 }
 
+void CPasswordDlg::ShowRetry(const QString& problem, const QString& tried)
+{
+    m_pEdit->setText(tried);
+    m_pEdit->selectAll();
+    m_pEdit->setFocus();
+    m_pMismatch->setText(problem);
+    m_pMismatch->show();
+}
+
 bool CPasswordDlg::ChoseStrongFormat() const { return m_pStrong != nullptr && m_pStrong->isChecked(); }
 
 void CPasswordDlg::accept()

@@ -20,6 +20,11 @@ public:
     int MessageBox(const CString& text, UINT style) override;
     bool AskPassword(PasswordPurpose purpose, const CString& vaultName, CString& password) override;
     bool AskNewVaultPassword(const CString& vaultName, NewVaultPassword& answer) override;
+    // Three tries, the prompt telling why it is back.
+    int PasswordTries() const override { return 3; }
+    bool AskPasswordAgain(const CString& vaultName, const CString& problem, CString& password) override;
+    // Replace, Keep Both, Skip and Cancel, with "for all" when more entries follow.
+    DuplicateChoice AskDuplicate(const CString& shownPath, bool many) override;
     bool AskOpenFileName(const FileDialogOptions& options, CString& path) override;
     bool AskOpenFileNames(const FileDialogOptions& options, std::vector<CString>& paths) override;
     bool AskSaveFileName(const FileDialogOptions& options, const CString& proposedName, CString& path) override;
@@ -40,7 +45,9 @@ public:
 
 private:
     int ShowMessageBox(const CString& text, UINT style);
-    bool ShowPasswordPrompt(PasswordPurpose purpose, const CString& vaultName, CString& password);
+    bool ShowPasswordPrompt(PasswordPurpose purpose, const CString& vaultName, CString& password,
+                            const CString& problem = CString());
+    DuplicateChoice ShowDuplicateQuestion(const CString& shownPath, bool many);
 
     CRecentFileList* m_pRecent;
     QWidget* m_pMainWindow = nullptr;

@@ -138,7 +138,7 @@ void TestMainFrame::menusAreTrimmedAtStartUp()
     QVERIFY(frame->GetAction(32773) == nullptr);
     QVERIFY(frame->GetAction(57667) == nullptr);
     QVERIFY(!frame->GetAction(57616)->isEnabled());
-    QCOMPARE(frame->GetAction(32774)->statusTip(), QStringLiteral("& Extract the selected file(s)"));
+    QCOMPARE(frame->GetAction(32774)->statusTip(), QStringLiteral("Extract the selected file(s)"));
     QCOMPARE(frame->GetAction(32775)->statusTip(), QStringLiteral("Delete the selected file(s)"));
     QCOMPARE(frame->GetAction(32776)->statusTip(), QStringLiteral("Extract all files"));
 
