@@ -47,6 +47,8 @@ struct DuplicateCase {
     std::vector<Shown> expected;
 };
 
+void PrintTo(const DuplicateCase& c, std::ostream* out) { *out << c.label; }
+
 class DuplicateAddTest : public OperationsTest, public ::testing::WithParamInterface<DuplicateCase> {};
 
 }  // namespace
@@ -57,9 +59,10 @@ TEST_P(DuplicateAddTest, TheAnswerDecidesWhatTheVaultHolds)
     const std::string vault = Scratch("v.brl");
     CBrellikDoc doc;
     doc.SetStrongKdf({kStrongMinOpsLimit, kStrongMinMemKiB});
-    doc.SetNewVaultStrong(c.strong);
     StartVault(doc, vault);
+    doc.SetNewVaultStrong(c.strong);
     ASSERT_TRUE(doc.AddFile(Source("one/a.txt", "old").c_str(), -1));
+    ASSERT_EQ(doc.IsStrong(), c.strong);
     const std::string before = ReadWholeFile(vault);
 
     ui.duplicateAnswers = {{c.answer, false}};

@@ -80,3 +80,54 @@ TEST_F(OperationsTest, VaultAndEncFileMadeElsewhereWithAnEmptyPasswordStillOpen)
     EXPECT_EQ(ReadWholeFile(src + ".Enc.Dec").substr(0, 14), "made elsewhere");
     EXPECT_EQ(ui.Count("message"), 0);
 }
+
+TEST_F(OperationsTest, AWrongPasswordIsAskedForAgainAndDamageIsToldAtOnce)
+{
+    for (const bool strong : {false, true}) {
+        SCOPED_TRACE(strong ? "strong" : "classic");
+        const std::string vault = Scratch(strong ? "s.brl" : "c.brl");
+        {
+            CBrellikDoc doc;
+            doc.SetStrongKdf({kStrongMinOpsLimit, kStrongMinMemKiB});
+            StartVault(doc, vault);
+            doc.SetNewVaultStrong(strong);
+            ASSERT_TRUE(doc.AddFile(Source("a.txt", "a").c_str(), -1));
+            ASSERT_EQ(doc.IsStrong(), strong);
+        }
+        ui.events.clear();
+        ui.retriedTexts.clear();
+        ui.passwordTries = 3;
+        ui.passwords = {"bad", "worse", kPassword};
+        CBrellikDoc doc;
+        doc.SetStrongKdf({kStrongMinOpsLimit, kStrongMinMemKiB});  // no word about cheap costs
+        doc.SetOpenForChange(false);
+        ASSERT_TRUE(doc.OpenDocumentFile(vault.c_str()));
+        EXPECT_EQ(ui.Texts("password-retry"),
+                  (std::vector<std::string>{"Wrong password for " + fs::path(vault).filename().string(),
+                                            "Wrong password for " + fs::path(vault).filename().string()}));
+        EXPECT_EQ(ui.retriedTexts, (std::vector<std::string>{"bad", "worse"}));
+        EXPECT_EQ(ui.Count("message"), 0);
+
+        // Three wrong ones: the message, once.
+        ui.events.clear();
+        ui.passwords = {"1", "2", "3"};
+        CBrellikDoc wrong;
+        wrong.SetOpenForChange(false);
+        EXPECT_FALSE(wrong.OpenDocumentFile(vault.c_str()));
+        EXPECT_EQ(ui.Count("password-retry"), 2);
+        EXPECT_EQ(ui.Texts("message"), (std::vector<std::string>{"Invalid File Signature"}));
+    }
+    // A strong vault whose catalogue is damaged says so at the first, right, password.
+    std::string bytes = ReadWholeFile(Scratch("s.brl"));
+    const std::size_t sealedCatalogue = 152 + 28 + 4;  // after the header, the length and the nonce
+    bytes[sealedCatalogue] = char(bytes[sealedCatalogue] ^ 0x40);
+    WriteWholeFile(Scratch("s.brl"), bytes);
+    ui.events.clear();
+    ui.passwords = {kPassword};
+    CBrellikDoc damaged;
+    damaged.SetOpenForChange(false);
+    EXPECT_FALSE(damaged.OpenDocumentFile(Scratch("s.brl").c_str()));
+    EXPECT_EQ(ui.Count("password-retry"), 0);
+    ASSERT_EQ(ui.Count("message"), 1);
+    EXPECT_NE(ui.Texts("message")[0].find("is damaged"), std::string::npos) << ui.Texts("message")[0];
+}
