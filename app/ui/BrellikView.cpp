@@ -321,6 +321,15 @@ void CBrellikView::dropEvent(QDropEvent* event)
 
 void CBrellikView::keyPressEvent(QKeyEvent* event)
 {
+    // Shift+F10 and the Menu key open the context menu at the row with the focus; taken here, the
+    // key press is not turned into a second menu.
+    if ((event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) ||
+        (event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier)) {
+        const QPoint at = KeyboardMenuPosition();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, mapToGlobal(at), Qt::NoModifier);
+        contextMenuEvent(&menu);
+        return;
+    }
     if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
         switch (event->key()) {
         case Qt::Key_Delete: RunCommand([this] { OnFileDelete(); }); return;
@@ -332,10 +341,21 @@ void CBrellikView::keyPressEvent(QKeyEvent* event)
     QTableView::keyPressEvent(event);
 }
 
+QPoint CBrellikView::KeyboardMenuPosition() const
+{
+    const QRect row = visualRect(currentIndex());
+    const QPoint local = row.isValid() ? row.bottomLeft() : QPoint(0, 0);
+    return viewport()->mapTo(this, local);
+}
+
 void CBrellikView::contextMenuEvent(QContextMenuEvent* event)
 {
     std::unique_ptr<QMenu> menu(CreateContextMenu(this));
-    (void)menu->exec(event->globalPos());
+    // From the keyboard the menu opens at the focused row, not wherever the pointer rests.
+    const QPoint at =
+        event->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(KeyboardMenuPosition()) : event->globalPos();
+    emit ContextMenuShown(menu.get());
+    (void)menu->exec(at);
 }
 
 QMimeData* CBrellikView::CreateDragData()

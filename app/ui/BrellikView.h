@@ -68,6 +68,8 @@ signals:
     void CommandStateChanged();
     // What a command did, for the status bar.
     void CommandResult(const QString& text);
+    // The context menu is about to open (a right click, the Menu key or Shift+F10).
+    void ContextMenuShown(QMenu* menu);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -79,6 +81,8 @@ protected:
 
 private:
     void RunLong(const std::function<void()>& command);
+    // Where a context menu opened from the keyboard appears: below the focused row.
+    QPoint KeyboardMenuPosition() const;
     // The one add of the menu, the toolbar and drops: on the worker, one save and one refill,
     // then what came in on the status bar.
     enum class AddKind { files, folder };
