@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QPointer>
 #include <QTimer>
 #include <QToolBar>
 
@@ -396,13 +397,23 @@ void TestBackground::wrongPasswordKeepsTheVault()
     TempDir other;
     MakeVault(other / "other.brl", {{"o.txt", "o"}}, other);
     w.ui.names = {other / "other.brl"};
-    WhenReady answer([] { return ActivePrompt() != nullptr; },
-                     [&] {
-                         ActivePrompt()->PasswordEdit()->setText(QStringLiteral("wrong"));
-                         ActivePrompt()->OkButton()->click();
-                     });
+    // Each of the three prompts is answered wrong.
+    int answered = 0;
+    QPointer<CPasswordDlg> last;
+    QTimer typer;
+    connect(&typer, &QTimer::timeout, this, [&] {
+        CPasswordDlg* prompt = ActivePrompt();
+        if (prompt == nullptr || prompt == last)
+            return;
+        last = prompt;
+        ++answered;
+        prompt->PasswordEdit()->setText(QStringLiteral("wrong"));
+        prompt->OkButton()->click();
+    });
+    typer.start(2);
     w.frame->GetAction(57601)->trigger();
-    QVERIFY(answer.Done());
+    typer.stop();
+    QCOMPARE(answered, 3);
     QCOMPARE(w.ui.messages, (std::vector<std::string>{"Invalid File Signature"}));
     QCOMPARE(w.doc.GetPathName().str(), w.vault);
     QCOMPARE(ShownNames(*w.frame->GetView()), (std::vector<std::string>{"small.txt", "big.bin", "last.txt"}));
