@@ -122,7 +122,12 @@ CMainFrame::CMainFrame(CBrellikDoc* doc, CRecentFileList* recent, QWidget* paren
       m_pView(new CBrellikView(doc, this))
 {
     m_pView->SetBackgroundWork(m_pWork);
+    // Status text belongs to the last command: each command starts with none, and says when it
+    // was cancelled.
+    connect(m_pWork, &CBackgroundWork::Started, this, [this] { statusBar()->clearMessage(); });
+    connect(m_pWork, &CBackgroundWork::Cancelled, this, [this] { ShowCommandResult(QStringLiteral("Cancelled")); });
     connect(m_pWork, &CBackgroundWork::Finished, this, [this] {
+        UpdateTitle();  // the command may have left changes unsaved
         if (m_bCloseWhenIdle) {
             m_bCloseWhenIdle = false;
             QTimer::singleShot(0, this, &QWidget::close);
@@ -290,8 +295,11 @@ void CMainFrame::ConnectCommands()
     };
     on(ID_FILE_NEW, [this] { OnFileNew(); });
     on(ID_FILE_OPEN, [this] { OnFileOpen(); });
-    on(ID_FILE_SAVE, [this] { RunLong([this] { m_pDoc->OnFileSave(); }); });
-    on(ID_FILE_SAVE_AS, [this] { RunLong([this] { m_pDoc->OnFileSaveAs(); }); });
+    on(ID_FILE_SAVE, [this] { OnFileSave(); });
+    on(ID_FILE_SAVE_AS, [this] {
+        m_pWork->SetNextTitle(QStringLiteral("Saving"));
+        RunLong([this] { m_pDoc->OnFileSaveAs(); });
+    });
     on(ID_FILE_CHANGE_PASSWORD, [this] { OnFileChangePassword(); });
     on(ID_FILE_ADD_FILE, [this] { m_pView->OnFileAddFile(); });
     on(ID_FILE_ADD_FOLDER, [this] { m_pView->OnFileAddFolder(); });
@@ -390,8 +398,28 @@ void CMainFrame::OnUpdate(CDocument*, long)
 
 void CMainFrame::UpdateTitle()
 {
+    // Another vault, or the same one opened again: what the status bar said was about the last.
+    const QString vault = PathText(m_pDoc->GetPathName()) + QLatin1Char('|') + PathText(m_pDoc->GetTitle());
+    if (vault != m_strShownVault) {
+        m_strShownVault = vault;
+        statusBar()->clearMessage();
+    }
     const QString readOnly = m_pDoc->IsReadOnly() ? QStringLiteral(" (read-only)") : QString();
-    setWindowTitle(PathText(m_pDoc->GetTitle()) + readOnly + QStringLiteral(" - ") + QStringLiteral(IDS_APP_TITLE));
+    // Unsaved changes are marked with a leading "*", as the desktop's editors do.
+    const QString modified = m_pDoc->IsModified() ? QStringLiteral("*") : QString();
+    setWindowTitle(modified + PathText(m_pDoc->GetTitle()) + readOnly + QStringLiteral(" - ") +
+                   QStringLiteral(IDS_APP_TITLE));
+}
+
+void CMainFrame::OnFileSave()
+{
+    // An unchanged vault is on disk as it is shown: rewriting it would only cost time.
+    if (!m_pDoc->IsModified() && !m_pDoc->GetPathName().IsEmpty() && AfxGetFileStatus(m_pDoc->GetPathName()).exists) {
+        ShowCommandResult(QStringLiteral("No changes to save."));
+        return;
+    }
+    m_pWork->SetNextTitle(QStringLiteral("Saving"));
+    RunLong([this] { m_pDoc->OnFileSave(); });
 }
 
 void CMainFrame::OnFileNew()

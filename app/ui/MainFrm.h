@@ -43,6 +43,8 @@ public:
     void UpdateCommandUI();
 
     void OnFileNew();
+    // Writes the vault when it has unsaved changes; an unchanged one is left as it is.
+    void OnFileSave();
     void OnFileOpen();
     void OnFileMruFile(int index);
     void OnAppAbout();
@@ -83,4 +85,6 @@ private:
     std::vector<QMenu*> m_menus;
     QMenu* m_pFileMenu = nullptr;
     std::vector<QAction*> m_recentActions;
+    // The vault the status bar's text is about.
+    QString m_strShownVault;
 };
