@@ -29,6 +29,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -143,7 +145,7 @@ CMainFrame::CMainFrame(CBrellikDoc* doc, CRecentFileList* recent, QWidget* paren
         connect(m_pRecent, &CRecentFileList::Changed, this, &CMainFrame::UpdateRecentFileMenu);
     connect(m_pView, &CBrellikView::CommandStateChanged, this, &CMainFrame::UpdateCommandUI);
     setAcceptDrops(true);
-    resize(760, 480);
+    PlaceInitially();
     m_pView->OnInitialUpdate();
     UpdateRecentFileMenu();
     UpdateTitle();
@@ -151,6 +153,29 @@ CMainFrame::CMainFrame(CBrellikDoc* doc, CRecentFileList* recent, QWidget* paren
 }
 
 CMainFrame::~CMainFrame() { m_pDoc->RemoveObserver(this); }
+
+namespace {
+const char* const kGeometryKey = "MainWindow/geometry";
+
+QSettings WindowSettings()
+{
+    return QSettings(QString::fromLatin1(kSettingsOrganization), QString::fromLatin1(kSettingsApplication));
+}
+}  // namespace
+
+void CMainFrame::PlaceInitially()
+{
+    // The size and place the person left it at, kept on the screen it is now on.
+    if (const QByteArray saved = WindowSettings().value(QLatin1String(kGeometryKey)).toByteArray();
+        !saved.isEmpty() && restoreGeometry(saved))
+        return;
+    // A first start fits the screen at any scale factor, and is centred on it: a dialog of a
+    // window not yet placed by the window manager would open at the top left.
+    const QRect available = screen()->availableGeometry();
+    const QSize size = QSize(760, 480).boundedTo(QSize(available.width() * 4 / 5, available.height() * 4 / 5));
+    resize(size);
+    move(available.center() - QPoint(size.width() / 2, size.height() / 2));
+}
 
 void CMainFrame::OnCreate()
 {
@@ -478,9 +503,10 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     bool close = false;
     RunCommand([this, &close] { RunLong([this, &close] { close = m_pDoc->SaveModified() != FALSE; }); });
-    if (close)
+    if (close) {
+        WindowSettings().setValue(QLatin1String(kGeometryKey), saveGeometry());
         event->accept();
-    else
+    } else
         event->ignore();
 }
 

@@ -59,6 +59,8 @@ protected:
 
 private:
     void OnCreate();
+    // The first size and place: the remembered ones, else one that fits the screen.
+    void PlaceInitially();
     QAction* MakeAction(unsigned id, const char* text, const char* shortcut = nullptr);
     void BuildMenus();
     void BuildToolBar();

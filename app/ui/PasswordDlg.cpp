@@ -103,6 +103,7 @@ CPasswordDlg::CPasswordDlg(bool confirm, QWidget* parent, const QString& vaultNa
     buttons->addStretch();
 
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);  // its content is fixed, and so is its size
     layout->addWidget(m_pVault);
     layout->addLayout(fields);
     layout->addLayout(buttons);

@@ -75,6 +75,7 @@ private slots:
     void hashToolCancelShowsNoDigest();
     void hashToolTakesTypedOrDroppedPathAndComparesDigests();
     void fileDialogsOfferTheVaultFilterAndAddItsExtension();
+    void promptsAndProgressHoldTheirShape();
 };
 
 void TestDialogs::passwordPromptNamesItsVaultAndCanBeLeft()
@@ -671,4 +672,18 @@ void TestDialogs::fileDialogsOfferTheVaultFilterAndAddItsExtension()
 }
 
 BRELLIK_QTEST_MAIN(TestDialogs)
+void TestDialogs::promptsAndProgressHoldTheirShape()
+{
+    // Their content is fixed: so is their size, and a larger one would only tear the layout.
+    CPasswordDlg prompt(true, nullptr, QStringLiteral("Photos.brl"));
+    CChangePasswordDlg change(true);
+    CProgressDlg progress("file.bin", nullptr, false);
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&prompt, &change, &progress}) {
+        dialog->show();
+        QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+        QVERIFY(!dialog->minimumSize().isEmpty());
+        dialog->hide();
+    }
+}
+
 #include "tst_dialogs.moc"

@@ -29,6 +29,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QSet>
+#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
@@ -109,6 +110,7 @@ private slots:
     void openVaultRefusesAnotherWriterAndReadOnlyShowsInTheTitle();
     void everyCommandHasAUniqueKeyListedInTheManPage();
     void contextMenuOpensFromTheKeyboard();
+    void firstSizeFitsTheScreenAndIsRemembered();
     void codePageChoiceIsKeptAndDecodesTheNames();
     void changePasswordConvertsAndTheStatusBarShowsTheFormat();
 };
@@ -555,4 +557,25 @@ void TestMainFrame::contextMenuOpensFromTheKeyboard()
     shown.clear();
     QTest::keyClick(view, Qt::Key_Menu);
     QCOMPARE(shown.size(), 3);
+}
+
+void TestMainFrame::firstSizeFitsTheScreenAndIsRemembered()
+{
+    ScriptedUserInterface ui;
+    CBrellikDoc doc;
+    QSettings(QStringLiteral("Local AppWizard-Generated Applications"), QStringLiteral("Brellik"))
+        .remove(QStringLiteral("MainWindow/geometry"));
+    QSize first;
+    {
+        CMainFrame frame(&doc, nullptr);
+        const QRect available = frame.screen()->availableGeometry();
+        QVERIFY(frame.width() <= available.width() * 4 / 5 && frame.height() <= available.height() * 4 / 5);
+        QVERIFY(available.contains(frame.geometry()));
+        frame.show();
+        frame.resize(frame.width() - 40, frame.height() - 30);
+        first = frame.size();
+        QVERIFY(frame.close());
+    }
+    CMainFrame again(&doc, nullptr);
+    QCOMPARE(again.size(), first);
 }
