@@ -127,6 +127,9 @@ public:
     // For a command that exists only to change the vault (the CLI's add and delete): a vault
     // that can only be read is refused at the open, before the password is asked.
     void SetChangeRequired(bool required) { m_bChangeRequired = required; }
+    // For the window: a vault another program is changing opens read-only (list, extract,
+    // hash) instead of being refused.
+    void SetReadOnlyWhenInUse(bool readOnly) { m_bReadOnlyWhenInUse = readOnly; }
     // A vault open read-only refuses every change, saying why.
     bool IsReadOnly() const { return m_snapshot.IsOpen() && m_snapshot.IsReadOnly(); }
     // Shows why the vault cannot be changed and returns true when it is read-only; a command
@@ -249,6 +252,7 @@ private:
     bool m_bOpening = false;  // the open's own clearing keeps the encoder and the snapshot
     bool m_bOpenForChange = true;
     bool m_bChangeRequired = false;
+    bool m_bReadOnlyWhenInUse = false;
     CVaultSnapshot m_snapshot;
     // The save under way, from its preparation to its commit or abort.
     std::unique_ptr<CVaultSave> m_pSave;

@@ -111,6 +111,7 @@ private slots:
     void everyCommandHasAUniqueKeyListedInTheManPage();
     void contextMenuOpensFromTheKeyboard();
     void firstSizeFitsTheScreenAndIsRemembered();
+    void aVaultInUseOpensReadOnlyInASecondWindow();
     void codePageChoiceIsKeptAndDecodesTheNames();
     void changePasswordConvertsAndTheStatusBarShowsTheFormat();
 };
@@ -578,4 +579,27 @@ void TestMainFrame::firstSizeFitsTheScreenAndIsRemembered()
     }
     CMainFrame again(&doc, nullptr);
     QCOMPARE(again.size(), first);
+}
+
+void TestMainFrame::aVaultInUseOpensReadOnlyInASecondWindow()
+{
+    TempDir dir;
+    const std::string vault = MakeVault(dir, "secret");
+    ScriptedUserInterface ui;
+    ui.passwords = {"secret", "secret"};
+    CBrellikApp first(HeadlessOptions());
+    QVERIFY(first.InitInstance({QStringLiteral("Brellik"), QString::fromStdString(vault)}));
+    QCOMPARE(first.GetMainFrame()->windowTitle(), QStringLiteral("sample.brl - Brellik"));
+    // The second holds its own open file, whose lock the first's refuses: it looks, and says so.
+    CBrellikApp second(HeadlessOptions());
+    QVERIFY(second.InitInstance({QStringLiteral("Brellik"), QString::fromStdString(vault)}));
+    QCOMPARE(ui.Count("message"), 0);
+    QCOMPARE(second.GetMainFrame()->windowTitle(), QStringLiteral("sample.brl (read-only) - Brellik"));
+    QCOMPARE(ShownNames(*second.GetMainFrame()->GetView()), (std::vector<std::string>{"inside.txt"}));
+    QVERIFY(second.GetDocument()->ExtractFile(0, CString(dir / "out.txt")));
+    QCOMPARE(ReadWholeFile(dir / "out.txt"), std::string("inside"));
+    WriteWholeFile(dir / "more.txt", "more");
+    QVERIFY(!second.GetDocument()->AddFile(CString(dir / "more.txt"), -1));
+    QVERIFY(QString::fromStdString(ui.Texts("message").back())
+                .contains(QStringLiteral("is open read-only: it is in use by process %1").arg(::getpid())));
 }
