@@ -24,7 +24,7 @@ struct OptionInfo {
 constexpr const char* kPasswordCommands =
     "list add extract extract-all delete compact verify passwd encrypt decrypt mount";
 
-const std::array<OptionInfo, 20> kOptions{{
+const std::array<OptionInfo, 22> kOptions{{
     {"help", 'h', false, "*"},
     {"version", 0, false, ""},
     {"quiet", 'q', false, "*"},
@@ -34,7 +34,9 @@ const std::array<OptionInfo, 20> kOptions{{
     {"output", 'o', true, "extract encrypt decrypt"},
     {"no-vault-folder", 0, false, "extract-all"},
     {"overwrite", 0, false, "extract-all encrypt decrypt"},
-    {"skip-existing", 0, false, "extract-all"},
+    {"skip-existing", 0, false, "extract-all add"},
+    {"replace", 0, false, "add"},
+    {"keep-both", 0, false, "add"},
     {"sha1", 0, false, "hash"},
     {"sha512", 0, false, "hash"},
     {"text-form", 0, false, "hash"},
@@ -187,7 +189,8 @@ bool CheckOptions(const Invocation& invocation, std::string& error)
         return true;
     };
     if (!(exclusive("password-file", "password-stdin") && exclusive("overwrite", "skip-existing") &&
-          exclusive("sha1", "sha512")))
+          exclusive("sha1", "sha512") && exclusive("replace", "keep-both") && exclusive("replace", "skip-existing") &&
+          exclusive("keep-both", "skip-existing")))
         return false;
     if (invocation.Has("codepage") && !AfxWindowsCodePage(invocation.Value("codepage"))) {
         error = invocation.command + ": --codepage takes a Windows code page (" + kWindowsCodePages + "), not '" +
@@ -219,9 +222,14 @@ std::string HelpText(const std::string& command)
                "  --json              print the format and the folder and file tables as JSON\n" +
                vault;
     if (command == "add")
-        return "Usage: brellik-cli add VAULT PATH... [--strong]\n"
+        return "Usage: brellik-cli add VAULT PATH... [--strong] [--replace | --keep-both | --skip-existing]\n"
                "Adds files and folder trees at the vault's root, in order, with one save.\n"
                "Creates VAULT when it does not exist (the new password is asked twice).\n"
+               "A file whose folder in the vault holds one of its name is refused, and nothing\n"
+               "is added, unless one of these says what to do:\n"
+               "  --replace           the new file takes the old one's place\n"
+               "  --keep-both         the new file goes in beside it as \"name (2).ext\"\n"
+               "  --skip-existing     the new file is left out\n"
                "  --strong            create VAULT in the strong format (Argon2id and\n"
                "                      authenticated encryption; not readable by the Windows\n"
                "                      program); refused when VAULT exists\n" +
@@ -310,7 +318,8 @@ std::string HelpText(const std::string& command)
            "\n"
            "Commands:\n"
            "  list VAULT [--json]                     list the files of a vault\n"
-           "  add VAULT PATH... [--strong]            add files and folder trees\n"
+           "  add VAULT PATH... [--strong] [--replace | --keep-both | --skip-existing]\n"
+           "                                          add files and folder trees\n"
            "  extract VAULT ENTRY -o DEST             extract one file\n"
            "  extract-all VAULT DIR [--no-vault-folder] [--overwrite | --skip-existing]\n"
            "  delete VAULT ENTRY...                   delete files\n"

@@ -174,6 +174,10 @@ int RunAdd(const Invocation& inv, CTerminalUserInterface& ui)
         doc.SetNewVaultStrong(inv.Has("strong"));
         ui.SetSaveFileName(CString(vault));
     }
+    doc.m_duplicatePolicy = inv.Has("replace")         ? CBrellikDoc::DuplicatePolicy::replace
+                            : inv.Has("keep-both")     ? CBrellikDoc::DuplicatePolicy::keepBoth
+                            : inv.Has("skip-existing") ? CBrellikDoc::DuplicatePolicy::skip
+                                                       : CBrellikDoc::DuplicatePolicy::ask;
     bool allAdded = true;
     std::vector<CString> paths;
     for (std::size_t i = 1; i < inv.operands.size(); ++i) {

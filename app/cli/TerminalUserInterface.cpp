@@ -382,6 +382,12 @@ int CTerminalUserInterface::AskReplace(const CString& shownPath, UINT type)
     return IUserInterface::AskReplace(shownPath, type);
 }
 
+DuplicateChoice CTerminalUserInterface::AskDuplicate(const CString& shownPath, bool)
+{
+    ReportError(shownPath, "is already in the vault; give --replace, --keep-both or --skip-existing to decide");
+    return {DuplicateAnswer::cancel, false};
+}
+
 int CTerminalUserInterface::AskQuestion(const CString& text, UINT type)
 {
     const int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);

@@ -61,6 +61,8 @@ public:
     // A warning on standard error, and the vault opens this once; --accept-older takes the state
     // as current without asking.
     OlderStateAnswer AskOpenOlderState(const CString& vaultPath, const CString& text) override;
+    // Never asked: an error naming the entry, and the add ends with nothing changed.
+    DuplicateChoice AskDuplicate(const CString& shownPath, bool many) override;
     bool AskPassword(PasswordPurpose purpose, const CString& vaultName, CString& password) override;
     bool AskOpenFileName(const FileDialogOptions& options, CString& path) override;
     bool AskOpenFileNames(const FileDialogOptions& options, std::vector<CString>& paths) override;

@@ -25,10 +25,10 @@ bool Readable(const CString& path)
     return true;
 }
 
-// Tracks the nesting of one top-level add, so the report and the save happen once at its end.
 const char* const kNameTakenProblem =
     "the vault's folder already holds an entry of this name, and a strong vault keeps one entry per name";
 
+// Tracks the nesting of one top-level add, so the report and the save happen once at its end.
 class AddScope {
 public:
     explicit AddScope(int& depth) : m_depth(depth) { ++m_depth; }
@@ -55,19 +55,14 @@ private:
 
 }  // namespace
 
-bool CBrellikDoc::RefusesSecondEntry(int folder, const CString& name) const
+bool CBrellikDoc::RefusesSecondEntry(int folder, const CString& name, bool addingFolder) const
 {
-    // A strong catalogue holds one entry of a name per folder; entries inside a folder being
-    // added come from one listing, so only the folder added to is looked through.
+    // A strong catalogue holds one entry of a name per folder. A file meeting a file of its name
+    // is the duplicate question's, and a folder meeting a folder takes the tree in; a file and a
+    // folder of one name cannot both be kept.
     if (!IsStrong())
         return false;
-    for (const CFileData& f : m_files)
-        if (!f.m_bDeleted && f.m_nFolder == folder && f.m_strName == name)
-            return true;
-    for (const CFolderData& f : m_folders)
-        if (f.m_nParent == folder && f.m_strName == name)
-            return true;
-    return false;
+    return addingFolder ? m_addIndex.File(folder, name) >= 0 : m_addIndex.Folder(folder, name) >= 0;
 }
 
 BOOL CBrellikDoc::AddFile(const CString& path, int folder)
@@ -75,6 +70,8 @@ BOOL CBrellikDoc::AddFile(const CString& path, int folder)
     AddScope scope(m_nAddDepth);
     if (scope.TopLevel() && RefuseChange())
         return FALSE;
+    if (scope.TopLevel())
+        BeginAdd(false);
     const FileStatus status = AfxGetFileStatus(path);
     if (status.exists && status.isDirectory) {
         const BOOL added = AddFolder(path, -1);
@@ -93,7 +90,7 @@ BOOL CBrellikDoc::AddFile(const CString& path, int folder)
         problem = "its name holds a backslash, which a vault cannot store";
     else if (!Readable(path))
         problem = "it cannot be read";
-    else if ((folder < 0 || scope.TopLevel()) && RefusesSecondEntry(folder, name))
+    else if (RefusesSecondEntry(folder, name, false))
         problem = kNameTakenProblem;
     if (!problem.IsEmpty()) {
         SkipAdd(path, problem);
@@ -102,12 +99,18 @@ BOOL CBrellikDoc::AddFile(const CString& path, int folder)
         return FALSE;
     }
 
+    CString placed = name;
+    if (!PlaceDuplicate(placed, folder)) {
+        if (scope.TopLevel())
+            ReportSkippedAdds();
+        return TRUE;  // left out as the person chose
+    }
     CFileData record;
-    record.m_strName = name;
+    record.m_strName = placed;
     record.m_nSize = status.size;
     record.m_strSourcePath = path;
     record.m_nFolder = folder;
-    m_files.Add(record);
+    m_addIndex.NoteFile(folder, placed, m_files.Add(record));
     if (folder < 0 && m_nSaveHold == 0) {
         SetModifiedFlag(TRUE);
         OnFileSave();
@@ -122,6 +125,8 @@ BOOL CBrellikDoc::AddFolder(const CString& path, int parent)
     AddScope scope(m_nAddDepth);
     if (scope.TopLevel() && RefuseChange())
         return FALSE;
+    if (scope.TopLevel())
+        BeginAdd(true);
     CString folder = path;
     while (folder.GetLength() > 1 && folder.str().back() == '/')
         folder = folder.Left(folder.GetLength() - 1);
@@ -140,15 +145,19 @@ BOOL CBrellikDoc::AddFolder(const CString& path, int parent)
                                     "inside it."));
         return FALSE;
     }
-    if (RefusesSecondEntry(parent, AfxHostBaseName(folder))) {
+    if (RefusesSecondEntry(parent, AfxHostBaseName(folder), true)) {
         SkipAdd(folder, kNameTakenProblem);
         if (scope.TopLevel())
             ReportSkippedAdds();
         return FALSE;
     }
     std::set<std::pair<ULONGLONG, ULONGLONG>> visited;
+    const int files = m_files.GetSize();
+    const int folders = m_folders.GetSize();
     const bool added = AddFolderTree(folder, parent, visited);
-    if (added && parent < 0 && m_nSaveHold == 0) {
+    // A tree that was all in the vault already, its files kept, changes nothing to save.
+    const bool changed = m_files.GetSize() != files || m_folders.GetSize() != folders;
+    if (added && changed && parent < 0 && m_nSaveHold == 0) {
         SetModifiedFlag(TRUE);
         OnFileSave();
     }
@@ -182,11 +191,16 @@ bool CBrellikDoc::AddFolderTree(const CString& path, int parent, std::set<std::p
         return false;
     }
 
-    CFolderData record;
-    record.m_strName = name;
-    record.m_strPath = parent < 0 ? name : GetFolderPath(parent) + "\\" + name;
-    record.m_nParent = parent;
-    const int index = m_folders.Add(record);
+    // A folder the vault holds already takes the tree in: its files meet the duplicate question.
+    int index = FindFolder(name, parent);
+    if (index < 0) {
+        CFolderData record;
+        record.m_strName = name;
+        record.m_strPath = parent < 0 ? name : GetFolderPath(parent) + "\\" + name;
+        record.m_nParent = parent;
+        index = m_folders.Add(record);
+        m_addIndex.NoteFolder(parent, name, index);
+    }
 
     for (const DirectoryEntry& entry : entries) {
         const CString child = JoinChild(path, entry.name);
@@ -200,6 +214,75 @@ bool CBrellikDoc::AddFolderTree(const CString& path, int parent, std::set<std::p
             (void)AddFile(child, index);
     }
     return true;
+}
+
+void CBrellikDoc::BeginAdd(bool many)
+{
+    m_bManyAdds = many;
+    m_bDuplicateForAll = false;
+    m_addIndex.Build(m_files, m_folders);
+}
+
+int CBrellikDoc::FindEntry(const CString& name, int folder) const { return m_addIndex.File(folder, name); }
+
+int CBrellikDoc::FindFolder(const CString& name, int parent) const { return m_addIndex.Folder(parent, name); }
+
+CString CBrellikDoc::FreeEntryName(const CString& name, int folder) const
+{
+    // "report.txt" becomes "report (2).txt"; a leading dot starts no extension.
+    const std::string& text = name.str();
+    const std::size_t dot = text.rfind('.');
+    const bool hasExtension = dot != std::string::npos && dot > 0;
+    const std::string stem = hasExtension ? text.substr(0, dot) : text;
+    const std::string extension = hasExtension ? text.substr(dot) : std::string();
+    for (int n = 2;; ++n) {
+        CString candidate(stem + " (" + std::to_string(n) + ")" + extension);
+        if (FindEntry(candidate, folder) < 0)
+            return candidate;
+    }
+}
+
+bool CBrellikDoc::PlaceDuplicate(CString& name, int folder)
+{
+    const int existing = FindEntry(name, folder);
+    if (existing < 0)
+        return true;
+    DuplicateAnswer answer = DuplicateAnswer::skip;
+    switch (m_duplicatePolicy) {
+    case DuplicatePolicy::replace: answer = DuplicateAnswer::replace; break;
+    case DuplicatePolicy::keepBoth: answer = DuplicateAnswer::keepBoth; break;
+    case DuplicatePolicy::skip: answer = DuplicateAnswer::skip; break;
+    case DuplicatePolicy::ask:
+        if (m_bDuplicateForAll) {
+            answer = m_duplicateForAll;
+            break;
+        }
+        {
+            // Shown as the window shows folder paths, with '/'.
+            std::string path = folder < 0 ? name.str() : GetFolderPath(folder).str() + "\\" + name.str();
+            std::replace(path.begin(), path.end(), '\\', '/');
+            const DuplicateChoice choice =
+                AfxGetUserInterface().AskDuplicate(PrintableName(CString(path)), m_bManyAdds || m_nAddDepth > 1);
+            answer = choice.answer;
+            if (choice.forAll && answer != DuplicateAnswer::cancel) {
+                m_bDuplicateForAll = true;
+                m_duplicateForAll = answer;
+            }
+        }
+        break;
+    }
+    switch (answer) {
+    case DuplicateAnswer::replace:
+        m_files[existing].m_bDeleted = 1;
+        m_addIndex.ForgetFile(folder, name);
+        return true;
+    case DuplicateAnswer::keepBoth: name = FreeEntryName(name, folder); return true;
+    case DuplicateAnswer::skip: return false;
+    case DuplicateAnswer::cancel: break;
+    }
+    // The whole add ends as a cancel does: the catalogue goes back to what it was.
+    AfxRequestCancel();
+    AfxThrowUserException();
 }
 
 CString CBrellikDoc::JoinChild(const CString& folder, const CString& name)
@@ -247,18 +330,18 @@ BOOL CBrellikDoc::AddFiles(const std::vector<CString>& paths)
     AddScope scope(m_nAddDepth);
     if (scope.TopLevel() && RefuseChange())
         return FALSE;
+    if (scope.TopLevel())
+        BeginAdd(paths.size() > 1);
     bool all = true;
-    int added = 0;
+    const int files = m_files.GetSize();
+    const int folders = m_folders.GetSize();
     {
         SaveHold hold(m_nSaveHold);
-        for (const CString& path : paths) {
-            if (AddFile(path, -1))
-                ++added;
-            else
+        for (const CString& path : paths)
+            if (!AddFile(path, -1))
                 all = false;
-        }
     }
-    if (added > 0) {
+    if (m_files.GetSize() != files || m_folders.GetSize() != folders) {
         SetModifiedFlag(TRUE);
         OnFileSave();
     }

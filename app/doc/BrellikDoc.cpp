@@ -251,8 +251,15 @@ BOOL CBrellikDoc::OnOpenDocument(const char* path)
     // second open would find held (by this very process).
     const bool again = m_pDetachedSnapshot != nullptr && m_pDetachedSnapshot->IsOpen() &&
                        AfxGetPathIdentity(path).SameFile(AfxGetFileIdentity(m_pDetachedSnapshot->Handle()));
-    const CVaultSnapshot::OpenResult result =
+    CVaultSnapshot::OpenResult result =
         again ? m_snapshot.Share(*m_pDetachedSnapshot, path) : m_snapshot.Open(path, m_bOpenForChange);
+    if (result == CVaultSnapshot::OpenResult::inUse && m_bReadOnlyWhenInUse && !m_bChangeRequired) {
+        const long holder = m_snapshot.Holder();
+        result = m_snapshot.Open(path, false);
+        if (result == CVaultSnapshot::OpenResult::readOnly)
+            m_snapshot.SetReadOnlyReason(AfxFormat(
+                "it is in use by %s", holder > 0 ? AfxDescribeProcess(holder).GetString() : "another program"));
+    }
     if (result == CVaultSnapshot::OpenResult::inUse || result == CVaultSnapshot::OpenResult::failed) {
         if (result == CVaultSnapshot::OpenResult::inUse)
             ShowVaultInUse(path, m_snapshot.Holder());

@@ -1,6 +1,7 @@
 // The vault document: the catalogue of one vault, its password encoder, and the vault format.
 #pragma once
 
+#include "EntryIndex.h"
 #include "PasswordForms.h"
 #include "PrivateCopies.h"
 #include "VaultRecords.h"
@@ -13,6 +14,7 @@
 #include <framework/CodePage.h>
 #include <framework/Document.h>
 #include <framework/Outcome.h>
+#include <framework/UserInterface.h>
 
 #include <functional>
 #include <memory>
@@ -97,6 +99,12 @@ public:
     enum class ExistingFilePolicy { ask, overwrite, skip };
     ExistingFilePolicy m_existingFilePolicy = ExistingFilePolicy::ask;
 
+    // For a front end that decides beforehand: whether an added entry whose folder already holds
+    // one of its name is asked about, replaces it, goes in beside it under a free name, or is
+    // left out.
+    enum class DuplicatePolicy { ask, replace, keepBoth, skip };
+    DuplicatePolicy m_duplicatePolicy = DuplicatePolicy::ask;
+
     // Where Encrypt File and Decrypt File write; empty for the source's ".Enc" or ".Dec" sibling.
     CString m_strToolOutput;
 
@@ -129,6 +137,9 @@ public:
     // For a command that exists only to change the vault (the CLI's add and delete): a vault
     // that can only be read is refused at the open, before the password is asked.
     void SetChangeRequired(bool required) { m_bChangeRequired = required; }
+    // For the window: a vault another program is changing opens read-only (list, extract,
+    // hash) instead of being refused.
+    void SetReadOnlyWhenInUse(bool readOnly) { m_bReadOnlyWhenInUse = readOnly; }
     // A vault open read-only refuses every change, saying why.
     bool IsReadOnly() const { return m_snapshot.IsOpen() && m_snapshot.IsReadOnly(); }
     // Shows why the vault cannot be changed and returns true when it is read-only; a command
@@ -209,7 +220,11 @@ private:
     // The key of a tool command's single file: a classic vault's own, or for a strong vault one
     // from a password asked for the file.
     CBrellikAESEncoder* CreateToolEncoder(const CString& file, PasswordPurpose purpose);
+    // The key the typed password opens the vault with, or null when it does not.
     std::unique_ptr<CBrellikAESEncoder> EncoderOpeningVault(const CString& typed, const CString& vaultPath);
+    // The same, asking again as often as the front end tries; the message when none opened it.
+    std::unique_ptr<CBrellikAESEncoder> EncoderOpeningVaultTried(CString& text, const CString& vaultPath,
+                                                                 const CString& name);
     // Measures new files again and builds the table a store writes, without deleted records.
     void CollectPendingFiles();
     // The save of a format that changes the open file in place: TRUE or FALSE (told) when it
@@ -233,9 +248,17 @@ private:
     // regular file, is reported and the save given up.
     void OpenSourceForSave(CFile& source, const CString& path);
     void ReportSkippedAdds();
+    // The entry named name in folder that is in the vault (not deleted), or -1.
+    void BeginAdd(bool many);
+    int FindEntry(const CString& name, int folder) const;
+    int FindFolder(const CString& name, int parent) const;
+    // What becomes of an added file named name in folder: false when it is left out; name may
+    // change to a free one. Asks, unless the policy or an answer for all decides.
+    bool PlaceDuplicate(CString& name, int folder);
+    CString FreeEntryName(const CString& name, int folder) const;
     void SkipAdd(const CString& path, const CString& problem);
-    // Whether a strong vault's folder (-1: the top) already holds an entry of this name.
-    bool RefusesSecondEntry(int folder, const CString& name) const;
+    // Whether a strong vault's folder (-1: the top) holds an entry of the other kind of this name.
+    bool RefusesSecondEntry(int folder, const CString& name, bool addingFolder) const;
     static CString JoinChild(const CString& folder, const CString& name);
     bool AddFolderTree(const CString& path, int parent, std::set<std::pair<ULONGLONG, ULONGLONG>>& visited);
     // Checks the tables just read: folders in pre-order, files in existing folders.
@@ -265,6 +288,7 @@ private:
     bool m_bChangeRequired = false;
     bool m_bOlderThanSeen = false;
     bool m_bAcceptOlderState = false;
+    bool m_bReadOnlyWhenInUse = false;
     CVaultSnapshot m_snapshot;
     // The save under way, from its preparation to its commit or abort.
     std::unique_ptr<CVaultSave> m_pSave;
@@ -277,6 +301,12 @@ private:
     // Items an add left out, reported in one message at the end of the top-level add.
     std::vector<COutcomeItem> m_skippedAdds;
     int m_nAddDepth = 0;
+    // For the length of one top-level add: whether it holds several entries, and the answer
+    // given for all of its duplicates.
+    bool m_bManyAdds = false;
+    bool m_bDuplicateForAll = false;
+    DuplicateAnswer m_duplicateForAll = DuplicateAnswer::skip;
+    CEntryIndex m_addIndex;  // the live entries by folder and name, built when an add begins
     // Folders 0 .. n-1 came from a version-2 vault: their m_strPath is empty and derived.
     int m_nDerivedFolderPaths = 0;
     // Set while Decrypt File asks: its password only reads, so an empty one may be right.

@@ -45,8 +45,8 @@ void CBrellikDoc::AskPasswordFor(const CString& vaultPath, const CString& shownP
     }
     std::unique_ptr<CBrellikAESEncoder> encoder;
     try {
-        encoder =
-            purpose == PasswordPurpose::openVault ? EncoderOpeningVault(text, vaultPath) : EncoderForNewPassword(text);
+        encoder = purpose == PasswordPurpose::openVault ? EncoderOpeningVaultTried(text, vaultPath, name)
+                                                        : EncoderForNewPassword(text);
     } catch (...) {
         text.SecureEmpty();
         throw;
@@ -140,6 +140,23 @@ std::unique_ptr<CBrellikAESEncoder> CBrellikDoc::EncoderOpeningVault(const CStri
     }
     if (!anyFits)
         RefuseLongPassword();
+    return nullptr;
+}
+
+std::unique_ptr<CBrellikAESEncoder> CBrellikDoc::EncoderOpeningVaultTried(CString& text, const CString& vaultPath,
+                                                                          const CString& name)
+{
+    // A slip of the fingers costs a second try, not the open; the classic format's signature
+    // cannot tell a wrong password from a foreign file, so both get the tries.
+    IUserInterface& ui = AfxGetUserInterface();
+    for (int tried = 1;; ++tried) {
+        if (auto encoder = EncoderOpeningVault(text, vaultPath))
+            return encoder;
+        if (tried >= ui.PasswordTries())
+            break;
+        if (!ui.AskPasswordAgain(name, WrongPasswordProblem(name), text) || RefusePasswordText(text))
+            AfxThrowUserException();
+    }
     AfxReportOutcome(
         AfxOutcome(OutcomeKind::notOpened, OutcomeSubject::vault, vaultPath, kInvalidSignatureMessage).Styled(MB_OK));
     AfxThrowUserException();

@@ -122,7 +122,9 @@ BOOL CBrellikDoc::ExtractAll(const CString& targetFolder, BOOL createVaultFolder
     CExtractFolders folders(m_folders, m_nDerivedFolderPaths, base);
     MakeFolders(m_folders, folders, paths, report);
 
-    CExtractEngine engine(*this, report, CExtractEngine::Question::yesNo);
+    // One question per file already there, with Yes to All and Cancel: a vault of many files
+    // extracted a second time would otherwise ask once for each.
+    CExtractEngine engine(*this, report, CExtractEngine::Question::yesAllNoCancel);
     for (int i = 0; i < m_files.GetSize(); ++i) {
         const int folder = m_files[i].m_nFolder;
         const CExtractFolders::Place place = folder < 0 ? CExtractFolders::Place::made : folders.State(folder);
@@ -140,8 +142,9 @@ BOOL CBrellikDoc::ExtractAll(const CString& targetFolder, BOOL createVaultFolder
             continue;
         }
         try {
-            engine.Extract(i, *dir, hostFolder, paths.StoredPath(folder, m_files[i].m_strName),
-                           [&] { return folders.Release(folder); });
+            if (engine.Extract(i, *dir, hostFolder, paths.StoredPath(folder, m_files[i].m_strName),
+                               [&] { return folders.Release(folder); }) == CExtractEngine::Step::stop)
+                break;  // the person cancelled at a question: what is written stays, and is told
         } catch (const CUserException&) {
             if (!AfxIsCancelRequested())
                 throw;

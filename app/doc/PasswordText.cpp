@@ -70,3 +70,8 @@ bool RefusePasswordText(const CString& text)
 void WipePasswordText(std::string& secret) { Wipe(secret); }
 
 void WipePasswordText(CSecretText& secret) { Wipe(secret); }
+
+CString WrongPasswordProblem(const CString& vaultName)
+{
+    return AfxFormat("Wrong password for %s", vaultName.GetString());
+}

@@ -32,6 +32,9 @@ std::string PasswordTextProblem(PasswordTextFault fault);
 // a rule, shows why and returns true; the caller wipes its copy.
 bool RefusePasswordText(const CString& text);
 
+// What the prompt shows after a password that did not open the vault named vaultName.
+CString WrongPasswordProblem(const CString& vaultName);
+
 // Overwrites a secret's bytes and empties it.
 void WipePasswordText(std::string& secret);
 void WipePasswordText(CSecretText& secret);

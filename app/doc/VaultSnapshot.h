@@ -46,6 +46,8 @@ public:
     bool IsReadOnly() const { return m_bReadOnly; }
     const CString& ReadOnlyReason() const { return m_strReadOnlyReason; }
     long Holder() const { return m_nHolder; }
+    // Why the vault, open read-only, cannot be changed, when the caller knows better.
+    void SetReadOnlyReason(const CString& reason) { m_strReadOnlyReason = reason; }
     int Error() const { return m_nError; }
     // A new descriptor on the same open file, for one reader; throws CFileException.
     int Duplicate() const;

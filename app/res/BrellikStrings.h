@@ -8,7 +8,7 @@
 #define IDS_VAULT_MIME_TYPE "application/x-brellik-vault"
 #define IDS_IDLE_MESSAGE "Ready"
 
-#define IDS_PROMPT_FILE_EXTRACT "& Extract the selected file(s)"
+#define IDS_PROMPT_FILE_EXTRACT "Extract the selected file(s)"
 #define IDS_PROMPT_FILE_DELETE "Delete the selected file(s)"
 #define IDS_PROMPT_FILE_EXTRACT_ALL "Extract all files"
 #define IDS_PROMPT_FILE_NEW "Create a new document"

@@ -132,7 +132,10 @@ void CBackgroundWork::Run(const std::function<void()>& work)
     if (m_display == Display::progressWindow) {
         qApp->installEventFilter(this);
         m_pProgress = new CProgressDlg(CString(), m_pWindow, false);
+        if (!m_strNextTitle.isEmpty())
+            m_pProgress->setWindowTitle(m_strNextTitle);
     }
+    m_strNextTitle.clear();
     {
         const std::lock_guard<std::mutex> lock(m_state->mutex);
         m_nShownSerial = m_state->serial;
@@ -231,12 +234,29 @@ void CBackgroundWork::Refresh()
 
 void RunDocumentCommand(CBackgroundWork* work, CBrellikDoc& doc, const std::function<void()>& command)
 {
-    const auto body = [&doc, &command] {
+    bool cancelled = false;
+    const auto body = [&doc, &command, &cancelled] {
         CCancellableCommand cancellable(doc);
+        // A command may end its cancelled part itself (a save gives up and returns): the
+        // request still pending at its end tells.
+        struct Note {
+            bool& cancelled;
+            ~Note() { cancelled = AfxIsCancelRequested(); }
+        } note{cancelled};
         command();
     };
-    if (work != nullptr)
-        work->Run(body);
-    else
+    if (work == nullptr) {
         body();
+        return;
+    }
+    struct Tell {
+        CBackgroundWork* work;
+        const bool& cancelled;
+        ~Tell()
+        {
+            if (cancelled)
+                emit work->Cancelled();
+        }
+    } tell{work, cancelled};
+    work->Run(body);
 }

@@ -41,6 +41,10 @@ public:
     // A report channel for the running command; any thread may use it.
     std::unique_ptr<IProgressWindow> CreateProgress(const CString& text);
 
+    // The title of the next command's progress window, naming its action ("Adding 3 files");
+    // each command starts with "Please Wait" unless it says what it does.
+    void SetNextTitle(const QString& title) { m_strNextTitle = title; }
+
     // The window of the running command, once a report has shown it.
     CProgressDlg* GetProgressWindow() const { return m_pProgress; }
 
@@ -49,6 +53,8 @@ public:
 signals:
     void Started();
     void Finished();
+    // The person cancelled the command that just ended.
+    void Cancelled();
     // The progress window came on screen.
     void ProgressShown();
     // A new share done, for a window that shows its own progress.
@@ -69,8 +75,10 @@ private:
     std::shared_ptr<State> m_state;
     unsigned m_nShownSerial = 0;
     int m_nShownPercent = -1;
+    QString m_strNextTitle;
 };
 
 // Runs one document command: on the window's worker when there is one, otherwise in place. A
-// cancel puts the catalogue back as the command found it (CCancellableCommand).
+// cancel puts the catalogue back as the command found it (CCancellableCommand), and the work
+// says Cancelled.
 void RunDocumentCommand(CBackgroundWork* work, CBrellikDoc& doc, const std::function<void()>& command);

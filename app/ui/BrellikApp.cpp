@@ -42,6 +42,7 @@ BOOL CBrellikApp::InitInstance(const QStringList& arguments)
 
     m_pDoc = std::make_unique<CBrellikDoc>();
     m_pDoc->SetCodePage(StoredCodePage());
+    m_pDoc->SetReadOnlyWhenInUse(true);  // a second window may still look at a vault in use
     m_pMainFrame = std::make_unique<CMainFrame>(m_pDoc.get(), m_pRecent.get());
     if (m_pUserInterface)
         m_pUserInterface->SetMainWindow(m_pMainFrame.get());

@@ -10,6 +10,7 @@
 #include <BrellikStrings.h>
 #include <SafePath.h>
 #include <framework/Cancel.h>
+#include <framework/FileSystem.h>
 #include <framework/UserInterface.h>
 
 #include <QContextMenuEvent>
@@ -17,6 +18,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QItemSelection>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
@@ -115,6 +117,30 @@ std::vector<int> CBrellikView::SelectedRecords() const
     return records;
 }
 
+void CBrellikView::SetBackgroundWork(CBackgroundWork* work)
+{
+    m_pWork = work;
+    connect(work, &CBackgroundWork::Started, this, [this] {
+        m_selectedAtStart = SelectedRecords();
+        m_nCurrentAtStart = currentIndex().isValid() ? m_pModel->RecordIndex(currentIndex().row()) : -1;
+    });
+    connect(work, &CBackgroundWork::Cancelled, this, [this] { Reselect(m_selectedAtStart, m_nCurrentAtStart); });
+}
+
+void CBrellikView::Reselect(std::vector<int> records, int current)
+{
+    std::sort(records.begin(), records.end());
+    QItemSelection selection;
+    for (int row = 0; row < m_pModel->rowCount(); ++row) {
+        const int record = m_pModel->RecordIndex(row);
+        if (std::binary_search(records.begin(), records.end(), record))
+            selection.select(m_pModel->index(row, 0), m_pModel->index(row, CVaultTableModel::kColumnCount - 1));
+        if (record == current)
+            selectionModel()->setCurrentIndex(m_pModel->index(row, 0), QItemSelectionModel::NoUpdate);
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
 bool CBrellikView::OnUpdateFileExtract() const { return selectionModel()->hasSelection(); }
 
 bool CBrellikView::OnUpdateFileExtractAll() const { return m_pModel->rowCount() > 0; }
@@ -123,7 +149,12 @@ namespace {
 QString Files(int n) { return n == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(n); }
 }  // namespace
 
-void CBrellikView::RunLong(const std::function<void()>& command) { RunDocumentCommand(m_pWork, *m_pDoc, command); }
+void CBrellikView::RunLong(const std::function<void()>& command, const QString& title)
+{
+    if (m_pWork != nullptr && !title.isEmpty())
+        m_pWork->SetNextTitle(title);
+    RunDocumentCommand(m_pWork, *m_pDoc, command);
+}
 
 void CBrellikView::OnFileExtract()
 {
@@ -131,27 +162,31 @@ void CBrellikView::OnFileExtract()
     const std::vector<int> records = SelectedRecords();
     if (records.empty())
         return;
-    // The rows are read here; the names are asked for and the files written on the worker.
-    RunLong([this, &records] {
-        if (records.size() == 1) {
-            const int record = records.front();
-            CString path;
-            if (!AfxGetUserInterface().AskSaveFileName(FileDialogOptions{IDS_EXTRACT_FILE_TITLE, "", ""},
-                                                       SafeProposedName(m_pDoc->m_files[record].m_strName), path))
+    const QString title =
+        records.size() == 1 ? QStringLiteral("Extracting %1").arg(Utf8Text(m_pDoc->m_files[records.front()].m_strName))
+                            : QStringLiteral("Extracting %1").arg(Files(static_cast<int>(records.size())));
+    RunLong(
+        [this, &records] {
+            if (records.size() == 1) {
+                const int record = records.front();
+                CString path;
+                if (!AfxGetUserInterface().AskSaveFileName(FileDialogOptions{IDS_EXTRACT_FILE_TITLE, "", ""},
+                                                           SafeProposedName(m_pDoc->m_files[record].m_strName), path))
+                    return;
+                if (m_pDoc->ExtractFile(record, path))
+                    emit CommandResult(QStringLiteral("Extracted %1").arg(PathText(path)));
+                else
+                    AfxReportOutcome(m_pDoc->GetLastOutcome());
                 return;
-            if (m_pDoc->ExtractFile(record, path))
-                emit CommandResult(QStringLiteral("Extracted %1").arg(PathText(path)));
-            else
-                AfxReportOutcome(m_pDoc->GetLastOutcome());
-            return;
-        }
-        // Several rows: one folder for all of them, each file under its stored name.
-        CString folder;
-        if (!AfxGetUserInterface().BrowseForFolder(IDS_EXTRACT_TO, "", folder))
-            return;
-        const int written = m_pDoc->ExtractFiles(records, folder);
-        emit CommandResult(QStringLiteral("Extracted %1 to %2").arg(Files(written), PathText(folder)));
-    });
+            }
+            // Several rows: one folder for all of them, each file under its stored name.
+            CString folder;
+            if (!AfxGetUserInterface().BrowseForFolder(IDS_EXTRACT_TO, "", folder))
+                return;
+            const int written = m_pDoc->ExtractFiles(records, folder);
+            emit CommandResult(QStringLiteral("Extracted %1 to %2").arg(Files(written), PathText(folder)));
+        },
+        title);
 }
 
 void CBrellikView::OnFileDelete()
@@ -162,25 +197,30 @@ void CBrellikView::OnFileDelete()
     const int count = static_cast<int>(records.size());
     const CString question = Utf8Bytes(QStringLiteral("%1 will be deleted from the vault.\n").arg(Files(count)) +
                                        QStringLiteral(IDS_DELETE_QUESTION));
-    if (AfxMessageBox(question, MB_YESNO | MB_ICONWARNING) != IDYES)
+    // No is the default: Ctrl+A, Delete, Enter must not empty the vault.
+    if (AfxMessageBox(question, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
         return;
-    RunLong([this, &records, count] {
-        // All of them with one save; the tables shift only once it is done.
-        (void)m_pDoc->DeleteEntries(records);  // it reports its own failure
-        m_pDoc->UpdateAllViews(nullptr);
-        if (!m_pDoc->IsModified())
-            emit CommandResult(QStringLiteral("Deleted %1").arg(Files(count)));
-    });
+    RunLong(
+        [this, &records, count] {
+            // All of them with one save; the tables shift only once it is done.
+            (void)m_pDoc->DeleteEntries(records);  // it reports its own failure
+            m_pDoc->UpdateAllViews(nullptr);
+            if (!m_pDoc->IsModified())
+                emit CommandResult(QStringLiteral("Deleted %1").arg(Files(count)));
+        },
+        QStringLiteral("Deleting %1").arg(Files(count)));
 }
 
 void CBrellikView::OnFileExtractAll()
 {
     CString folder;
     if (AfxGetUserInterface().BrowseForFolder(IDS_EXTRACT_TO_FOLDER, "", folder))
-        RunLong([this, &folder] {
-            if (m_pDoc->ExtractAll(folder, TRUE))  // it tells what it left out, and why it failed
-                emit CommandResult(QStringLiteral("Extracted all files to %1").arg(PathText(folder)));
-        });
+        RunLong(
+            [this, &folder] {
+                if (m_pDoc->ExtractAll(folder, TRUE))  // it tells what it left out, and why it failed
+                    emit CommandResult(QStringLiteral("Extracted all files to %1").arg(PathText(folder)));
+            },
+            QStringLiteral("Extracting all files"));
 }
 
 void CBrellikView::OnFileAddFile()
@@ -205,20 +245,23 @@ void CBrellikView::OnFileAddFolder()
 
 void CBrellikView::AddToVault(const std::vector<CString>& paths, AddKind kind)
 {
-    RunLong([this, &paths, kind] {
-        const int before = m_pDoc->m_files.GetSize();
-        if (kind == AddKind::folder)
-            (void)m_pDoc->AddFolder(paths.front(), -1);
-        else
-            (void)m_pDoc->AddFiles(paths);  // a folder among them becomes a top-level tree
-        m_pDoc->UpdateAllViews(nullptr);
-        if (m_pDoc->IsModified())
-            return;  // the save did not happen: nothing came in
-        const QString added = Files(m_pDoc->m_files.GetSize() - before);
-        emit CommandResult(kind == AddKind::folder
-                               ? QStringLiteral("Added %1 from %2").arg(added, PathText(paths.front()))
-                               : QStringLiteral("Added %1").arg(added));
-    });
+    RunLong(
+        [this, &paths, kind] {
+            const int before = m_pDoc->m_files.GetSize();
+            if (kind == AddKind::folder)
+                (void)m_pDoc->AddFolder(paths.front(), -1);
+            else
+                (void)m_pDoc->AddFiles(paths);  // a folder among them becomes a top-level tree
+            m_pDoc->UpdateAllViews(nullptr);
+            if (m_pDoc->IsModified())
+                return;  // the save did not happen: nothing came in
+            const QString added = Files(m_pDoc->m_files.GetSize() - before);
+            emit CommandResult(kind == AddKind::folder
+                                   ? QStringLiteral("Added %1 from %2").arg(added, PathText(paths.front()))
+                                   : QStringLiteral("Added %1").arg(added));
+        },
+        kind == AddKind::folder ? QStringLiteral("Adding %1").arg(PathText(AfxHostBaseName(paths.front())))
+                                : QStringLiteral("Adding %1").arg(Files(static_cast<int>(paths.size()))));
 }
 
 void CBrellikView::OnFileOpenEntry()
@@ -320,6 +363,15 @@ void CBrellikView::dropEvent(QDropEvent* event)
 
 void CBrellikView::keyPressEvent(QKeyEvent* event)
 {
+    // Shift+F10 and the Menu key open the context menu at the row with the focus; taken here, the
+    // key press is not turned into a second menu.
+    if ((event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) ||
+        (event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier)) {
+        const QPoint at = KeyboardMenuPosition();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, mapToGlobal(at), Qt::NoModifier);
+        contextMenuEvent(&menu);
+        return;
+    }
     if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
         switch (event->key()) {
         case Qt::Key_Delete: RunCommand([this] { OnFileDelete(); }); return;
@@ -331,10 +383,21 @@ void CBrellikView::keyPressEvent(QKeyEvent* event)
     QTableView::keyPressEvent(event);
 }
 
+QPoint CBrellikView::KeyboardMenuPosition() const
+{
+    const QRect row = visualRect(currentIndex());
+    const QPoint local = row.isValid() ? row.bottomLeft() : QPoint(0, 0);
+    return viewport()->mapTo(this, local);
+}
+
 void CBrellikView::contextMenuEvent(QContextMenuEvent* event)
 {
     std::unique_ptr<QMenu> menu(CreateContextMenu(this));
-    (void)menu->exec(event->globalPos());
+    // From the keyboard the menu opens at the focused row, not wherever the pointer rests.
+    const QPoint at =
+        event->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(KeyboardMenuPosition()) : event->globalPos();
+    emit ContextMenuShown(menu.get());
+    (void)menu->exec(at);
 }
 
 QMimeData* CBrellikView::CreateDragData()

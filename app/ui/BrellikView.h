@@ -24,7 +24,8 @@ public:
     CBrellikDoc* GetDocument() const { return m_pDoc; }
     CVaultTableModel* GetModel() const { return m_pModel; }
     // Where the commands run their long part; without one they run in place.
-    void SetBackgroundWork(CBackgroundWork* work) { m_pWork = work; }
+    // A cancelled command of the work puts the catalogue back, and the selection with it.
+    void SetBackgroundWork(CBackgroundWork* work);
 
     // The first fill; from then on the view follows every change the document announces,
     // refilling on the UI thread whichever thread announced it.
@@ -68,6 +69,8 @@ signals:
     void CommandStateChanged();
     // What a command did, for the status bar.
     void CommandResult(const QString& text);
+    // The context menu is about to open (a right click, the Menu key or Shift+F10).
+    void ContextMenuShown(QMenu* menu);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -78,7 +81,11 @@ protected:
     void startDrag(Qt::DropActions supportedActions) override;
 
 private:
-    void RunLong(const std::function<void()>& command);
+    // title names the action in the progress window.
+    void RunLong(const std::function<void()>& command, const QString& title = QString());
+    void Reselect(std::vector<int> records, int current);
+    // Where a context menu opened from the keyboard appears: below the focused row.
+    QPoint KeyboardMenuPosition() const;
     // The one add of the menu, the toolbar and drops: on the worker, one save and one refill,
     // then what came in on the status bar.
     enum class AddKind { files, folder };
@@ -87,4 +94,7 @@ private:
     CBrellikDoc* m_pDoc;
     CVaultTableModel* m_pModel;
     CBackgroundWork* m_pWork = nullptr;
+    // The selection when the running command started.
+    std::vector<int> m_selectedAtStart;
+    int m_nCurrentAtStart = -1;
 };

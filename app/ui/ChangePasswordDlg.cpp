@@ -49,6 +49,7 @@ CChangePasswordDlg::CChangePasswordDlg(bool offerConversion, QWidget* parent) : 
     connect(buttons, &QDialogButtonBox::rejected, this, &CChangePasswordDlg::reject);
 
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);  // its content is fixed, and so is its size
     layout->addLayout(fields);
     layout->addWidget(buttons);
     m_pEdit->setFocus();

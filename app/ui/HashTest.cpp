@@ -25,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -83,9 +84,24 @@ static QString NormalizedDigest(const QString& text)
     return out;
 }
 
+// The digest in what was pasted: a bare digest (spaces anywhere ignored), a line of sha1sum or
+// sha512sum output ("digest  name", "digest *name", "\\digest  name" for an escaped name), or
+// its BSD form ("SHA512 (name) = digest").
+static QString PastedDigest(const QString& pasted)
+{
+    const QString line = pasted.trimmed();
+    static const QRegularExpression tagged(QStringLiteral("^SHA(?:1|512) \\(.*\\) = ([0-9A-Fa-f]+)$"));
+    if (const QRegularExpressionMatch m = tagged.match(line); m.hasMatch())
+        return m.captured(1).toLower();
+    static const QRegularExpression listed(QStringLiteral("^\\\\?([0-9A-Fa-f]{40}|[0-9A-Fa-f]{128})[ \\t]+\\*?(.*)$"));
+    if (const QRegularExpressionMatch m = listed.match(line); m.hasMatch())
+        return m.captured(1).toLower();
+    return NormalizedDigest(line);
+}
+
 DigestMatch CompareDigest(const QString& digest, const QString& pasted)
 {
-    const QString theirs = NormalizedDigest(pasted);
+    const QString theirs = PastedDigest(pasted);
     if (theirs.isEmpty() || digest.isEmpty())
         return DigestMatch::nothingToCompare;
     return NormalizedDigest(digest) == theirs ? DigestMatch::same : DigestMatch::different;
@@ -115,6 +131,9 @@ CHashTest::CHashTest(QWidget* parent) : QDialog(parent)
     m_pHash = new QLineEdit(this);
     m_pHash->setReadOnly(true);
     m_pHash->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // Wide enough for a SHA-512 digest whole, so it is read and checked without scrolling.
+    m_pHash->setMinimumWidth(m_pHash->fontMetrics().horizontalAdvance(QString(128, QLatin1Char('0'))) +
+                             4 * m_pHash->fontMetrics().averageCharWidth());
     m_pCopy = new QPushButton(QStringLiteral("&Copy"), this);
     m_pCopy->setAutoDefault(false);
     m_pCompare = new QLineEdit(this);
@@ -163,10 +182,26 @@ CHashTest::CHashTest(QWidget* parent) : QDialog(parent)
     connect(m_pClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_pCopy, &QPushButton::clicked, this, &CHashTest::OnCopy);
     connect(m_pCompare, &QLineEdit::textChanged, this, &CHashTest::UpdateComparison);
+    // A digest belongs to one file and one algorithm: another of either makes it stale.
+    connect(m_pFilePath, &QLineEdit::textChanged, this, &CHashTest::ClearResult);
+    connect(group, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked)
+            ClearResult();
+    });
     // The dialog keeps its input while it hashes: Cancel, Escape and the close box stop the work.
     m_pWork = new CBackgroundWork(this, CBackgroundWork::Display::ownControls);
     connect(m_pWork, &CBackgroundWork::ProgressChanged, m_pProgress, &QProgressBar::setValue);
     UpdateData(false);
+}
+
+void CHashTest::ClearResult()
+{
+    if (m_bComputing)
+        return;
+    m_strHash.Empty();
+    m_pHash->clear();
+    m_pProgress->setValue(0);
+    UpdateComparison();
 }
 
 void CHashTest::OnCopy()
@@ -267,17 +302,13 @@ void CHashTest::OnComputeHash()
     const int lastShown = m_pProgress->value();
     m_pProgress->setValue(0);
     bool started = false;
-    int percent = -1;
     CString digest;
     try {
         const auto which = algorithm == 1 ? CBrellikDigest::Algorithm::sha512 : CBrellikDigest::Algorithm::sha1;
         m_pWork->Run([&] {
             started = true;
             const std::unique_ptr<IProgressWindow> report = m_pWork->CreateProgress(path);
-            digest = CBrellikDigest::Hex(HashFile(path, which, [&](int p) {
-                percent = p;
-                report->SetProgress(p);
-            }));
+            digest = CBrellikDigest::Hex(HashFile(path, which, [&](int p) { report->SetProgress(p); }));
         });
     } catch (const CUserException&) {
         if (!started)
@@ -292,7 +323,7 @@ void CHashTest::OnComputeHash()
         m_pProgress->setValue(lastShown);
         throw;
     }
-    m_pProgress->setValue(percent < 0 ? 0 : percent);
+    m_pProgress->setValue(100);  // all of it was read, an empty file too
     m_strHash = digest;
     UpdateData(false);
 }

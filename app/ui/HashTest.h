@@ -67,6 +67,8 @@ protected:
 
 private:
     void SetComputing(bool computing);
+    // Takes the digest, its verdict and the bar away.
+    void ClearResult();
     void UpdateComparison();
 
     QLineEdit* m_pFilePath;
@@ -87,6 +89,7 @@ private:
 // The local file a drop carries (its first), or empty.
 QString DroppedFile(const QMimeData* data);
 
-// Whether a pasted digest is the one shown: any case, white space ignored.
+// Whether a pasted digest is the one shown: any case, white space ignored; a line of sha1sum or
+// sha512sum output counts as its digest.
 enum class DigestMatch { nothingToCompare, same, different };
 DigestMatch CompareDigest(const QString& digest, const QString& pasted);

@@ -30,6 +30,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -55,31 +57,29 @@ const std::vector<MenuTable>& Menus()
          {{ID_FILE_NEW, "&New", "Ctrl+N"},
           {ID_FILE_OPEN, "&Open...", "Ctrl+O"},
           {ID_FILE_SAVE, "&Save", "Ctrl+S"},
-          {ID_FILE_SAVE_AS, "Save &As...", nullptr},
-          {ID_FILE_CHANGE_PASSWORD, "Change &Password...", nullptr},
-          {ID_FILE_COMPACT, "Co&mpact", nullptr},
+          {ID_FILE_SAVE_AS, "Save &As...", "Ctrl+Shift+S"},
+          {ID_FILE_CHANGE_PASSWORD, "Change &Password...", "Ctrl+Shift+P"},
+          {ID_FILE_COMPACT, "Co&mpact", "Ctrl+Shift+K"},
           {0, nullptr, nullptr},
-          {ID_FILE_ADD_FILE, "Add F&ile", nullptr},
-          {ID_FILE_ADD_FOLDER, "Add F&older", nullptr},
+          {ID_FILE_ADD_FILE, "Add F&ile...", "Ctrl+Shift+A"},
+          {ID_FILE_ADD_FOLDER, "Add &Folder...", "Ctrl+Shift+D"},
           {0, nullptr, nullptr},
-          {ID_FILE_EXTRACT_ALL, "&Extract All", nullptr},
-          {ID_FILE_EXTRACT, "Ext&ract", nullptr},
-          {ID_FILE_DELETE, "&Delete", nullptr},
+          {ID_FILE_EXTRACT_ALL, "&Extract All...", "Ctrl+Shift+E"},
+          {ID_FILE_EXTRACT, "Ext&ract...", "Ctrl+E"},
+          {ID_FILE_DELETE, "&Delete", "Del"},
           {0, nullptr, nullptr},
-          {ID_FILE_MOUNT, "&Mount as Folder", nullptr},
+          {ID_FILE_MOUNT, "Moun&t as Folder", "Ctrl+Shift+M"},
           {0, nullptr, nullptr},
           {ID_FILE_MRU_FILE1, "Recent File", nullptr},
           {0, nullptr, nullptr},
           {ID_APP_EXIT, "E&xit", "Ctrl+Q"}}},
         {"&Tools",
-         {{ID_TOOLS_FILE_HASH, "&File Hash", nullptr},
+         {{ID_TOOLS_FILE_HASH, "&File Hash...", "Ctrl+H"},
           {ID_TOOLS_ENCRYPT_FILE, "&EncryptFie", nullptr},
           {ID_TOOLS_DECRYPT_FILE, "&DecryptFile", nullptr}}},
         {"&View", {{ID_VIEW_TOOLBAR, "&Toolbar", nullptr}, {ID_VIEW_STATUS_BAR, "&Status Bar", nullptr}}},
         {"&Help",
-         {{ID_HELP_FINDER, "&Help Topics", nullptr},
-          {0, nullptr, nullptr},
-          {ID_APP_ABOUT, "&About Brellik...", nullptr}}},
+         {{ID_HELP_FINDER, "&Help Topics", nullptr}, {0, nullptr, nullptr}, {ID_APP_ABOUT, "&About Brellik...", "F1"}}},
     };
     return menus;
 }
@@ -130,7 +130,12 @@ CMainFrame::CMainFrame(CBrellikDoc* doc, CRecentFileList* recent, QWidget* paren
       m_pView(new CBrellikView(doc, this)), m_pMount(new CFolderMount(this)), m_bMountOffered(CFolderMount::Offered())
 {
     m_pView->SetBackgroundWork(m_pWork);
+    // Status text belongs to the last command: each command starts with none, and says when it
+    // was cancelled.
+    connect(m_pWork, &CBackgroundWork::Started, this, [this] { statusBar()->clearMessage(); });
+    connect(m_pWork, &CBackgroundWork::Cancelled, this, [this] { ShowCommandResult(QStringLiteral("Cancelled")); });
     connect(m_pWork, &CBackgroundWork::Finished, this, [this] {
+        UpdateTitle();  // the command may have left changes unsaved
         if (m_bCloseWhenIdle) {
             m_bCloseWhenIdle = false;
             QTimer::singleShot(0, this, &QWidget::close);
@@ -146,7 +151,7 @@ CMainFrame::CMainFrame(CBrellikDoc* doc, CRecentFileList* recent, QWidget* paren
         connect(m_pRecent, &CRecentFileList::Changed, this, &CMainFrame::UpdateRecentFileMenu);
     connect(m_pView, &CBrellikView::CommandStateChanged, this, &CMainFrame::UpdateCommandUI);
     setAcceptDrops(true);
-    resize(760, 480);
+    PlaceInitially();
     m_pView->OnInitialUpdate();
     UpdateRecentFileMenu();
     UpdateTitle();
@@ -157,6 +162,29 @@ CMainFrame::~CMainFrame()
 {
     m_pDoc->RemoveObserver(this);
     m_pMount->Unmount();
+}
+
+namespace {
+const char* const kGeometryKey = "MainWindow/geometry";
+
+QSettings WindowSettings()
+{
+    return QSettings(QString::fromLatin1(kSettingsOrganization), QString::fromLatin1(kSettingsApplication));
+}
+}  // namespace
+
+void CMainFrame::PlaceInitially()
+{
+    // The size and place the person left it at, kept on the screen it is now on.
+    if (const QByteArray saved = WindowSettings().value(QLatin1String(kGeometryKey)).toByteArray();
+        !saved.isEmpty() && restoreGeometry(saved))
+        return;
+    // A first start fits the screen at any scale factor, and is centred on it: a dialog of a
+    // window not yet placed by the window manager would open at the top left.
+    const QRect available = screen()->availableGeometry();
+    const QSize size = QSize(760, 480).boundedTo(QSize(available.width() * 4 / 5, available.height() * 4 / 5));
+    resize(size);
+    move(available.center() - QPoint(size.width() / 2, size.height() / 2));
 }
 
 void CMainFrame::OnCreate()
@@ -232,6 +260,7 @@ void CMainFrame::BuildToolBar()
         {ID_FILE_OPEN, "document-open", "open", "Open"},
         {ID_FILE_SAVE, "document-save", "save", "Save"},
         {0, nullptr, nullptr, nullptr},
+        {ID_FILE_ADD_FILE, "list-add", "add", "Add Files"},
         {ID_FILE_EXTRACT, "document-export", "extract", "Extract"},
         {ID_FILE_EXTRACT_ALL, "archive-extract", "extract-all", "Extract All"},
         {ID_FILE_DELETE, "edit-delete", "delete", "Delete"},
@@ -329,8 +358,11 @@ void CMainFrame::ConnectCommands()
     };
     on(ID_FILE_NEW, [this] { OnFileNew(); });
     on(ID_FILE_OPEN, [this] { OnFileOpen(); });
-    on(ID_FILE_SAVE, [this] { RunLong([this] { m_pDoc->OnFileSave(); }); });
-    on(ID_FILE_SAVE_AS, [this] { RunLong([this] { m_pDoc->OnFileSaveAs(); }); });
+    on(ID_FILE_SAVE, [this] { OnFileSave(); });
+    on(ID_FILE_SAVE_AS, [this] {
+        m_pWork->SetNextTitle(QStringLiteral("Saving"));
+        RunLong([this] { m_pDoc->OnFileSaveAs(); });
+    });
     on(ID_FILE_CHANGE_PASSWORD, [this] { OnFileChangePassword(); });
     on(ID_FILE_COMPACT, [this] {
         bool compacted = false;
@@ -439,8 +471,28 @@ void CMainFrame::OnUpdate(CDocument*, long)
 
 void CMainFrame::UpdateTitle()
 {
+    // Another vault, or the same one opened again: what the status bar said was about the last.
+    const QString vault = PathText(m_pDoc->GetPathName()) + QLatin1Char('|') + PathText(m_pDoc->GetTitle());
+    if (vault != m_strShownVault) {
+        m_strShownVault = vault;
+        statusBar()->clearMessage();
+    }
     const QString readOnly = m_pDoc->IsReadOnly() ? QStringLiteral(" (read-only)") : QString();
-    setWindowTitle(PathText(m_pDoc->GetTitle()) + readOnly + QStringLiteral(" - ") + QStringLiteral(IDS_APP_TITLE));
+    // Unsaved changes are marked with a leading "*", as the desktop's editors do.
+    const QString modified = m_pDoc->IsModified() ? QStringLiteral("*") : QString();
+    setWindowTitle(modified + PathText(m_pDoc->GetTitle()) + readOnly + QStringLiteral(" - ") +
+                   QStringLiteral(IDS_APP_TITLE));
+}
+
+void CMainFrame::OnFileSave()
+{
+    // An unchanged vault is on disk as it is shown: rewriting it would only cost time.
+    if (!m_pDoc->IsModified() && !m_pDoc->GetPathName().IsEmpty() && AfxGetFileStatus(m_pDoc->GetPathName()).exists) {
+        ShowCommandResult(QStringLiteral("No changes to save."));
+        return;
+    }
+    m_pWork->SetNextTitle(QStringLiteral("Saving"));
+    RunLong([this] { m_pDoc->OnFileSave(); });
 }
 
 void CMainFrame::OnFileNew()
@@ -501,6 +553,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     RunCommand([this, &close] { RunLong([this, &close] { close = m_pDoc->SaveModified() != FALSE; }); });
     if (close) {
         m_pMount->Unmount();
+        WindowSettings().setValue(QLatin1String(kGeometryKey), saveGeometry());
         event->accept();
     } else
         event->ignore();

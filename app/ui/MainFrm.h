@@ -44,6 +44,8 @@ public:
     void UpdateCommandUI();
 
     void OnFileNew();
+    // Writes the vault when it has unsaved changes; an unchanged one is left as it is.
+    void OnFileSave();
     void OnFileOpen();
     void OnFileMruFile(int index);
     void OnAppAbout();
@@ -61,6 +63,8 @@ protected:
 
 private:
     void OnCreate();
+    // The first size and place: the remembered ones, else one that fits the screen.
+    void PlaceInitially();
     QAction* MakeAction(unsigned id, const char* text, const char* shortcut = nullptr);
     void BuildMenus();
     void BuildToolBar();
@@ -92,4 +96,6 @@ private:
     std::vector<QMenu*> m_menus;
     QMenu* m_pFileMenu = nullptr;
     std::vector<QAction*> m_recentActions;
+    // The vault the status bar's text is about.
+    QString m_strShownVault;
 };

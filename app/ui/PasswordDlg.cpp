@@ -103,6 +103,7 @@ CPasswordDlg::CPasswordDlg(bool confirm, QWidget* parent, const QString& vaultNa
     buttons->addStretch();
 
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);  // its content is fixed, and so is its size
     layout->addWidget(m_pVault);
     layout->addLayout(fields);
     layout->addLayout(buttons);
@@ -123,6 +124,15 @@ void CPasswordDlg::OfferStrongFormat()
     m_pStrong->setObjectName(QStringLiteral("StrongFormat"));
     m_pFields->addWidget(m_pStrong, 3, 1);
     setTabOrder(m_pConfirm != nullptr ? m_pConfirm : m_pEdit, m_pStrong);
+}
+
+void CPasswordDlg::ShowRetry(const QString& problem, const QString& tried)
+{
+    m_pEdit->setText(tried);
+    m_pEdit->selectAll();
+    m_pEdit->setFocus();
+    m_pMismatch->setText(problem);
+    m_pMismatch->show();
 }
 
 bool CPasswordDlg::ChoseStrongFormat() const { return m_pStrong != nullptr && m_pStrong->isChecked(); }

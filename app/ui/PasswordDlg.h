@@ -46,6 +46,10 @@ public:
     QCheckBox* StrongFormatBox() const { return m_pStrong; }
     bool ChoseStrongFormat() const;
 
+    // The prompt after a password that did not open the vault: problem inside it, the text
+    // tried in the edit and selected, so typing replaces it.
+    void ShowRetry(const QString& problem, const QString& tried);
+
     void accept() override;
     void reject() override;
 

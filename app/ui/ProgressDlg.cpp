@@ -44,6 +44,7 @@ CProgressDlg::CProgressDlg(const CString& message, QWidget* parent, bool showNow
     buttons->addWidget(m_pDetail, 1);
     buttons->addWidget(m_pCancel);
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);  // its content is fixed, and so is its size
     layout->addWidget(m_pMessage);
     layout->addWidget(m_pProgress);
     layout->addLayout(buttons);

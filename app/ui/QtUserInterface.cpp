@@ -13,6 +13,8 @@
 #include <framework/FileSystem.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QDesktopServices>
 #include <QUrl>
 #include <QFileDialog>
@@ -45,7 +47,7 @@ void QtUserInterface::SetUpMessageBox(QMessageBox& box, UINT style)
     switch (style & MB_TYPEMASK) {
     case MB_YESNO:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
+        box.setDefaultButton((style & MB_DEFBUTTON2) != 0 ? QMessageBox::No : QMessageBox::Yes);
         break;
     case MB_YESNOCANCEL:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
@@ -103,9 +105,22 @@ bool QtUserInterface::AskPassword(PasswordPurpose purpose, const CString& vaultN
     return CallOnUiThreadFor<bool>([&] { return ShowPasswordPrompt(purpose, vaultName, password); });
 }
 
-bool QtUserInterface::ShowPasswordPrompt(PasswordPurpose purpose, const CString& vaultName, CString& password)
+bool QtUserInterface::AskPasswordAgain(const CString& vaultName, const CString& problem, CString& password)
+{
+    return CallOnUiThreadFor<bool>(
+        [&] { return ShowPasswordPrompt(PasswordPurpose::openVault, vaultName, password, problem); });
+}
+
+bool QtUserInterface::ShowPasswordPrompt(PasswordPurpose purpose, const CString& vaultName, CString& password,
+                                         const CString& problem)
 {
     CPasswordDlg dlg(purpose == PasswordPurpose::createVault, m_pMainWindow, PathText(vaultName));
+    if (!problem.IsEmpty()) {
+        QString tried = Utf8Text(password);
+        dlg.ShowRetry(Utf8Text(problem), tried);
+        tried.fill(QChar(0));
+        password.SecureEmpty();
+    }
     if (dlg.exec() != QDialog::Accepted)
         return false;
     password = dlg.m_strPassword;
@@ -123,6 +138,44 @@ bool QtUserInterface::AskNewVaultPassword(const CString& vaultName, NewVaultPass
         answer.strong = dlg.ChoseStrongFormat();
         return true;
     });
+}
+
+DuplicateChoice QtUserInterface::AskDuplicate(const CString& shownPath, bool many)
+{
+    return CallOnUiThreadFor<DuplicateChoice>([&] { return ShowDuplicateQuestion(shownPath, many); });
+}
+
+DuplicateChoice QtUserInterface::ShowDuplicateQuestion(const CString& shownPath, bool many)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral(IDS_APP_TITLE),
+                    QStringLiteral("%1 is already in the vault.").arg(Utf8Text(shownPath)), QMessageBox::NoButton,
+                    m_pMainWindow);
+    box.setInformativeText(QStringLiteral("Replace it, keep both, or skip the new one?"));
+    QPushButton* replace = box.addButton(QStringLiteral("&Replace"), QMessageBox::DestructiveRole);
+    QPushButton* keepBoth = box.addButton(QStringLiteral("&Keep Both"), QMessageBox::AcceptRole);
+    QPushButton* skip = box.addButton(QStringLiteral("&Skip"), QMessageBox::RejectRole);
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    replace->setObjectName(QStringLiteral("Replace"));
+    keepBoth->setObjectName(QStringLiteral("KeepBoth"));
+    skip->setObjectName(QStringLiteral("Skip"));
+    // Keeping both loses nothing, so it is what Enter does.
+    box.setDefaultButton(keepBoth);
+    box.setEscapeButton(cancel);
+    QCheckBox* forAll = nullptr;
+    if (many) {
+        forAll = new QCheckBox(QStringLiteral("Do this for &all duplicates of this add"), &box);
+        forAll->setObjectName(QStringLiteral("ForAll"));
+        box.setCheckBox(forAll);
+    }
+    (void)box.exec();
+    const bool all = forAll != nullptr && forAll->isChecked();
+    if (box.clickedButton() == replace)
+        return {DuplicateAnswer::replace, all};
+    if (box.clickedButton() == keepBoth)
+        return {DuplicateAnswer::keepBoth, all};
+    if (box.clickedButton() == skip)
+        return {DuplicateAnswer::skip, all};
+    return {DuplicateAnswer::cancel, false};  // Cancel, Escape, or the close box
 }
 
 std::unique_ptr<QFileDialog> QtUserInterface::MakeFileDialog(const FileDialogOptions& options, bool save,

@@ -22,6 +22,11 @@ public:
     bool AskNewVaultPassword(const CString& vaultName, NewVaultPassword& answer) override;
     // A warning with "Open anyway", which takes the state as current, and Cancel.
     OlderStateAnswer AskOpenOlderState(const CString& vaultPath, const CString& text) override;
+    // Three tries, the prompt telling why it is back.
+    int PasswordTries() const override { return 3; }
+    bool AskPasswordAgain(const CString& vaultName, const CString& problem, CString& password) override;
+    // Replace, Keep Both, Skip and Cancel, with "for all" when more entries follow.
+    DuplicateChoice AskDuplicate(const CString& shownPath, bool many) override;
     bool AskOpenFileName(const FileDialogOptions& options, CString& path) override;
     bool AskOpenFileNames(const FileDialogOptions& options, std::vector<CString>& paths) override;
     bool AskSaveFileName(const FileDialogOptions& options, const CString& proposedName, CString& path) override;
@@ -42,7 +47,9 @@ public:
 
 private:
     int ShowMessageBox(const CString& text, UINT style);
-    bool ShowPasswordPrompt(PasswordPurpose purpose, const CString& vaultName, CString& password);
+    bool ShowPasswordPrompt(PasswordPurpose purpose, const CString& vaultName, CString& password,
+                            const CString& problem = CString());
+    DuplicateChoice ShowDuplicateQuestion(const CString& shownPath, bool many);
 
     CRecentFileList* m_pRecent;
     QWidget* m_pMainWindow = nullptr;

@@ -52,6 +52,26 @@ int IUserInterface::AskReplace(const CString& shownPath, UINT type)
                       type);
 }
 
+int IUserInterface::PasswordTries() const { return 1; }
+
+bool IUserInterface::AskPasswordAgain(const CString& vaultName, const CString&, CString& password)
+{
+    return AskPassword(PasswordPurpose::openVault, vaultName, password);
+}
+
+DuplicateChoice IUserInterface::AskDuplicate(const CString& shownPath, bool many)
+{
+    const int answer =
+        MessageBox(AfxFormat("%s is already in the vault.\nDo you want to replace it?", shownPath.GetString()),
+                   (many ? MB_YESALLNOCANCEL : MB_YESNOCANCEL) | MB_ICONQUESTION);
+    switch (answer) {
+    case IDYESALL: return {DuplicateAnswer::replace, true};
+    case IDYES: return {DuplicateAnswer::replace, false};
+    case IDNO: return {DuplicateAnswer::skip, false};
+    default: return {DuplicateAnswer::cancel, false};
+    }
+}
+
 IUserInterface* AfxSetUserInterface(IUserInterface* ui)
 {
     IUserInterface* previous = g_ui;

@@ -179,7 +179,8 @@ TEST_F(CliInputTest, EveryPasswordSourceKeepsTheSameRules)
         ASSERT_GE(in, 0);
         const Result fromStdin = Run({"add", vault + "s", "f", "-q", "--password-stdin"}, {in, false, false});
         ::close(in);
-        ASSERT_EQ(Run({"add", vault + "p", "f", "-q", "--password-file", "other"}).status, 0);
+        // The device cases share one vault, which holds f after the first.
+        ASSERT_EQ(Run({"add", vault + "p", "f", "-q", "--skip-existing", "--password-file", "other"}).status, 0);
         const std::string before = Read(vault + "p");
         const Result passwd =
             Run({"passwd", vault + "p", "-q", "--password-file", "other", "--new-password-file", input});

@@ -912,7 +912,8 @@ TEST_F(CliTest, FailuresGiveStatusOneAndNameTheFile)
     EXPECT_EQ(r.err, "brellik-cli: absent.brl: No such file or directory\n");
 
     // The paths that exist are added; the one that does not is reported.
-    r = WithPassword({"add", "v.brl", "f", "nothing-here", "f"});
+    Write("g", "more");
+    r = WithPassword({"add", "v.brl", "f", "nothing-here", "g"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "brellik-cli: nothing-here: No such file or directory\n");
     EXPECT_EQ(Lines(WithPassword({"list", "v.brl"}).out).size(), 2u);
@@ -1355,4 +1356,44 @@ TEST_F(CliTest, DocumentOutcomesNameWhatTheyAreAbout)
     EXPECT_FALSE(fs::exists(dir / "aim.txt"));
     EXPECT_EQ(Read("c.brl"), Read("v.brl"));  // the refused save changed nothing
     EXPECT_EQ(fs::directory_iterator(dir / "outdir"), fs::directory_iterator());
+}
+
+TEST_F(CliTest, AddOfANameTheVaultHoldsIsRefusedUnlessAnOptionDecides)
+{
+    Write("one/a.txt", "old");
+    Write("two/a.txt", "new");
+    Write("b.txt", "b");
+    ASSERT_EQ(WithPassword({"add", "v.brl", "one/a.txt", "-q"}).status, 0);
+    const std::string before = Read("v.brl");
+
+    // Refused by default: status 1, the entry named, nothing added, not even b.txt.
+    Result r = WithPassword({"add", "v.brl", "b.txt", "two/a.txt", "-q"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "brellik-cli: a.txt: is already in the vault; give --replace, --keep-both or "
+                     "--skip-existing to decide\n");
+    EXPECT_EQ(Read("v.brl"), before);
+
+    struct Case {
+        const char* option;
+        std::vector<std::string> names;  // the list's name column, in order
+        const char* content;             // what a.txt holds afterwards
+    };
+    const Case cases[] = {
+        {"--skip-existing", {"a.txt"}, "old"},
+        {"--keep-both", {"a.txt", "a (2).txt"}, "old"},
+        {"--replace", {"a (2).txt", "a.txt"}, "new"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        r = WithPassword({"add", "v.brl", "two/a.txt", c.option, "-q"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::vector<std::string> lines = Lines(WithPassword({"list", "v.brl"}).out);
+        ASSERT_EQ(lines.size(), c.names.size());
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            EXPECT_TRUE(lines[i].ends_with("  " + c.names[i])) << lines[i];
+        const std::string out = std::string("out") + c.option;
+        ASSERT_EQ(WithPassword({"extract", "v.brl", "a.txt", "-o", out}).status, 0);
+        EXPECT_EQ(Read(out), c.content);
+    }
+    EXPECT_EQ(WithPassword({"add", "v.brl", "b.txt", "--replace", "--keep-both"}).status, 2);
 }

@@ -93,6 +93,24 @@ bool ScriptedUserInterface::AskNewVaultPassword(const CString& vaultName, NewVau
     return AskPassword(PasswordPurpose::createVault, vaultName, answer.password);
 }
 
+bool ScriptedUserInterface::AskPasswordAgain(const CString& vaultName, const CString& problem, CString& password)
+{
+    retriedTexts.push_back(password.str());
+    const bool given = AskPassword(PasswordPurpose::openVault, vaultName, password);
+    events.back() = {"password-retry", problem.str(), 0};
+    return given;
+}
+
+DuplicateChoice ScriptedUserInterface::AskDuplicate(const CString& shownPath, bool many)
+{
+    events.push_back({"duplicate", shownPath.str(), many ? 1U : 0U});
+    if (duplicateAnswers.empty())
+        return {DuplicateAnswer::skip, false};
+    const DuplicateChoice choice = duplicateAnswers.front();
+    duplicateAnswers.pop_front();
+    return choice;
+}
+
 bool ScriptedUserInterface::AskOpenFileName(const FileDialogOptions& options, CString& path)
 {
     events.push_back({"open", "", 0});

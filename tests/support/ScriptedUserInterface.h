@@ -11,7 +11,8 @@ class ScriptedUserInterface : public IUserInterface {
 public:
     struct Event {
         std::string kind;  // "message", "password", "open", "open-many", "save", "folder", "progress", "error",
-                           // "hash", "recent", "open-with"
+                           // "hash", "recent", "open-with",
+                           // "password-retry", "duplicate"
         std::string text;
         UINT style = 0;
     };
@@ -30,6 +31,14 @@ public:
     std::deque<std::string> folders;                     // "" cancels
     std::deque<std::vector<std::string>> openNameLists;  // for several files; empty cancels
     bool openWithSucceeds = true;
+    // Tries of a vault's password, as PasswordTries gives them; each try after the first is a
+    // "password-retry" event with the problem the prompt shows, answered from passwords.
+    int passwordTries = 1;
+    // Answers to duplicate questions ("duplicate" events, their style 1 when "for all" was
+    // offered); an empty queue skips.
+    std::deque<DuplicateChoice> duplicateAnswers;
+    // The text each retried prompt showed in its edit.
+    std::vector<std::string> retriedTexts;
 
     std::vector<Event> events;
     std::vector<int> progressPositions;
@@ -53,6 +62,9 @@ public:
 
     int MessageBox(const CString& text, UINT style) override;
     bool AskPassword(PasswordPurpose purpose, const CString& vaultName, CString& password) override;
+    int PasswordTries() const override { return passwordTries; }
+    bool AskPasswordAgain(const CString& vaultName, const CString& problem, CString& password) override;
+    DuplicateChoice AskDuplicate(const CString& shownPath, bool many) override;
     // The createVault prompt, answering the format choice with strongFormat; each such prompt
     // is counted in newVaultPrompts.
     bool AskNewVaultPassword(const CString& vaultName, NewVaultPassword& answer) override;

@@ -5,6 +5,7 @@
 #include <BrellikApp.h>
 #include <BrellikView.h>
 #include <HashTest.h>
+#include <WorkerThread.h>
 #include <MainFrm.h>
 #include <PasswordDlg.h>
 #include <QtUserInterface.h>
@@ -63,8 +64,11 @@ std::string MakeSampleVault(const TempDir& dir)
 class ScreenshotUserInterface : public QtUserInterface {
 public:
     explicit ScreenshotUserInterface(QString dir) : m_dir(std::move(dir)) {}
-    bool AskPassword(PasswordPurpose, const CString& vaultName, CString& password) override
+    bool AskPassword(PasswordPurpose purpose, const CString& vaultName, CString& password) override
     {
+        // The open runs on the worker: the prompt, as every dialog, belongs to the UI thread.
+        if (!OnUiThread())
+            return CallOnUiThreadFor<bool>([&] { return AskPassword(purpose, vaultName, password); });
         CPasswordDlg dlg(false, nullptr, QString::fromLocal8Bit(vaultName.GetString()));
         QTimer::singleShot(200, &dlg, [this, &dlg] {
             dlg.PasswordEdit()->setText(QString::fromLatin1(kPassword));

@@ -24,6 +24,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QPointer>
+#include <QStatusBar>
+
+#include <sys/stat.h>
 #include <QTimer>
 #include <QToolBar>
 
@@ -222,6 +226,7 @@ private slots:
     void init();
     void cancelInTheMiddleOfASaveRollsItBack();
     void cancelledExtractLeavesNoOutput();
+    void statusBelongsToTheLastCommandAndTheTitleToTheVault();
     void cancelledExtractAllKeepsCompleteFiles();
     void closingDuringWorkAsksToCancelThenCloses();
     void promptCancelOnOpenKeepsTheVault();
@@ -396,13 +401,23 @@ void TestBackground::wrongPasswordKeepsTheVault()
     TempDir other;
     MakeVault(other / "other.brl", {{"o.txt", "o"}}, other);
     w.ui.names = {other / "other.brl"};
-    WhenReady answer([] { return ActivePrompt() != nullptr; },
-                     [&] {
-                         ActivePrompt()->PasswordEdit()->setText(QStringLiteral("wrong"));
-                         ActivePrompt()->OkButton()->click();
-                     });
+    // Each of the three prompts is answered wrong.
+    int answered = 0;
+    QPointer<CPasswordDlg> last;
+    QTimer typer;
+    connect(&typer, &QTimer::timeout, this, [&] {
+        CPasswordDlg* prompt = ActivePrompt();
+        if (prompt == nullptr || prompt == last)
+            return;
+        last = prompt;
+        ++answered;
+        prompt->PasswordEdit()->setText(QStringLiteral("wrong"));
+        prompt->OkButton()->click();
+    });
+    typer.start(2);
     w.frame->GetAction(57601)->trigger();
-    QVERIFY(answer.Done());
+    typer.stop();
+    QCOMPARE(answered, 3);
     QCOMPARE(w.ui.messages, (std::vector<std::string>{"Invalid File Signature"}));
     QCOMPARE(w.doc.GetPathName().str(), w.vault);
     QCOMPARE(ShownNames(*w.frame->GetView()), (std::vector<std::string>{"small.txt", "big.bin", "last.txt"}));
@@ -413,6 +428,62 @@ void TestBackground::wrongPasswordKeepsTheVault()
     w.frame->GetAction(32774)->trigger();
     QCOMPARE(ReadWholeFile(w.dir / "small.out"), std::string("small"));
     QCOMPARE(w.ui.prompts.load(), promptsBefore);
+}
+
+void TestBackground::statusBelongsToTheLastCommandAndTheTitleToTheVault()
+{
+    Opened w;
+    QStatusBar* status = w.frame->statusBar();
+    SelectRecords(*w.frame->GetView(), {2});
+    status->showMessage(QStringLiteral("Opened readme.txt"));
+    WriteWholeFile(w.dir / "src/added.bin", Pattern(3u << 20, 9));
+    w.ui.names = {w.dir / "src/added.bin"};
+    w.ui.gateAt = 2u << 20;
+    QString title;
+    QString messageMeanwhile = QStringLiteral("unset");
+    WhenReady cancel([&] { return w.HeldAndShown(); },
+                     [&] {
+                         title = w.Progress()->windowTitle();
+                         messageMeanwhile = status->currentMessage();
+                         w.Progress()->CancelButton()->click();
+                     });
+    w.frame->GetAction(32777)->trigger();
+    QVERIFY(cancel.Done());
+    QCoreApplication::processEvents();
+    // The window names the action; the old text went when the command began; a cancel says so
+    // and leaves the selection as it was.
+    QCOMPARE(title, QStringLiteral("Adding 1 file"));
+    QVERIFY(messageMeanwhile.isEmpty());
+    QCOMPARE(status->currentMessage(), QStringLiteral("Cancelled"));
+    QCOMPARE(w.frame->GetView()->SelectedRecords(), (std::vector<int>{2}));
+
+    // Save with nothing changed writes nothing.
+    const std::string before = ReadWholeFile(w.vault);
+    struct stat was {};
+    QCOMPARE(::stat(w.vault.c_str(), &was), 0);
+    w.frame->GetAction(57603)->trigger();
+    struct stat now {};
+    QCOMPARE(::stat(w.vault.c_str(), &now), 0);
+    QCOMPARE(now.st_ino, was.st_ino);
+    QCOMPARE(ReadWholeFile(w.vault), before);
+    QCOMPARE(status->currentMessage(), QStringLiteral("No changes to save."));
+
+    // Unsaved changes show in the title.
+    QCOMPARE(w.frame->windowTitle(), QStringLiteral("v.brl - Brellik"));
+    w.doc.SetModifiedFlag(TRUE);
+    w.doc.UpdateAllViews(nullptr);
+    QCOMPARE(w.frame->windowTitle(), QStringLiteral("*v.brl - Brellik"));
+    w.doc.SetModifiedFlag(FALSE);
+
+    // Another vault: the text about the last one goes.
+    TempDir other;
+    MakeVault(other / "other.brl", {{"o.txt", "o"}}, other);
+    status->showMessage(QStringLiteral("Extracted 1 file to /tmp"));
+    w.ui.names = {other / "other.brl"};
+    w.ui.passwords = {kPw};
+    w.frame->GetAction(57601)->trigger();
+    QCOMPARE(w.frame->windowTitle(), QStringLiteral("other.brl - Brellik"));
+    QVERIFY(status->currentMessage().isEmpty());
 }
 
 void TestBackground::missingRecentFileIsSaidAndRemoved()

@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -71,9 +72,11 @@ private slots:
     void hashToolShowsStandardDigests();
     void hashToolKeepsStateAcrossRuns();
     void hashToolReportsUnreadableFile();
+    void hashToolClearsItsResultWhenTheFileOrAlgorithmChanges();
     void hashToolCancelShowsNoDigest();
     void hashToolTakesTypedOrDroppedPathAndComparesDigests();
     void fileDialogsOfferTheVaultFilterAndAddItsExtension();
+    void promptsAndProgressHoldTheirShape();
 };
 
 void TestDialogs::passwordPromptNamesItsVaultAndCanBeLeft()
@@ -438,8 +441,12 @@ void TestDialogs::hashToolShowsStandardDigests()
     (algorithm == 1 ? dlg.Sha512Button() : dlg.Sha1Button())->setChecked(true);
     dlg.OkButton()->click();
     QCOMPARE(dlg.HashEdit()->text(), expected);
-    QCOMPARE(dlg.ProgressBar()->value(), content.empty() ? 0 : 100);
+    QCOMPARE(dlg.ProgressBar()->value(), 100);  // an empty file is read whole too
     QCOMPARE(ui.Count("error"), 0);
+    // The digest is shown whole, SHA-512's too.
+    dlg.show();
+    dlg.layout()->activate();
+    QVERIFY(dlg.HashEdit()->fontMetrics().horizontalAdvance(expected) <= dlg.HashEdit()->contentsRect().width());
 }
 
 void TestDialogs::hashToolKeepsStateAcrossRuns()
@@ -486,11 +493,48 @@ void TestDialogs::hashToolReportsUnreadableFile()
     const QString before = dlg.HashEdit()->text();
     QVERIFY(!before.isEmpty());
     dlg.BrowseButton()->click();
-    dlg.OkButton()->click();  // the error box, and the last result stays
+    dlg.OkButton()->click();  // the error box, and no digest: the last one was another file's
     QCOMPARE(ui.Count("error"), 1);
     QVERIFY(QString::fromStdString(ui.Texts("error")[0]).contains(QStringLiteral("missing")));
-    QCOMPARE(dlg.HashEdit()->text(), before);
-    QCOMPARE(dlg.ProgressBar()->value(), 100);  // with the bar that goes with it
+    QVERIFY(dlg.HashEdit()->text().isEmpty());
+    QCOMPARE(dlg.ProgressBar()->value(), 0);
+}
+
+void TestDialogs::hashToolClearsItsResultWhenTheFileOrAlgorithmChanges()
+{
+    TempDir dir;
+    WriteWholeFile(dir / "abc", "abc");
+    ScriptedUserInterface ui;
+    CHashTest dlg;
+    const QString sha1 = QStringLiteral("a9993e364706816aba3e25717850c26c9cd0d89d");
+    const std::vector<std::function<void()>> changes = {
+        [&] { dlg.Sha512Button()->setChecked(true); },
+        [&] { QTest::keyClick(dlg.FilePathEdit(), Qt::Key_Backspace); },
+        [&] {
+            ui.openNames = {dir / "abc"};  // the same file chosen again
+            dlg.BrowseButton()->click();
+        },
+    };
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        dlg.Sha1Button()->setChecked(true);
+        dlg.FilePathEdit()->setText(QString::fromStdString(dir / "abc"));
+        dlg.OkButton()->click();
+        dlg.CompareEdit()->setText(sha1);
+        QCOMPARE(dlg.HashEdit()->text(), sha1);
+        QVERIFY(!dlg.CompareResult()->text().isEmpty());
+        changes[i]();
+        if (i == 2) {
+            // The same path again changes nothing: the result still holds.
+            QCOMPARE(dlg.HashEdit()->text(), sha1);
+            continue;
+        }
+        QVERIFY2(dlg.HashEdit()->text().isEmpty(), qPrintable(QString::number(i)));
+        QVERIFY(dlg.CompareResult()->text().isEmpty());
+        QCOMPARE(dlg.ProgressBar()->value(), 0);
+        QGuiApplication::clipboard()->clear();
+        dlg.CopyButton()->click();
+        QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
+    }
 }
 
 void TestDialogs::hashToolCancelShowsNoDigest()
@@ -603,6 +647,12 @@ void TestDialogs::hashToolTakesTypedOrDroppedPathAndComparesDigests()
         {"A9993E36 4706816A BA3E2571 7850C26C 9CD0D89D", true, true},  // any case, spaces ignored
         {"a9993e364706816aba3e25717850c26c9cd0d89e", true, false},
         {"", false, false},
+        // Lines of sha1sum output, in text, binary and BSD form, and with an escaped name.
+        {"a9993e364706816aba3e25717850c26c9cd0d89d  abc\n", true, true},
+        {"a9993e364706816aba3e25717850c26c9cd0d89d *some file.bin", true, true},
+        {"SHA1 (abc) = a9993e364706816aba3e25717850c26c9cd0d89d", true, true},
+        {"\\a9993e364706816aba3e25717850c26c9cd0d89d  a\\nb", true, true},
+        {"a9993e364706816aba3e25717850c26c9cd0d89e  abc", true, false},
     };
     for (const auto& c : cases) {
         dlg.CompareEdit()->setText(QString::fromLatin1(c.pasted));
@@ -669,4 +719,18 @@ void TestDialogs::fileDialogsOfferTheVaultFilterAndAddItsExtension()
 }
 
 BRELLIK_QTEST_MAIN(TestDialogs)
+void TestDialogs::promptsAndProgressHoldTheirShape()
+{
+    // Their content is fixed: so is their size, and a larger one would only tear the layout.
+    CPasswordDlg prompt(true, nullptr, QStringLiteral("Photos.brl"));
+    CChangePasswordDlg change(true);
+    CProgressDlg progress("file.bin", nullptr, false);
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&prompt, &change, &progress}) {
+        dialog->show();
+        QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+        QVERIFY(!dialog->minimumSize().isEmpty());
+        dialog->hide();
+    }
+}
+
 #include "tst_dialogs.moc"

@@ -28,12 +28,15 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProcess>
+#include <QSet>
+#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QUrl>
 
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,7 +98,7 @@ class TestMainFrame : public QObject {
 private slots:
     void init();
     void menusAreTrimmedAtStartUp();
-    void toolbarHasNineEntriesAndStatusBarTheSummary();
+    void toolbarHasTenEntriesAndStatusBarTheSummary();
     void startWithoutArgumentsShowsUntitledVault();
     void startWithVaultPathAsksPasswordAndOpens();
     void startWithWrongPasswordKeepsTheWindowWithANewVault();
@@ -105,6 +108,10 @@ private slots:
     void shellAssociationIsWritten();
     void exceptionsEndAtTheCommandBoundary();
     void openVaultRefusesAnotherWriterAndReadOnlyShowsInTheTitle();
+    void everyCommandHasAUniqueKeyListedInTheManPage();
+    void contextMenuOpensFromTheKeyboard();
+    void firstSizeFitsTheScreenAndIsRemembered();
+    void aVaultInUseOpensReadOnlyInASecondWindow();
     void codePageChoiceIsKeptAndDecodesTheNames();
     void changePasswordConvertsAndTheStatusBarShowsTheFormat();
 };
@@ -125,20 +132,23 @@ void TestMainFrame::menusAreTrimmedAtStartUp()
         titles << a->text();
     QCOMPARE(titles, (QStringList{"&File", "&Tools", "&View", "&Help"}));
     QCOMPARE(Items(frame->GetMenu(QStringLiteral("&File"))->actions()),
-             (QStringList{"&New|Ctrl+N|57600", "&Open...|Ctrl+O|57601", "&Save|Ctrl+S|57603", "Save &As...||57604",
-                          "Change &Password...||32779", "Co&mpact||32781", "-", "Add F&ile||32777",
-                          "Add F&older||32778", "-", "&Extract All||32776", "Ext&ract||32774", "&Delete||32775", "-",
-                          "&Mount as Folder||32780", "-", "Recent File||57616", "-", "E&xit|Ctrl+Q|57665"}));
-    QCOMPARE(Items(frame->GetMenu(QStringLiteral("&Tools"))->actions()), (QStringList{"&File Hash||32771"}));
+             (QStringList{"&New|Ctrl+N|57600", "&Open...|Ctrl+O|57601", "&Save|Ctrl+S|57603",
+                          "Save &As...|Ctrl+Shift+S|57604", "Change &Password...|Ctrl+Shift+P|32779",
+                          "Co&mpact|Ctrl+Shift+K|32781", "-", "Add F&ile...|Ctrl+Shift+A|32777",
+                          "Add &Folder...|Ctrl+Shift+D|32778", "-", "&Extract All...|Ctrl+Shift+E|32776",
+                          "Ext&ract...|Ctrl+E|32774", "&Delete|Del|32775", "-", "Moun&t as Folder|Ctrl+Shift+M|32780",
+                          "-", "Recent File||57616", "-", "E&xit|Ctrl+Q|57665"}));
+    QCOMPARE(Items(frame->GetMenu(QStringLiteral("&Tools"))->actions()), (QStringList{"&File Hash...|Ctrl+H|32771"}));
     QCOMPARE(Items(frame->GetMenu(QStringLiteral("&View"))->actions()),
              (QStringList{"&Toolbar||59392", "&Status Bar||59393", "-", "Windows &Code Page||0"}));
-    QCOMPARE(Items(frame->GetMenu(QStringLiteral("&Help"))->actions()), (QStringList{"-", "&About Brellik...||57664"}));
+    QCOMPARE(Items(frame->GetMenu(QStringLiteral("&Help"))->actions()),
+             (QStringList{"-", "&About Brellik...|F1|57664"}));
     // Nothing in the window reaches the single-file commands or help topics.
     QVERIFY(frame->GetAction(32772) == nullptr);
     QVERIFY(frame->GetAction(32773) == nullptr);
     QVERIFY(frame->GetAction(57667) == nullptr);
     QVERIFY(!frame->GetAction(57616)->isEnabled());
-    QCOMPARE(frame->GetAction(32774)->statusTip(), QStringLiteral("& Extract the selected file(s)"));
+    QCOMPARE(frame->GetAction(32774)->statusTip(), QStringLiteral("Extract the selected file(s)"));
     QCOMPARE(frame->GetAction(32775)->statusTip(), QStringLiteral("Delete the selected file(s)"));
     QCOMPARE(frame->GetAction(32776)->statusTip(), QStringLiteral("Extract all files"));
 
@@ -147,7 +157,7 @@ void TestMainFrame::menusAreTrimmedAtStartUp()
     QCOMPARE(ui.Count("hash"), 1);
 }
 
-void TestMainFrame::toolbarHasNineEntriesAndStatusBarTheSummary()
+void TestMainFrame::toolbarHasTenEntriesAndStatusBarTheSummary()
 {
     ScriptedUserInterface ui;
     CBrellikDoc doc;
@@ -155,7 +165,7 @@ void TestMainFrame::toolbarHasNineEntriesAndStatusBarTheSummary()
     QStringList entries;
     for (QAction* a : frame.GetToolBar()->actions())
         entries << (a->isSeparator() ? QStringLiteral("-") : QString::number(a->data().toUInt()));
-    QCOMPARE(entries, (QStringList{"57600", "57601", "57603", "-", "32774", "32776", "32775", "-", "57664"}));
+    QCOMPARE(entries, (QStringList{"57600", "57601", "57603", "-", "32777", "32774", "32776", "32775", "-", "57664"}));
     // Each button draws at toolbar size, from the theme or from our own renditions.
     for (QAction* a : frame.GetToolBar()->actions())
         QVERIFY(a->isSeparator() || !a->icon().pixmap(16, 16).isNull());
@@ -500,4 +510,115 @@ void TestMainFrame::changePasswordConvertsAndTheStatusBarShowsTheFormat()
     QVERIFY(reader.IsStrong());
     QCOMPARE(reader.m_files.GetSize(), 1);
     QCOMPARE(reader.m_files[0].m_strName.str(), std::string("inside.txt"));
+}
+
+void TestMainFrame::everyCommandHasAUniqueKeyListedInTheManPage()
+{
+    ScriptedUserInterface ui;
+    CBrellikDoc doc;
+    CMainFrame frame(&doc, nullptr);
+    // The commands that open a dialog say so with "...".
+    const std::set<unsigned> dialogs = {ID_FILE_OPEN,     ID_FILE_SAVE_AS,    ID_FILE_CHANGE_PASSWORD,
+                                        ID_FILE_ADD_FILE, ID_FILE_ADD_FOLDER, ID_FILE_EXTRACT_ALL,
+                                        ID_FILE_EXTRACT,  ID_TOOLS_FILE_HASH, ID_APP_ABOUT};
+    // Toggles and the recent-file entries are no commands of their own.
+    const std::set<unsigned> keyless = {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, 0};
+    QFile page(QStringLiteral(BRELLIK_MAN_PAGE));
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const QString manual = QString::fromUtf8(page.readAll());
+    QSet<QString> keys;
+    for (QAction* top : frame.menuBar()->actions()) {
+        QSet<QChar> mnemonics;
+        for (QAction* a : top->menu()->actions()) {
+            if (a->isSeparator() || a->menu() != nullptr || a->data().toUInt() == ID_FILE_MRU_FILE1)
+                continue;
+            const QString text = a->text();
+            const qsizetype amp = text.indexOf(QLatin1Char('&'));
+            QVERIFY2(amp >= 0, qPrintable(text));
+            QVERIFY2(!mnemonics.contains(text[amp + 1].toLower()), qPrintable(top->text() + QLatin1Char('>') + text));
+            mnemonics.insert(text[amp + 1].toLower());
+            const unsigned id = a->data().toUInt();
+            QCOMPARE(text.endsWith(QStringLiteral("...")), dialogs.count(id) == 1);
+            if (keyless.count(id) == 1)
+                continue;
+            const QString key = a->shortcut().toString();
+            QVERIFY2(!key.isEmpty(), qPrintable(text));
+            QVERIFY2(!keys.contains(key), qPrintable(key));
+            keys.insert(key);
+            // The man page names the key, and on the next line the command.
+            QString name = text;
+            name.remove(QLatin1Char('&')).remove(QStringLiteral("..."));
+            QVERIFY2(manual.contains(QStringLiteral(".B %1\n%2").arg(key, name)),
+                     qPrintable(key + QLatin1Char(' ') + name));
+        }
+    }
+    QCOMPARE(frame.GetAction(ID_APP_ABOUT)->shortcut(), QKeySequence(Qt::Key_F1));
+}
+
+void TestMainFrame::contextMenuOpensFromTheKeyboard()
+{
+    ScriptedUserInterface ui;
+    CBrellikDoc doc;
+    AddRecord(doc, "a.txt", 1);
+    CMainFrame frame(&doc, nullptr);
+    frame.show();
+    CBrellikView* view = frame.GetView();
+    view->OnUpdate(nullptr, 0);
+    view->setCurrentIndex(view->model()->index(0, 0));
+    QStringList shown;
+    connect(view, &CBrellikView::ContextMenuShown, this, [&shown](QMenu* menu) {
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator())
+                shown << a->text();
+        QTimer::singleShot(0, menu, &QMenu::close);
+    });
+    QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+    QCOMPARE(shown, (QStringList{"&Open", "Ext&ract...", "&Delete"}));
+    shown.clear();
+    QTest::keyClick(view, Qt::Key_Menu);
+    QCOMPARE(shown.size(), 3);
+}
+
+void TestMainFrame::firstSizeFitsTheScreenAndIsRemembered()
+{
+    ScriptedUserInterface ui;
+    CBrellikDoc doc;
+    QSettings(QStringLiteral("Local AppWizard-Generated Applications"), QStringLiteral("Brellik"))
+        .remove(QStringLiteral("MainWindow/geometry"));
+    QSize first;
+    {
+        CMainFrame frame(&doc, nullptr);
+        const QRect available = frame.screen()->availableGeometry();
+        QVERIFY(frame.width() <= available.width() * 4 / 5 && frame.height() <= available.height() * 4 / 5);
+        QVERIFY(available.contains(frame.geometry()));
+        frame.show();
+        frame.resize(frame.width() - 40, frame.height() - 30);
+        first = frame.size();
+        QVERIFY(frame.close());
+    }
+    CMainFrame again(&doc, nullptr);
+    QCOMPARE(again.size(), first);
+}
+
+void TestMainFrame::aVaultInUseOpensReadOnlyInASecondWindow()
+{
+    TempDir dir;
+    const std::string vault = MakeVault(dir, "secret");
+    ScriptedUserInterface ui;
+    ui.passwords = {"secret", "secret"};
+    CBrellikApp first(HeadlessOptions());
+    QVERIFY(first.InitInstance({QStringLiteral("Brellik"), QString::fromStdString(vault)}));
+    QCOMPARE(first.GetMainFrame()->windowTitle(), QStringLiteral("sample.brl - Brellik"));
+    // The second holds its own open file, whose lock the first's refuses: it looks, and says so.
+    CBrellikApp second(HeadlessOptions());
+    QVERIFY(second.InitInstance({QStringLiteral("Brellik"), QString::fromStdString(vault)}));
+    QCOMPARE(ui.Count("message"), 0);
+    QCOMPARE(second.GetMainFrame()->windowTitle(), QStringLiteral("sample.brl (read-only) - Brellik"));
+    QCOMPARE(ShownNames(*second.GetMainFrame()->GetView()), (std::vector<std::string>{"inside.txt"}));
+    QVERIFY(second.GetDocument()->ExtractFile(0, CString(dir / "out.txt")));
+    QCOMPARE(ReadWholeFile(dir / "out.txt"), std::string("inside"));
+    WriteWholeFile(dir / "more.txt", "more");
+    QVERIFY(!second.GetDocument()->AddFile(CString(dir / "more.txt"), -1));
+    QVERIFY(QString::fromStdString(ui.Texts("message").back())
+                .contains(QStringLiteral("is open read-only: it is in use by process %1").arg(::getpid())));
 }

@@ -131,7 +131,7 @@ void TestMount::itemIsOfferedWithFusermountAndEnabledWithAVault()
     CMainFrame frame(&doc, nullptr);
     QAction* item = frame.GetAction(ID_FILE_MOUNT);
     QVERIFY(item != nullptr);
-    QCOMPARE(item->text(), QStringLiteral("&Mount as Folder"));
+    QCOMPARE(item->text(), QStringLiteral("Moun&t as Folder"));
     QCOMPARE(item->isVisible(), withFusermount);
     // An untitled vault has no file to show.
     QVERIFY(!item->isEnabled());

@@ -503,7 +503,10 @@ void TestVaultView::everyAddSaysWhatCameIn()
     f.view->OnFileAddFile();
     f.ui.folders = {dir / "tree"};
     f.view->OnFileAddFolder();
+    // Dropped again, it is kept beside the first as "one (2).txt".
+    f.ui.duplicateAnswers = {{DuplicateAnswer::keepBoth, false}};
     f.view->AddDroppedPaths({QString::fromStdString(dir / "one.txt")});
+    QCOMPARE(f.ui.Count("duplicate"), 1);
     QCOMPARE(f.counting().saves, 3);
     QCOMPARE(results.count(), 3);
     QCOMPARE(results[0][0].toString(), QStringLiteral("Added 2 files"));

@@ -93,18 +93,28 @@ BOOL CStrongVaultFormat::OpenDocument(CBrellikDoc& doc, const char* path)
     auto format = std::make_unique<CStrongVaultFormat>(doc, nullptr);
     CStrongVaultState& state = format->m_state;
     StrongStatus status = StrongStatus::damaged;
-    try {
-        CFile file;
-        file.Attach(doc.m_snapshot.Duplicate(), path);
-        {
+    // A wrong password is asked for again as often as the front end tries; damage is told at once.
+    for (int tried = 1;; ++tried) {
+        try {
+            CFile file;
+            file.Attach(doc.m_snapshot.Duplicate(), path);
             CWaitCursor wait;  // the password hash takes most of a second
             status = OpenStrongVaultFile(file, text.str(), state.m_image, state.m_fileKey);
+        } catch (const CException& e) {
+            text.SecureEmpty();
+            doc.ReportSaveLoadException(e);
+            doc.DeleteContents();
+            return FALSE;
         }
-    } catch (const CException& e) {
-        text.SecureEmpty();
-        doc.ReportSaveLoadException(e);
-        doc.DeleteContents();
-        return FALSE;
+        IUserInterface& ui = AfxGetUserInterface();
+        if (status != StrongStatus::wrongPassword || tried >= ui.PasswordTries())
+            break;
+        const CString name = AfxHostBaseName(path);
+        if (!ui.AskPasswordAgain(name, WrongPasswordProblem(name), text) || RefusePasswordText(text)) {
+            text.SecureEmpty();
+            doc.DeleteContents();
+            return FALSE;  // cancelled
+        }
     }
     state.m_header = state.m_image.m_header;
     state.m_key = state.m_fileKey;

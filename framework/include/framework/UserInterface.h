@@ -22,6 +22,8 @@ inline constexpr UINT MB_ICONQUESTION = 0x0020;
 inline constexpr UINT MB_ICONWARNING = 0x0030;
 inline constexpr UINT MB_ICONINFORMATION = 0x0040;
 inline constexpr UINT MB_TYPEMASK = 0x000F;
+// The second button (No) is the default: for a question whose Yes cannot be taken back.
+inline constexpr UINT MB_DEFBUTTON2 = 0x0100;
 
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
@@ -73,6 +75,19 @@ struct FileDialogOptions {
     CString defaultExtension;  // e.g. ".brl"; empty adds none
 };
 
+// What to do with an entry being added whose folder already holds one of its name.
+enum class DuplicateAnswer {
+    replace,   // the new one takes the old one's place
+    keepBoth,  // the new one goes in beside it under a free name
+    skip,      // the new one is left out
+    cancel,    // the whole add ends, nothing changed
+};
+
+struct DuplicateChoice {
+    DuplicateAnswer answer = DuplicateAnswer::skip;
+    bool forAll = false;  // the same for every later entry of this add
+};
+
 class FRAMEWORK_API IUserInterface {
 public:
     virtual ~IUserInterface();
@@ -88,6 +103,17 @@ public:
     // The password for the vault named vaultName (its file name, empty when it has none yet).
     // False when the person cancels the prompt; password is then left alone.
     virtual bool AskPassword(PasswordPurpose purpose, const CString& vaultName, CString& password) = 0;
+    // How many passwords a vault that exists is tried with before its message is shown; by
+    // default one, for a front end whose answer would be the same again.
+    virtual int PasswordTries() const;
+    // After a password that did not open the vault: the prompt again, telling problem inside it,
+    // password holding the text tried (to show it selected) and receiving the new one. False when
+    // the person cancels. By default the openVault prompt.
+    virtual bool AskPasswordAgain(const CString& vaultName, const CString& problem, CString& password);
+    // Whether an entry being added replaces the entry shownPath, which is in the vault already,
+    // goes in beside it, or is left out; many: more entries follow, so the answer may be for all.
+    // By default Yes (replace), No (skip) or Cancel in a message box.
+    virtual DuplicateChoice AskDuplicate(const CString& shownPath, bool many);
     // The password of a vault about to be written for the first time. A front end may offer the
     // format with it; by default it is the createVault prompt, and the format the classic one.
     virtual bool AskNewVaultPassword(const CString& vaultName, NewVaultPassword& answer);

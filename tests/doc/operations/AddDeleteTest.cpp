@@ -59,14 +59,16 @@ TEST_F(OperationsTest, AddedFilesOfEverySizeComeBackExactly)
     EXPECT_EQ(ui.openProgressWindows, 0);
 }
 
-TEST_F(OperationsTest, SameFileTwiceGivesTwoRecords)
+TEST_F(OperationsTest, SameFileTwiceKeptBothGivesTwoRecords)
 {
     CBrellikDoc doc;
     StartVault(doc, Scratch("v.brl"));
     const std::string a = Source("a.txt", "alpha");
     ASSERT_TRUE(doc.AddFile(a.c_str(), -1));
+    ui.duplicateAnswers = {{DuplicateAnswer::keepBoth, false}};
     ASSERT_TRUE(doc.AddFile(a.c_str(), -1));
     ASSERT_EQ(doc.m_files.GetSize(), 2);
+    EXPECT_EQ(doc.m_files[1].m_strName.str(), "a (2).txt");
 
     CBrellikDoc reopened;
     OpenVault(reopened, Scratch("v.brl"));

@@ -1,6 +1,8 @@
 // Extracting one entry or the whole vault, from sound, damaged and hostile vaults.
 #include "OperationsFixture.h"
 
+#include <deque>
+
 #include <SafePath.h>
 #include <brellik/BrellikEncoder.h>
 #include <framework/Exceptions.h>
@@ -190,11 +192,42 @@ TEST_F(ExtractTest, ExistingFilesAreAskedAboutOneByOne)
     }
     for (const auto& e : ui.events)
         if (e.kind == "message") {
-            EXPECT_EQ(e.style, MB_YESNO);
+            EXPECT_EQ(e.style, MB_YESALLNOCANCEL | MB_ICONQUESTION);
         }
     const std::string expected[] = {"n0", "old", "n2", "n3", "old"};
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(ReadWholeFile(Scratch(Numbered("out/five/f", i))), expected[i]) << i;
+}
+
+TEST_F(ExtractTest, ExtractAllTakesYesToAllAndCancel)
+{
+    // No for f1, then Yes to All replaces f2 and f4 unasked; Cancel at f1 ends before f1 and
+    // everything after it.
+    struct Case {
+        std::deque<int> answers;
+        std::size_t questions;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {{IDNO, IDYESALL}, 2, {"n0", "old", "n2", "n3", "n4"}},
+        {{IDCANCEL}, 1, {"n0", "old", "old", "absent", "old"}},
+    };
+    CBrellikDoc doc;
+    VaultOf(doc, Scratch("five.brl"), {"n0", "n1", "n2", "n3", "n4"});
+    for (const Case& c : cases) {
+        fs::remove_all(Scratch("out"));
+        fs::create_directories(Scratch("out/five"));
+        for (int i : {1, 2, 4})
+            WriteWholeFile(Scratch(Numbered("out/five/f", i)), "old");
+        ui.events.clear();
+        ui.messageAnswers = c.answers;
+        ASSERT_TRUE(doc.ExtractAll(Scratch("out").c_str(), TRUE));
+        EXPECT_EQ(ui.Count("message"), int(c.questions));
+        for (int i = 0; i < 5; ++i) {
+            const std::string path = Scratch(Numbered("out/five/f", i));
+            EXPECT_EQ(fs::exists(path) ? ReadWholeFile(path) : "absent", c.expected[std::size_t(i)]) << i;
+        }
+    }
 }
 
 TEST_F(ExtractTest, HostileNamesNeverReachTheFileSystem)

@@ -2,6 +2,7 @@
 // with an empty password still opens.
 #include "OperationsFixture.h"
 
+#include <cstdint>
 #include <brellik/BrellikEncoder.h>
 
 namespace fs = std::filesystem;
@@ -79,4 +80,65 @@ TEST_F(OperationsTest, VaultAndEncFileMadeElsewhereWithAnEmptyPasswordStillOpen)
     tool.OnToolsDecryptFile();
     EXPECT_EQ(ReadWholeFile(src + ".Enc.Dec").substr(0, 14), "made elsewhere");
     EXPECT_EQ(ui.Count("message"), 0);
+}
+
+TEST_F(OperationsTest, AWrongPasswordIsAskedForAgainAndDamageIsToldAtOnce)
+{
+    for (const bool strong : {false, true}) {
+        SCOPED_TRACE(strong ? "strong" : "classic");
+        const std::string vault = Scratch(strong ? "s.brl" : "c.brl");
+        {
+            CBrellikDoc doc;
+            doc.SetStrongKdf({kStrongMinOpsLimit, kStrongMinMemKiB});
+            StartVault(doc, vault);
+            doc.SetNewVaultStrong(strong);
+            ASSERT_TRUE(doc.AddFile(Source("a.txt", "a").c_str(), -1));
+            ASSERT_EQ(doc.IsStrong(), strong);
+        }
+        ui.events.clear();
+        ui.retriedTexts.clear();
+        ui.passwordTries = 3;
+        ui.passwords = {"bad", "worse", kPassword};
+        CBrellikDoc doc;
+        doc.SetStrongKdf({kStrongMinOpsLimit, kStrongMinMemKiB});  // no word about cheap costs
+        doc.SetOpenForChange(false);
+        ASSERT_TRUE(doc.OpenDocumentFile(vault.c_str()));
+        EXPECT_EQ(ui.Texts("password-retry"),
+                  (std::vector<std::string>{"Wrong password for " + fs::path(vault).filename().string(),
+                                            "Wrong password for " + fs::path(vault).filename().string()}));
+        EXPECT_EQ(ui.retriedTexts, (std::vector<std::string>{"bad", "worse"}));
+        EXPECT_EQ(ui.Count("message"), 0);
+
+        // Three wrong ones: the message, once.
+        ui.events.clear();
+        ui.passwords = {"1", "2", "3"};
+        CBrellikDoc wrong;
+        wrong.SetOpenForChange(false);
+        EXPECT_FALSE(wrong.OpenDocumentFile(vault.c_str()));
+        EXPECT_EQ(ui.Count("password-retry"), 2);
+        EXPECT_EQ(ui.Texts("message"), (std::vector<std::string>{"Invalid File Signature"}));
+    }
+    // A strong vault whose catalogue is damaged says so at the first, right, password.
+    std::string bytes = ReadWholeFile(Scratch("s.brl"));
+    // The catalogue the slot with the higher save counter names (slots at 4096 and 8192; counter
+    // at 152 and catalogue offset at 160 in a slot), a byte inside its sealed part.
+    const auto u64At = [&](std::size_t at) {
+        std::uint64_t value = 0;
+        for (int i = 7; i >= 0; --i)
+            value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    };
+    const std::size_t slot = u64At(4096 + 152) >= u64At(8192 + 152) ? 4096 : 8192;
+    const std::size_t sealedCatalogue = u64At(slot + 160) + 64;
+    ASSERT_LT(sealedCatalogue, bytes.size());
+    bytes[sealedCatalogue] = char(bytes[sealedCatalogue] ^ 0x40);
+    WriteWholeFile(Scratch("s.brl"), bytes);
+    ui.events.clear();
+    ui.passwords = {kPassword};
+    CBrellikDoc damaged;
+    damaged.SetOpenForChange(false);
+    EXPECT_FALSE(damaged.OpenDocumentFile(Scratch("s.brl").c_str()));
+    EXPECT_EQ(ui.Count("password-retry"), 0);
+    ASSERT_EQ(ui.Count("message"), 1);
+    EXPECT_NE(ui.Texts("message")[0].find("is damaged"), std::string::npos) << ui.Texts("message")[0];
 }

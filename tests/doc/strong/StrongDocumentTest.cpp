@@ -678,23 +678,30 @@ TEST_F(StrongDocumentTest, AReaderOfTheOldStateReadsItsBytesThroughAnAppendingSa
 
 TEST_F(StrongDocumentTest, OneNamePerFolder)
 {
-    // A strong vault refuses a second entry of a name in one folder, saying so.
+    // A strong vault cannot keep a file and a folder of one name in one folder: the second is
+    // refused, saying so, and nothing is written. (A file meeting a file is the duplicate
+    // question's.)
     const std::string vault = Scratch("v.brl");
     MakeVault(vault, true, kPassword);
     CBrellikDoc doc;
     ASSERT_TRUE(Open(doc, vault, kPassword, true));
     const std::string before = ReadWholeFile(vault);
     ui.events.clear();
-    EXPECT_FALSE(doc.AddFiles({Source("elsewhere/f0", "another f0")}));
+    fs::create_directories(Scratch("tree/f1"));
+    EXPECT_FALSE(doc.AddFiles({CString(Scratch("tree/f1"))}));
     EXPECT_EQ(ReadWholeFile(vault), before);
     std::string said;
     for (const char* kind : {"message", "error"})
         for (const std::string& text : ui.Texts(kind))
             said += text;
     EXPECT_NE(said.find("already holds an entry of this name"), std::string::npos) << said;
-    fs::create_directories(Scratch("tree/f1"));
-    EXPECT_FALSE(doc.AddFiles({CString(Scratch("tree/f1"))}));
-    EXPECT_EQ(ReadWholeFile(vault), before);
+    // And the other way round: a file named as a folder the vault holds.
+    fs::create_directories(Scratch("tree/box"));
+    WriteWholeFile(Scratch("tree/box/inside"), "in the box");
+    ASSERT_TRUE(doc.AddFiles({CString(Scratch("tree/box"))}));
+    const std::string withBox = ReadWholeFile(vault);
+    EXPECT_FALSE(doc.AddFiles({Source("loose/box", "a file named as the folder")}));
+    EXPECT_EQ(ReadWholeFile(vault), withBox);
 
     // A classic vault may hold such entries; made strong, the later ones are renamed and nothing
     // is lost.
@@ -705,8 +712,13 @@ TEST_F(StrongDocumentTest, OneNamePerFolder)
         made.SetPathName(classic.c_str(), false);
         made.SetNewVaultStrong(false);
         ui.passwords = {kPassword};
-        ASSERT_TRUE(made.AddFiles({Source("a/dup.txt", "one"), Source("b/dup.txt", "two"), Source("c/dup.txt", "3"),
+        ASSERT_TRUE(made.AddFiles({Source("a/dup.txt", "one"), Source("b/dup-b.txt", "two"), Source("c/dup-c.txt", "3"),
                                    Source("dup (2).txt", "taken")}));
+        // The add never makes two of one name; a classic vault written elsewhere may hold them.
+        made.m_files[1].m_strName = "dup.txt";
+        made.m_files[2].m_strName = "dup.txt";
+        made.SetModifiedFlag(TRUE);
+        ASSERT_TRUE(made.OnSaveDocument(classic.c_str()));
     }
     CBrellikDoc converting;
     ASSERT_TRUE(Open(converting, classic, kPassword, true));
