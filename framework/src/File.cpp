@@ -189,11 +189,16 @@ void CFile::Write(const void* buf, UINT count)
             AfxThrowFileException(CFileException::diskFull, ENOSPC, m_strFileName);
         done += static_cast<UINT>(n);
     }
-    if (m_bWriteBehind) {
-        m_nWrittenSinceWriteBehind += count;
-        if (m_nWrittenSinceWriteBehind >= kWriteBehindStep)
-            StartWriteBehind();
-    }
+    NoteWritten(count);
+}
+
+void CFile::NoteWritten(ULONGLONG count)
+{
+    if (!m_bWriteBehind)
+        return;
+    m_nWrittenSinceWriteBehind += count;
+    if (m_nWrittenSinceWriteBehind >= kWriteBehindStep)
+        StartWriteBehind();
 }
 
 void CFile::StartWriteBehind()

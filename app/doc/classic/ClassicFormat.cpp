@@ -3,6 +3,7 @@
 #include "ClassicFormat.h"
 
 #include "BrellikDoc.h"
+#include "ClassicAddPipeline.h"
 #include "ClassicLayout.h"
 
 #include <framework/UserInterface.h>
@@ -261,11 +262,21 @@ void CClassicFormat::Store(CArchive& ar)
         if (!record.m_bDeleted)
             finalLength += stream->GetPadedFileLength(record.m_nSize);
     stream->Preallocate(finalLength);
-    for (int i = 0; i < files.GetSize(); ++i) {
-        if (!WriteContentBlock(i, ar)) {
-            AfxReportOutcome(AfxOutcome(OutcomeKind::failed, OutcomeSubject::entry, files[i].m_strSourcePath,
-                                        AfxFormat("The file %s cannot be opened, so the vault was not saved.",
-                                                  files[i].m_strSourcePath.GetString())));
+    std::unique_ptr<CClassicAddPipeline> pipeline;  // its threads end with the store, however it ends
+    for (int i = 0; i < files.GetSize();) {
+        if (!files[i].m_strSourcePath.IsEmpty()) {
+            i = StoreNewRun(i, ar, pipeline);
+            continue;
+        }
+        if (IsStoredCopy(i)) {
+            i = CopyStoredRun(i, ar);
+            continue;
+        }
+        if (!WriteContentBlock(i++, ar)) {
+            const CString& source = files[i - 1].m_strSourcePath;
+            AfxReportOutcome(
+                AfxOutcome(OutcomeKind::failed, OutcomeSubject::entry, source,
+                           AfxFormat("The file %s cannot be opened, so the vault was not saved.", source.GetString())));
             AfxThrowUserException();
         }
     }

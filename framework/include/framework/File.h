@@ -67,6 +67,9 @@ public:
     // Starts the disk writing of what has been written so far, without waiting for it, so a
     // final flush of a large durable file has little left to do.
     void StartWriteBehind();
+    // Counts bytes that reached the file other than through Write (a kernel copy), so that the
+    // write-behind still starts once per kWriteBehindStep, not once per copy.
+    void NoteWritten(ULONGLONG count);
     // Reserves room for a file that will grow to length bytes, without changing its length, so
     // the writes that follow need not allocate as they go. Advisory: nothing fails.
     void Preallocate(ULONGLONG length);
