@@ -205,7 +205,6 @@ bool CClassicFormat::CopyRecord(int index, CFile& out, ULONGLONG offset, IProgre
 {
     const CFileData& record = m_doc.m_files[index];
     CBrellikFile& reader = *m_pReader;
-    reader.Seek(static_cast<LONGLONG>(offset), CFile::begin);
     reader.Reset();
     reader.EnableEncoder(true);
 
@@ -220,7 +219,8 @@ bool CClassicFormat::CopyRecord(int index, CFile& out, ULONGLONG offset, IProgre
     while (done < size) {
         // Whole blocks are read and decrypted in place; only the file's own bytes are kept.
         const UINT want = static_cast<UINT>(std::min<ULONGLONG>(capacity, padded - done));
-        const UINT got = reader.Read(buffer.get(), want);
+        // At its offset, not through a seek: Extract All reads its blocks one pread each.
+        const UINT got = reader.ReadBlocksAt(buffer.get(), want, offset + done);
         if (got != want)
             AfxThrowFileException(CFileException::endOfFile, 0, m_doc.m_strPathName);
         const UINT keep = static_cast<UINT>(std::min<ULONGLONG>(got, size - done));
