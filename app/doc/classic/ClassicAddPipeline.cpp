@@ -1,4 +1,5 @@
-// Several files' chains encrypted at once, written in record order by the caller.
+// Several files' chains encrypted at once, each read while it is encrypted, written in record
+// order by the caller.
 #include "ClassicAddPipeline.h"
 
 #include <cstring>
@@ -6,17 +7,19 @@
 
 namespace {
 constexpr UINT kPiece = 1u << 20;  // a multiple of the cipher block; one write each
-constexpr std::size_t kDepth = 4;  // pieces a file may have ready ahead of the writer
+constexpr std::size_t kDepth = 3;  // pieces a file may have read, and encrypted, ahead
 }  // namespace
 
-CClassicAddPipeline::CClassicAddPipeline(unsigned threads)
-    // Each file in the pipeline holds at most its ready pieces and one being filled, and the
-    // writer one: with this many buffers the worker of the file being written never waits for
-    // one that only a later file could give back.
-    : m_nBufferBound(((threads == 0 ? 1 : threads) + 1) * (kDepth + 1) + 1)
+CClassicAddPipeline::CClassicAddPipeline(unsigned threads) : m_nLookahead((threads == 0 ? 1u : threads) + 1u)
 {
-    for (unsigned i = 0; i < (threads == 0 ? 1u : threads); ++i)
-        m_workers.emplace_back([this] { Work(); });
+    // Each file in the pipeline holds at most its read and encrypted pieces and one in the hands
+    // of each of its threads, and the writer one: with this many buffers the file being written
+    // never waits for one that only a later file could give back.
+    m_nBufferBound = m_nLookahead * (2 * kDepth + 2) + 1;
+    for (unsigned i = 0; i + 1 < m_nLookahead; ++i) {
+        m_threads.emplace_back([this] { ReadWork(); });
+        m_threads.emplace_back([this] { CipherWork(); });
+    }
 }
 
 CClassicAddPipeline::~CClassicAddPipeline()
@@ -24,10 +27,13 @@ CClassicAddPipeline::~CClassicAddPipeline()
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_bStop = true;
+        for (const std::shared_ptr<Job>& job : m_jobs)
+            job->changed.notify_all();
+        m_jobAdded.notify_all();
+        m_bufferFreed.notify_all();
     }
-    m_changed.notify_all();
-    for (std::thread& worker : m_workers)
-        worker.join();
+    for (std::thread& thread : m_threads)
+        thread.join();
 }
 
 void CClassicAddPipeline::Submit(Source source)
@@ -38,39 +44,44 @@ void CClassicAddPipeline::Submit(Source source)
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_jobs.push_back(std::move(job));
     }
-    m_changed.notify_all();
+    m_jobAdded.notify_all();
 }
 
-void CClassicAddPipeline::Work()
+std::shared_ptr<CClassicAddPipeline::Job> CClassicAddPipeline::Take(bool Job::*taken)
 {
-    for (;;) {
-        std::shared_ptr<Job> job;
-        {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_changed.wait(lock, [&] {
-                if (m_bStop)
-                    return true;
-                for (const std::shared_ptr<Job>& j : m_jobs)
-                    if (!j->taken)
-                        return true;
-                return false;
-            });
-            if (m_bStop)
-                return;
-            for (const std::shared_ptr<Job>& j : m_jobs)
-                if (!j->taken) {
-                    job = j;
-                    break;
-                }
-            job->taken = true;
-        }
+    std::unique_lock<std::mutex> lock(m_mutex);
+    std::shared_ptr<Job> job;
+    m_jobAdded.wait(lock, [&] {
+        if (m_bStop)
+            return true;
+        for (const std::shared_ptr<Job>& j : m_jobs)
+            if (!((*j).*taken)) {
+                job = j;
+                return true;
+            }
+        return false;
+    });
+    if (m_bStop)
+        return nullptr;
+    (*job).*taken = true;
+    return job;
+}
+
+void CClassicAddPipeline::ReadWork()
+{
+    while (const std::shared_ptr<Job> job = Take(&Job::reading))
+        Read(*job);
+}
+
+void CClassicAddPipeline::CipherWork()
+{
+    while (const std::shared_ptr<Job> job = Take(&Job::ciphering))
         Encrypt(*job);
-    }
 }
 
 std::unique_ptr<BYTE[]> CClassicAddPipeline::TakeBuffer(std::unique_lock<std::mutex>& lock)
 {
-    m_changed.wait(lock, [&] { return m_bStop || !m_free.empty() || m_nBuffers < m_nBufferBound; });
+    m_bufferFreed.wait(lock, [&] { return m_bStop || !m_free.empty() || m_nBuffers < m_nBufferBound; });
     if (m_bStop)
         return nullptr;
     if (!m_free.empty()) {
@@ -82,7 +93,16 @@ std::unique_ptr<BYTE[]> CClassicAddPipeline::TakeBuffer(std::unique_lock<std::mu
     return std::unique_ptr<BYTE[]>(new BYTE[kPiece]);
 }
 
-void CClassicAddPipeline::Encrypt(Job& job)
+void CClassicAddPipeline::GiveBack(std::unique_ptr<BYTE[]> buffer)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_free.push_back(std::move(buffer));
+    }
+    m_bufferFreed.notify_one();
+}
+
+void CClassicAddPipeline::Read(Job& job)
 {
     try {
         ULONGLONG read = 0;
@@ -90,7 +110,7 @@ void CClassicAddPipeline::Encrypt(Job& job)
             std::unique_ptr<BYTE[]> buffer;
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
-                m_changed.wait(lock, [&] { return m_bStop || job.ready.size() < kDepth; });
+                job.changed.wait(lock, [&] { return m_bStop || job.raw.size() < kDepth; });
                 buffer = TakeBuffer(lock);
                 if (!buffer)
                     return;  // stopping: nobody will write this file
@@ -99,31 +119,60 @@ void CClassicAddPipeline::Encrypt(Job& job)
             read += got;
             // A file that grew is read one piece past its size, enough for the writer to see it.
             last = got < kPiece || read > job.source.expected;
-            UINT bytes = got & ~15u;
-            if (got != bytes) {
-                // The torn tail is padded with zeros and continues the chain, as the stream pads
-                // its last write.
-                std::memset(buffer.get() + got, 0, bytes + 16 - got);
-                bytes += 16;
-            }
-            (void)job.source.key->Encrypt(buffer.get(), bytes);  // whole blocks: cannot fail
             {
                 const std::lock_guard<std::mutex> lock(m_mutex);
-                job.ready.push_back(Piece{std::move(buffer), bytes, got});
+                job.raw.push_back(Piece{std::move(buffer), 0, got});
                 if (last) {
                     job.read = read;
-                    job.finished = true;
+                    job.readDone = true;
                 }
+                job.changed.notify_all();
             }
-            m_changed.notify_all();
         }
     } catch (...) {
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
             job.error = std::current_exception();
-            job.finished = true;
+            job.readDone = true;
+            job.changed.notify_all();
         }
-        m_changed.notify_all();
+    }
+}
+
+void CClassicAddPipeline::Encrypt(Job& job)
+{
+    for (;;) {
+        Piece piece;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            job.changed.wait(lock, [&] {
+                return m_bStop || (!job.raw.empty() && job.ready.size() < kDepth) || (job.raw.empty() && job.readDone);
+            });
+            if (m_bStop)
+                return;
+            if (job.raw.empty()) {
+                job.finished = true;
+                job.changed.notify_all();
+                return;
+            }
+            piece = std::move(job.raw.front());
+            job.raw.pop_front();
+            job.changed.notify_all();  // room for the reader
+        }
+        const UINT got = piece.got;
+        piece.bytes = got & ~15u;
+        if (got != piece.bytes) {
+            // The torn tail is padded with zeros and continues the chain, as the stream pads its
+            // last write.
+            std::memset(piece.data.get() + got, 0, piece.bytes + 16 - got);
+            piece.bytes += 16;
+        }
+        (void)job.source.key->Encrypt(piece.data.get(), piece.bytes);  // whole blocks: cannot fail
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            job.ready.push_back(std::move(piece));
+            job.changed.notify_all();
+        }
     }
 }
 
@@ -134,28 +183,21 @@ CClassicAddPipeline::Written CClassicAddPipeline::WriteNext(CBrellikFile& stream
     const std::shared_ptr<Job> job = m_jobs.front();
     ULONGLONG done = 0;
     for (;;) {
-        m_changed.wait(lock, [&] { return !job->ready.empty() || job->finished; });
+        job->changed.wait(lock, [&] { return !job->ready.empty() || job->finished; });
         if (job->ready.empty())
             break;
         Piece piece = std::move(job->ready.front());
         job->ready.pop_front();
+        job->changed.notify_all();  // room in this file's queue
         lock.unlock();
-        m_changed.notify_all();  // room in this file's queue
-        // Handed back to the free list on every way out, so a failed write strands no buffer.
-        struct GiveBack {
+        // Handed back on every way out, so a failed write strands no buffer.
+        struct Back {
             CClassicAddPipeline& pipeline;
             std::unique_ptr<BYTE[]>& data;
-            ~GiveBack()
-            {
-                {
-                    const std::lock_guard<std::mutex> hold(pipeline.m_mutex);
-                    pipeline.m_free.push_back(std::move(data));
-                }
-                pipeline.m_changed.notify_all();
-            }
+            ~Back() { pipeline.GiveBack(std::move(data)); }
         };
         {
-            const GiveBack back{*this, piece.data};
+            const Back back{*this, piece.data};
             if (piece.bytes != 0)
                 stream.WriteStoredBlocks(piece.data.get(), piece.bytes);
             done += piece.got;

@@ -32,14 +32,15 @@ public:
         ULONGLONG read = 0;  // the bytes the source gave, to compare with the size expected
     };
 
-    // threads: how many files are encrypted at once, fixed for the life of the pipeline.
+    // threads: how many files are read and encrypted at once, fixed for the life of the
+    // pipeline (each has a reader and a cipher thread).
     explicit CClassicAddPipeline(unsigned threads);
     ~CClassicAddPipeline();
     CClassicAddPipeline(const CClassicAddPipeline&) = delete;
     CClassicAddPipeline& operator=(const CClassicAddPipeline&) = delete;
 
     // How many files may be in the pipeline at once, the one being written included.
-    std::size_t Lookahead() const { return m_workers.size() + 1; }
+    std::size_t Lookahead() const { return m_nLookahead; }
     // Hands in the next file, in record order; no more than Lookahead() may wait unwritten.
     void Submit(Source source);
     // Writes the oldest file handed in to stream as whole encrypted blocks, its torn tail padded
@@ -50,28 +51,42 @@ public:
 private:
     struct Piece {
         std::unique_ptr<BYTE[]> data;
-        UINT bytes = 0;  // whole blocks, the padded tail included
+        UINT bytes = 0;  // encrypted: whole blocks, the padded tail included
         UINT got = 0;    // the source's bytes in it
     };
     struct Job {
         Source source;
-        std::deque<Piece> ready;
-        bool taken = false;
-        bool finished = false;
+        std::deque<Piece> raw;    // read, waiting for the cipher
+        std::deque<Piece> ready;  // encrypted, waiting for the writer
+        bool reading = false;     // a reader has taken it
+        bool ciphering = false;   // a cipher thread has taken it
+        bool readDone = false;
+        bool finished = false;  // all its pieces are in ready, or it failed
         ULONGLONG read = 0;
         std::exception_ptr error;
+        // Wakes only the three threads that work on this file: its reader, its cipher thread
+        // and the writer.
+        std::condition_variable changed;
     };
 
-    void Work();
+    // Reading and ciphering are apart, so one large file is read while it is encrypted.
+    void ReadWork();
+    void CipherWork();
+    void Read(Job& job);
     void Encrypt(Job& job);
+    // The next job in record order that no thread of the kind has taken; null when stopping.
+    std::shared_ptr<Job> Take(bool Job::*taken);
     std::unique_ptr<BYTE[]> TakeBuffer(std::unique_lock<std::mutex>& lock);
+    void GiveBack(std::unique_ptr<BYTE[]> buffer);
 
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    std::condition_variable m_jobAdded;       // for threads waiting for a file to take
+    std::condition_variable m_bufferFreed;    // for a reader waiting for a buffer
     std::deque<std::shared_ptr<Job>> m_jobs;  // in record order; the front is being written
     std::vector<std::unique_ptr<BYTE[]>> m_free;
     std::size_t m_nBuffers = 0;  // made so far, never more than the bound
     std::size_t m_nBufferBound;
+    std::size_t m_nLookahead;
     bool m_bStop = false;
-    std::vector<std::thread> m_workers;
+    std::vector<std::thread> m_threads;
 };

@@ -72,7 +72,7 @@ void MakeStoredVault(CBrellikDoc& doc, ScriptedUserInterface& ui, TempDir& dir, 
     ASSERT_TRUE(doc.AddFiles(paths));
 }
 
-TEST(VaultWork, ALargeNewFileIsStoredByAFixedPairOfThreadsWhateverItsSize)
+TEST(VaultWork, ALargeNewFileIsReadAndWrittenByTwoThreadsWhateverItsSize)
 {
     ScriptedUserInterface ui;
     TempDir dir;
@@ -81,7 +81,8 @@ TEST(VaultWork, ALargeNewFileIsStoredByAFixedPairOfThreadsWhateverItsSize)
     StartVault(doc, ui, dir / "v.brl", kPw);
     IoWatch watch;
     ASSERT_TRUE(doc.AddFile((dir / "big").c_str(), -1));
-    // One thread reads and encrypts, the command's own writes: no thread per piece.
+    // One thread reads it and the command writes it (the cipher thread does no I/O): no thread
+    // per piece.
     EXPECT_LE(watch.Threads(), 2u);
 }
 
