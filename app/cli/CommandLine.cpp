@@ -21,9 +21,9 @@ struct OptionInfo {
     const char* commands;
 };
 
-constexpr const char* kPasswordCommands = "list add extract extract-all delete verify passwd encrypt decrypt";
+constexpr const char* kPasswordCommands = "list add extract extract-all delete verify passwd encrypt decrypt mount";
 
-const std::array<OptionInfo, 17> kOptions{{
+const std::array<OptionInfo, 18> kOptions{{
     {"help", 'h', false, "*"},
     {"version", 0, false, ""},
     {"quiet", 'q', false, "*"},
@@ -41,10 +41,11 @@ const std::array<OptionInfo, 17> kOptions{{
     {"password-encoding", 0, true, "encrypt decrypt"},
     {"strong", 0, false, "add passwd"},
     {"new-password-file", 0, true, "passwd"},
+    {"foreground", 'f', false, "mount"},
 }};
 
-constexpr std::array<const char*, 10> kCommands{"list",   "add",    "extract", "extract-all", "delete",
-                                                "verify", "passwd", "hash",    "encrypt",     "decrypt"};
+constexpr std::array<const char*, 11> kCommands{"list",   "add",  "extract", "extract-all", "delete", "verify",
+                                                "passwd", "hash", "encrypt", "decrypt",     "mount"};
 
 const OptionInfo* FindLong(const std::string& name)
 {
@@ -281,6 +282,14 @@ std::string HelpText(const std::string& command)
                "  --password-encoding utf-8|codepage\n"
                "                      as for encrypt: the form the .Enc file was made with\n" +
                password;
+    if (command == "mount")
+        return "Usage: brellik-cli mount VAULT DIR [-f]\n"
+               "Shows the vault's files read-only in the folder DIR, for any program to read;\n"
+               "each read decrypts only what it needs. Returns once DIR shows them and goes on\n"
+               "in the background; 'fusermount3 -u DIR', SIGTERM or SIGINT ends the mount.\n"
+               "Nothing can be written, created, renamed or deleted there.\n"
+               "  -f, --foreground    stay in front until the mount ends\n" +
+               password;
     return "Usage: brellik-cli COMMAND [OPTION]... [OPERAND]...\n"
            "Password-protected file vaults from the shell.\n"
            "\n"
@@ -295,6 +304,7 @@ std::string HelpText(const std::string& command)
            "  hash [--sha1 | --sha512] [--text-form] FILE...\n"
            "  encrypt FILE [-o OUT] [--overwrite]     write FILE.Enc\n"
            "  decrypt FILE [-o OUT] [--overwrite]     write FILE.Dec\n"
+           "  mount VAULT DIR [-f]                    show a vault read-only as a folder\n"
            "\n"
            "Options may stand anywhere; '--' ends them. 'brellik-cli COMMAND --help' tells more.\n"
            "  -h, --help          show help\n"

@@ -3,6 +3,7 @@
 #include "Commands.h"
 
 #include "CatalogueOutput.h"
+#include "MountCommand.h"
 #include "StrongCosts.h"
 #include <VaultInspection.h>
 
@@ -491,6 +492,30 @@ int RunSingleFile(const Invocation& inv, CTerminalUserInterface& ui, bool encryp
     return Finish(ui, done);
 }
 
+int RunMount(const Invocation& inv, CTerminalUserInterface& ui)
+{
+    if (inv.operands.size() != 2)
+        return Usage(inv.command, inv.operands.empty()       ? "missing VAULT"
+                                  : inv.operands.size() == 1 ? "missing DIR"
+                                                             : "too many operands");
+    const std::string& folder = inv.operands[1];
+    const FileStatus there = AfxGetFileStatus(folder.c_str());
+    if (!there.exists || !there.isDirectory) {
+        ui.ReportError(CString(folder), std::strerror(there.exists ? ENOTDIR : ENOENT));
+        return Finish(ui, false);
+    }
+    // Split off before anything runs on a thread: the server asks the password and mounts.
+    const bool background = !inv.Has("foreground");
+    if (background && !SplitOffMountServer(ui))
+        return Finish(ui, false);
+    CBrellikDoc doc;
+    ApplyTextOptions(doc, inv);
+    // A reader: a vault in use by a writer mounts from its snapshot.
+    if (!OpenVault(doc, ui, inv.operands[0]))
+        return Finish(ui, false);
+    return ServeMount(doc, ui, folder, background);
+}
+
 }  // namespace
 
 int RunCommand(const Invocation& inv, CTerminalUserInterface& ui)
@@ -516,5 +541,7 @@ int RunCommand(const Invocation& inv, CTerminalUserInterface& ui)
         return RunSingleFile(inv, ui, true);
     if (c == "decrypt")
         return RunSingleFile(inv, ui, false);
+    if (c == "mount")
+        return RunMount(inv, ui);
     return Usage(c, "unknown command");
 }

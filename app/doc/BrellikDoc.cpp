@@ -375,6 +375,18 @@ bool CBrellikDoc::OpenVaultReader()
 
 void CBrellikDoc::CloseVaultReader() { m_pFormat->CloseReader(); }
 
+std::shared_ptr<const IVaultContent> CBrellikDoc::ShareStoredContent()
+{
+    // The reader checks the file as every extraction does; the content keeps its own descriptor.
+    const bool held = m_bReaderHeld && GetVaultReader() != nullptr;
+    if (!held && !OpenVaultReader())
+        return nullptr;
+    std::shared_ptr<const IVaultContent> content = m_pFormat->ShareContent(m_strReaderError);
+    if (!held)
+        CloseVaultReader();
+    return content;
+}
+
 std::vector<LONGLONG> CBrellikDoc::ComputeBlockOffsets() const { return m_pFormat->BlockOffsets(); }
 
 bool CBrellikDoc::IsStrong() const { return m_pFormat->IsStrong(); }

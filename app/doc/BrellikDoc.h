@@ -24,6 +24,7 @@ class COutputFile;
 class CClassicFormat;
 class CStrongVaultFormat;
 class CVaultSave;
+class IVaultContent;
 class IVaultFormat;
 class IProgressWindow;
 struct FileIdentity;
@@ -152,6 +153,13 @@ public:
     // Checks every block of the saved vault file, as its format does; the first problem found,
     // or sound.
     VaultCheck CheckVaultFile(const std::function<void(int)>& percent);
+
+    // Random access to the saved vault's stored content, for readers on other threads (a mount)
+    // that outlive what the document does next; null, GetVaultReaderError saying why, when the
+    // vault file cannot be read.
+    std::shared_ptr<const IVaultContent> ShareStoredContent();
+    // The vault file that is open, as it was when opened or last committed.
+    const FileIdentity& GetVaultIdentity() const { return m_snapshot.Identity(); }
 
     // Why the last OpenVaultReader failed, for the message the caller shows.
     const CString& GetVaultReaderError() const { return m_strReaderError; }

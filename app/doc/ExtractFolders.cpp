@@ -44,24 +44,26 @@ bool CExtractFolders::Release(int keep)
     return released;
 }
 
-bool CExtractFolders::Chained(int index) const
+bool IsChainedFolder(const CFolderTable& folders, int derived, int index)
 {
-    const CFolderData& f = m_folders[index];
+    const CFolderData& f = folders[index];
     if (!IsSafeEntryName(f.m_strName))
         return false;
-    if (index < m_nDerived)
+    if (index < derived)
         return true;
     // A stored path that is the parent's path and the name: the same folder as the chain gives.
     const std::string& path = f.m_strPath.str();
     const std::string& name = f.m_strName.str();
     if (f.m_nParent < 0)
         return path == name;
-    if (f.m_nParent < m_nDerived)
+    if (f.m_nParent < derived)
         return false;
-    const std::string& parent = m_folders[f.m_nParent].m_strPath.str();
+    const std::string& parent = folders[f.m_nParent].m_strPath.str();
     return path.size() == parent.size() + 1 + name.size() && path.compare(0, parent.size(), parent) == 0 &&
            path[parent.size()] == '\\' && path.compare(parent.size() + 1, name.size(), name) == 0;
 }
+
+bool CExtractFolders::Chained(int index) const { return IsChainedFolder(m_folders, m_nDerived, index); }
 
 CExtractFolders::Place CExtractFolders::Make(int index)
 {

@@ -11,6 +11,10 @@
 #include <unordered_map>
 #include <vector>
 
+// Whether folder index is where its parent's chain puts it: a safe name, and a stored path (if
+// any) that is the parent's path and the name. One that is not is placed by its stored path.
+bool IsChainedFolder(const CFolderTable& folders, int derived, int index);
+
 class CExtractFolders {
 public:
     enum class Place : unsigned char {

@@ -15,6 +15,7 @@ class CArchive;
 class CBrellikAESEncoder;
 class CBrellikFile;
 class IProgressWindow;
+class IVaultContent;
 struct VaultCheck;
 
 class IVaultFormat {
@@ -39,6 +40,10 @@ public:
     // Copies one stored record's content from the open reader; false with the document's last
     // outcome set when it is not there or damaged.
     virtual bool CopyRecord(int index, CFile& out, ULONGLONG offset, IProgressWindow& progress) = 0;
+
+    // Random access to the open reader's stored content that stands on its own (VaultContent.h);
+    // null, error set, when there is none to share.
+    virtual std::shared_ptr<const IVaultContent> ShareContent(CString& error) = 0;
 
     // Writes the whole vault to the save's stream, the stored blocks from the open reader.
     virtual void Store(CArchive& ar) = 0;

@@ -37,6 +37,8 @@
 #define IDS_CONVERT_TO_STRONG "Convert to the strong format (not readable by the Windows program)"
 #define IDS_CHANGE_PASSWORD_TITLE "Change Password"
 #define IDS_PROMPT_FILE_CHANGE_PASSWORD "Give the vault a new password"
+// The vault as a folder.
+#define IDS_PROMPT_FILE_MOUNT "Show the vault as a read-only folder, or end that"
 #define IDS_FORMAT_CLASSIC "Classic format"
 #define IDS_FORMAT_STRONG "Strong format"
 // A command given while another one runs.

@@ -26,6 +26,7 @@
 #define ID_FILE_ADD_FILE 32777
 #define ID_FILE_ADD_FOLDER 32778
 #define ID_FILE_CHANGE_PASSWORD 32779
+#define ID_FILE_MOUNT 32780
 
 // The framework's standard command identifiers the menus and toolbar use.
 #define ID_FILE_NEW 57600

@@ -4,6 +4,7 @@
 #include "CodePageMenu.h"
 #include "CommandGuard.h"
 #include "MainFrm.h"
+#include "MountFolders.h"
 #include "QtUserInterface.h"
 #include "QtText.h"
 #include "RecentFileList.h"
@@ -47,6 +48,9 @@ BOOL CBrellikApp::InitInstance(const QStringList& arguments)
 
     // Copies of vault files opened by a run that crashed.
     CPrivateCopies::RemoveStale();
+    // Mounts of vaults by a run that crashed, and their folders.
+    if (const QString fusermount = MountFolders::FindFusermount(); !fusermount.isEmpty())
+        MountFolders::RemoveStale(fusermount);
 
     // The association is a convenience: nothing here may stop the program.
     if (m_options.registerShellFileTypes) {

@@ -6,6 +6,7 @@
 #include "ChangePasswordDlg.h"
 #include "BrellikView.h"
 #include "CodePageMenu.h"
+#include "FolderMount.h"
 #include "QtText.h"
 #include "CommandGuard.h"
 #include "WorkerThread.h"
@@ -64,6 +65,8 @@ const std::vector<MenuTable>& Menus()
           {ID_FILE_EXTRACT, "Ext&ract", nullptr},
           {ID_FILE_DELETE, "&Delete", nullptr},
           {0, nullptr, nullptr},
+          {ID_FILE_MOUNT, "&Mount as Folder", nullptr},
+          {0, nullptr, nullptr},
           {ID_FILE_MRU_FILE1, "Recent File", nullptr},
           {0, nullptr, nullptr},
           {ID_APP_EXIT, "E&xit", "Ctrl+Q"}}},
@@ -91,6 +94,7 @@ const char* PromptFor(unsigned id)
     case ID_FILE_SAVE: return IDS_PROMPT_FILE_SAVE;
     case ID_FILE_SAVE_AS: return IDS_PROMPT_FILE_SAVE_AS;
     case ID_FILE_CHANGE_PASSWORD: return IDS_PROMPT_FILE_CHANGE_PASSWORD;
+    case ID_FILE_MOUNT: return IDS_PROMPT_FILE_MOUNT;
     case ID_FILE_MRU_FILE1: return IDS_PROMPT_FILE_MRU;
     case ID_APP_ABOUT: return IDS_PROMPT_APP_ABOUT;
     case ID_APP_EXIT: return IDS_PROMPT_APP_EXIT;
@@ -121,7 +125,7 @@ QStringList LocalPaths(const QMimeData* data)
 
 CMainFrame::CMainFrame(CBrellikDoc* doc, CRecentFileList* recent, QWidget* parent)
     : QMainWindow(parent), m_pDoc(doc), m_pRecent(recent), m_pWork(new CBackgroundWork(this)),
-      m_pView(new CBrellikView(doc, this))
+      m_pView(new CBrellikView(doc, this)), m_pMount(new CFolderMount(this)), m_bMountOffered(CFolderMount::Offered())
 {
     m_pView->SetBackgroundWork(m_pWork);
     connect(m_pWork, &CBackgroundWork::Finished, this, [this] {
@@ -147,7 +151,11 @@ CMainFrame::CMainFrame(CBrellikDoc* doc, CRecentFileList* recent, QWidget* paren
     UpdateStatusFormat();
 }
 
-CMainFrame::~CMainFrame() { m_pDoc->RemoveObserver(this); }
+CMainFrame::~CMainFrame()
+{
+    m_pDoc->RemoveObserver(this);
+    m_pMount->Unmount();
+}
 
 void CMainFrame::OnCreate()
 {
@@ -200,6 +208,7 @@ void CMainFrame::BuildMenus()
     }
     GetAction(ID_FILE_MRU_FILE1)->setEnabled(false);
     GetAction(ID_VIEW_TOOLBAR)->setCheckable(true);
+    GetAction(ID_FILE_MOUNT)->setCheckable(true);
     GetAction(ID_VIEW_STATUS_BAR)->setCheckable(true);
 }
 
@@ -260,6 +269,10 @@ void CMainFrame::UpdateStatusFormat()
 {
     // A password belongs to a vault file that can be changed.
     GetAction(ID_FILE_CHANGE_PASSWORD)->setEnabled(!m_pDoc->GetPathName().IsEmpty() && !m_pDoc->IsReadOnly());
+    QAction* mount = GetAction(ID_FILE_MOUNT);
+    mount->setVisible(m_bMountOffered);
+    mount->setEnabled(m_bMountOffered && (m_pMount->IsMounted() || !m_pDoc->GetPathName().IsEmpty()));
+    mount->setChecked(m_pMount->IsMounted());
     m_pFormat->setText(m_pDoc->IsStrong() ? QStringLiteral(IDS_FORMAT_STRONG) : QStringLiteral(IDS_FORMAT_CLASSIC));
 }
 
@@ -282,6 +295,26 @@ void CMainFrame::OnFileChangePassword()
     dlg.m_strPassword.SecureEmpty();
 }
 
+void CMainFrame::OnFileMount()
+{
+    if (m_pMount->IsMounted()) {
+        m_pMount->Unmount();
+        ShowCommandResult(QStringLiteral("The vault's folder was unmounted."));
+    } else if (!m_pDoc->GetPathName().IsEmpty() &&
+               m_pMount->Mount(*m_pDoc, [this](const std::function<void()>& work) { RunLong(work); })) {
+        ShowCommandResult(QStringLiteral("The vault is mounted read-only on ") + m_pMount->Folder() + QLatin1Char('.'));
+        (void)AfxGetUserInterface().OpenWithDefaultApplication(HostPath(m_pMount->Folder()));
+    }
+    UpdateStatusFormat();
+}
+
+void CMainFrame::UpdateMount()
+{
+    // Another vault opened, a new one started or the vault closed.
+    if (m_pMount->IsMounted() && m_pMount->VaultPath() != m_pDoc->GetPathName())
+        m_pMount->Unmount();
+}
+
 void CMainFrame::ShowCommandResult(const QString& text) { statusBar()->showMessage(text); }
 
 void CMainFrame::ConnectCommands()
@@ -294,6 +327,8 @@ void CMainFrame::ConnectCommands()
     on(ID_FILE_SAVE, [this] { RunLong([this] { m_pDoc->OnFileSave(); }); });
     on(ID_FILE_SAVE_AS, [this] { RunLong([this] { m_pDoc->OnFileSaveAs(); }); });
     on(ID_FILE_CHANGE_PASSWORD, [this] { OnFileChangePassword(); });
+    on(ID_FILE_MOUNT, [this] { OnFileMount(); });
+    connect(m_pMount, &CFolderMount::EndedOutside, this, &CMainFrame::UpdateStatusFormat);
     on(ID_FILE_ADD_FILE, [this] { m_pView->OnFileAddFile(); });
     on(ID_FILE_ADD_FOLDER, [this] { m_pView->OnFileAddFolder(); });
     on(ID_FILE_EXTRACT_ALL, [this] { m_pView->OnFileExtractAll(); });
@@ -380,11 +415,13 @@ void CMainFrame::OnUpdate(CDocument*, long)
 {
     if (!OnUiThread()) {
         CallOnUiThread([this] {
+            UpdateMount();
             UpdateTitle();
             UpdateStatusFormat();
         });
         return;
     }
+    UpdateMount();
     UpdateTitle();
     UpdateStatusFormat();
 }
@@ -451,9 +488,10 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     bool close = false;
     RunCommand([this, &close] { RunLong([this, &close] { close = m_pDoc->SaveModified() != FALSE; }); });
-    if (close)
+    if (close) {
+        m_pMount->Unmount();
         event->accept();
-    else
+    } else
         event->ignore();
 }
 

@@ -11,6 +11,7 @@
 class CBackgroundWork;
 class CBrellikDoc;
 class CBrellikView;
+class CFolderMount;
 class CRecentFileList;
 class QAction;
 class QLabel;
@@ -47,6 +48,9 @@ public:
     void OnFileMruFile(int index);
     void OnAppAbout();
     void OnFileChangePassword();
+    // Mounts the open vault as a folder and opens it in the file manager, or unmounts it.
+    void OnFileMount();
+    CFolderMount* GetFolderMount() const { return m_pMount; }
     // Opens each dropped file as a vault, in order.
     void OpenDroppedFiles(const QStringList& paths);
 
@@ -69,11 +73,16 @@ private:
     void UpdateStatusSummary();
     void UpdateStatusFormat();
     void ShowCommandResult(const QString& text);
+    // The mount goes with the vault it shows.
+    void UpdateMount();
 
     CBrellikDoc* m_pDoc;
     CRecentFileList* m_pRecent;
     CBackgroundWork* m_pWork;
     CBrellikView* m_pView;
+    CFolderMount* m_pMount;
+    // fusermount3 was found at start: the window offers Mount as Folder.
+    bool m_bMountOffered;
     // Closing was asked for while work ran, and the person chose to cancel the work.
     bool m_bCloseWhenIdle = false;
     QToolBar* m_pToolBar = nullptr;

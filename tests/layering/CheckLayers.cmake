@@ -1,9 +1,9 @@
-# Fails when a lower layer reaches up: no Qt in framework/, lib/ or app/doc/, and nothing from
+# Fails when a lower layer reaches up: no Qt in framework/, lib/, app/doc/ or app/mount/, and nothing from
 # app/ in lib/ or framework/; and when anything reaches past BrellikLib's public headers into its
 # crypto cores (hash/, cipher/, core/). Only the crypto tests and benchmarks, which hold the cores'
 # variants against each other, may. Run with -DSOURCE_DIR=<project root>.
 set(violations "")
-foreach(layer framework lib app/doc)
+foreach(layer framework lib app/doc app/mount)
   file(GLOB_RECURSE sources "${SOURCE_DIR}/${layer}/*.h" "${SOURCE_DIR}/${layer}/*.cpp")
   foreach(source ${sources})
     file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include")
@@ -11,7 +11,7 @@ foreach(layer framework lib app/doc)
       if(line MATCHES "<Q[A-Za-z]*>|<Qt|\"Q[A-Z][A-Za-z]*\\.h\"")
         list(APPEND violations "${source}: ${line}")
       endif()
-      if(NOT layer STREQUAL "app/doc" AND line MATCHES "BrellikDoc|VaultRecords|Resource\\.h|app/")
+      if(NOT layer MATCHES "^app/" AND line MATCHES "BrellikDoc|VaultRecords|Resource\\.h|app/")
         list(APPEND violations "${source}: ${line}")
       endif()
       if(layer STREQUAL "framework" AND line MATCHES "brellik/")

@@ -127,8 +127,8 @@ void TestMainFrame::menusAreTrimmedAtStartUp()
     QCOMPARE(Items(frame->GetMenu(QStringLiteral("&File"))->actions()),
              (QStringList{"&New|Ctrl+N|57600", "&Open...|Ctrl+O|57601", "&Save|Ctrl+S|57603", "Save &As...||57604",
                           "Change &Password...||32779", "-", "Add F&ile||32777", "Add F&older||32778", "-",
-                          "&Extract All||32776", "Ext&ract||32774", "&Delete||32775", "-", "Recent File||57616", "-",
-                          "E&xit|Ctrl+Q|57665"}));
+                          "&Extract All||32776", "Ext&ract||32774", "&Delete||32775", "-", "&Mount as Folder||32780",
+                          "-", "Recent File||57616", "-", "E&xit|Ctrl+Q|57665"}));
     QCOMPARE(Items(frame->GetMenu(QStringLiteral("&Tools"))->actions()), (QStringList{"&File Hash||32771"}));
     QCOMPARE(Items(frame->GetMenu(QStringLiteral("&View"))->actions()),
              (QStringList{"&Toolbar||59392", "&Status Bar||59393", "-", "Windows &Code Page||0"}));

@@ -43,6 +43,7 @@ public:
     std::vector<LONGLONG> BlockOffsets() const override;
     bool StoredContentAddsUp() const override;
     bool CopyRecord(int index, CFile& out, ULONGLONG offset, IProgressWindow& progress) override;
+    std::shared_ptr<const IVaultContent> ShareContent(CString& error) override;
     void Store(CArchive& ar) override;
     void SwapWritingKey(std::unique_ptr<CBrellikAESEncoder>& key) override;
     bool ReadsBack(CBrellikFile& written) override;

@@ -63,6 +63,31 @@ CStrongBlockRef NewStrongBlockRef(ULONGLONG size)
     return ref;
 }
 
+bool OpenStrongChunks(const CStrongKey& contentKey, const CStrongBlockRef& ref, ULONGLONG first, std::size_t count,
+                      const BYTE* sealed, BYTE* out)
+{
+    const ULONGLONG chunks = StrongChunkCount(ref.m_nSize);
+    if (count == 0 || first >= chunks || count > chunks - first)
+        return false;
+    std::atomic<bool> failed{false};
+    const auto open = [&](std::size_t k) {
+        const ULONGLONG index = first + k;
+        const std::size_t n = ChunkPlainLength(ref.m_nSize, chunks, index);
+        BYTE nonce[kStrongNonceBytes];
+        ChunkNonce(ref.m_prefix, index, index + 1 == chunks, nonce);
+        if (crypto_aead_xchacha20poly1305_ietf_decrypt(out + k * kStrongChunkBytes, nullptr, nullptr,
+                                                       sealed + k * kStrongSealedChunkBytes, n + kStrongTagBytes,
+                                                       nullptr, 0, nonce, contentKey.Data()) != 0)
+            failed.store(true);
+    };
+    // Several chunks side by side on the workers, as a whole pass opens them.
+    if (count == 1)
+        open(0);
+    else
+        StrongParallelFor(count, open);
+    return !failed.load();
+}
+
 CStrongBlockWriter::CStrongBlockWriter(const CStrongKey& contentKey, const CStrongBlockRef& ref)
     : m_key(contentKey), m_nSize(ref.m_nSize), m_nChunks(StrongChunkCount(ref.m_nSize))
 {

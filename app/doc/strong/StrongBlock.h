@@ -21,6 +21,13 @@ struct CStrongBlockRef {
 // nonce under the vault's content key.
 CStrongBlockRef NewStrongBlockRef(ULONGLONG size);
 
+// Opens chunks first .. first + count - 1 of the block ref describes, on their own and in place of
+// a whole pass: sealed holds their stored bytes (from StrongChunkOffset(first) on), out receives
+// their plaintext. False when any of them fails its tag (out then holds nothing to use) or the
+// chunks are not in the block.
+[[nodiscard]] bool OpenStrongChunks(const CStrongKey& contentKey, const CStrongBlockRef& ref, ULONGLONG first,
+                                    std::size_t count, const BYTE* sealed, BYTE* out);
+
 class CStrongBlockWriter {
 public:
     // Seals the block that ref describes (from NewStrongBlockRef).

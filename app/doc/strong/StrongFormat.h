@@ -78,6 +78,12 @@ inline constexpr ULONGLONG StrongBlockLength(ULONGLONG size)
     return kStrongBlockPrefixBytes + size + StrongChunkCount(size) * kStrongTagBytes;
 }
 
+// Where chunk index of a block starts, from the block's start: chunks before it are all whole.
+inline constexpr ULONGLONG StrongChunkOffset(ULONGLONG index)
+{
+    return kStrongBlockPrefixBytes + index * kStrongSealedChunkBytes;
+}
+
 // Why a strong vault could not be read. Damage never passes as a wrong password where the two can
 // be told apart.
 enum class StrongStatus { ok, notStrong, newerVersion, damaged, wrongPassword, outOfMemory };
