@@ -1,6 +1,6 @@
-// New files of a classic store read, encrypted and written side by side: each file is its own
-// CBC chain, so several are encrypted at once on a fixed set of threads while the caller writes
-// the finished pieces in record order.
+// New files of a classic store (and an ".Enc" file) read, encrypted and written side by side:
+// each file is its own CBC chain, so several are encrypted at once on a fixed set of threads
+// while the caller writes the finished pieces in record order.
 #pragma once
 
 #include <brellik/BrellikEncoder.h>
