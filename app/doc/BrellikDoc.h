@@ -14,6 +14,7 @@
 #include <framework/CodePage.h>
 #include <framework/Document.h>
 #include <framework/Outcome.h>
+#include <framework/OutputFile.h>
 #include <framework/UserInterface.h>
 
 #include <functional>
@@ -201,12 +202,12 @@ public:
     // Its text, as a window shows it; empty when it was done.
     const CString& GetLastError() const { return m_lastOutcome.message; }
 
-    // Extraction below a folder handle under name, shown as shownPath; false with the last
-    // outcome set when refused or failed.
+    // Extraction below a folder handle under name, shown as shownPath, replacing what is there
+    // as existing says; false with the last outcome set when refused or failed.
     // freeDescriptors, when given, closes held handles (not dir) once the process has run out of
     // descriptors, and tells whether it closed any, so the output is tried again.
     bool ExtractInto(int index, const CDirectoryHandle& dir, const CString& name, const CString& shownPath,
-                     bool replace, const std::function<bool()>& freeDescriptors = {});
+                     COutputFile::Existing existing, const std::function<bool()>& freeDescriptors = {});
     // One vault reader for the files of a batch, with the block offsets read once; false (the
     // last outcome set) when the vault cannot be read.
     bool HoldVaultReader();
@@ -240,6 +241,8 @@ private:
     LONGLONG BlockOffsetOf(int index);
     // The files an extraction reads: an output must be none of them.
     std::vector<FileIdentity> ExtractionInputs(int index) const;
+    // The vault's own files among them: the reader's, the snapshot's, what its path names.
+    std::vector<FileIdentity> VaultInputs() const;
     void MaterialiseFolderPaths();
     // Opens the tool command's output below its folder; false (told) when it is kept or refused.
     bool CreateToolOutput(COutputFile& out, const CString& path, const CString& source);
@@ -295,7 +298,8 @@ private:
     bool m_bReaderHeld = false;  // Extract All keeps one reader for all its files
     CString m_strReaderError;
     COutcome m_lastOutcome;
-    std::vector<LONGLONG> m_heldOffsets;  // block offsets while Extract All holds the reader
+    std::vector<FileIdentity> m_heldInputs;  // VaultInputs() while Extract All holds the reader
+    std::vector<LONGLONG> m_heldOffsets;     // block offsets while Extract All holds the reader
     // The table a store builds; it replaces m_files only once the new file is committed.
     CFileTable m_pendingFiles;
     // Items an add left out, reported in one message at the end of the top-level add.

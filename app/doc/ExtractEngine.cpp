@@ -8,6 +8,7 @@
 #include <framework/OutputFile.h>
 #include <framework/UserInterface.h>
 
+#include <cerrno>
 #include <cstring>
 
 COutcome OpenExtractFolder(const CString& folder, CDirectoryHandle& dir, const CString& subject)
@@ -40,14 +41,19 @@ CExtractEngine::CExtractEngine(CBrellikDoc& doc, CExtractReport& report, Questio
 }
 
 CExtractEngine::Step CExtractEngine::Decide(const CDirectoryHandle& dir, const CString& name, const CString& path,
-                                            bool& replace)
+                                            COutputFile::Existing& existing)
 {
     // Replacing without a question needs no look first: the output replaces a file only once it
     // is complete, and never anything but a file or a link.
-    replace = m_bReplaceAll || m_doc.m_existingFilePolicy == CBrellikDoc::ExistingFilePolicy::overwrite;
-    if (replace)
+    existing = COutputFile::Existing::replace;
+    if (m_bReplaceAll || m_doc.m_existingFilePolicy == CBrellikDoc::ExistingFilePolicy::overwrite)
         return Step::extracted;
+    existing = COutputFile::Existing::refuse;
     const OutputTarget there = AfxProbeOutput(dir, name);
+    if (there == OutputTarget::none) {
+        existing = COutputFile::Existing::expectAbsent;  // the output need not look again
+        return Step::extracted;
+    }
     if (there != OutputTarget::regular && there != OutputTarget::symbolicLink)
         return Step::extracted;  // nothing to replace; a folder or device there is refused later
     if (m_doc.m_existingFilePolicy == CBrellikDoc::ExistingFilePolicy::skip)
@@ -59,7 +65,7 @@ CExtractEngine::Step CExtractEngine::Decide(const CDirectoryHandle& dir, const C
     case IDYES: break;
     default: return Step::skipped;
     }
-    replace = true;
+    existing = COutputFile::Existing::replace;
     return Step::extracted;
 }
 
@@ -77,13 +83,30 @@ CExtractEngine::Step CExtractEngine::Extract(int index, const CDirectoryHandle& 
     if (name != stored)
         m_report.Renamed(PrintableName(storedPath), PrintableName(name));
     const CString path = JoinHostPath(folderShown, name);
-    bool replace = false;
-    if (const Step step = Decide(dir, name, path, replace); step != Step::extracted)
-        return step;
     // One file that cannot be written (a folder in its place, a full disk) must not end the
     // extraction of the others; the report at the end names it.
+    if (m_doc.m_existingFilePolicy == CBrellikDoc::ExistingFilePolicy::ask && !m_bReplaceAll) {
+        // As tar does: written first and linked in under a free name, looked at and asked about
+        // only when the name turns out to be taken, so a fresh folder costs no look per file.
+        try {
+            if (!m_doc.ExtractInto(index, dir, name, path, COutputFile::Existing::expectAbsent, freeDescriptors)) {
+                m_report.Failed(path, m_doc.GetLastOutcome());
+                return Step::failed;
+            }
+            ++m_nExtracted;
+            return Step::extracted;
+        } catch (const CFileException& e) {
+            if (e.m_lOsError != EEXIST) {
+                m_report.Failed(path, e, m_doc.GetPathName());
+                return Step::failed;
+            }
+        }
+    }
+    COutputFile::Existing existing = COutputFile::Existing::refuse;
+    if (const Step step = Decide(dir, name, path, existing); step != Step::extracted)
+        return step;
     try {
-        if (!m_doc.ExtractInto(index, dir, name, path, replace, freeDescriptors)) {
+        if (!m_doc.ExtractInto(index, dir, name, path, existing, freeDescriptors)) {
             m_report.Failed(path, m_doc.GetLastOutcome());
             return Step::failed;
         }

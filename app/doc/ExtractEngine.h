@@ -39,7 +39,7 @@ public:
 
 private:
     // Whether the file goes in, asking about one that is there; stop when the person cancels.
-    Step Decide(const CDirectoryHandle& dir, const CString& name, const CString& path, bool& replace);
+    Step Decide(const CDirectoryHandle& dir, const CString& name, const CString& path, COutputFile::Existing& existing);
 
     CBrellikDoc& m_doc;
     CExtractReport& m_report;

@@ -96,7 +96,7 @@ BOOL CBrellikDoc::ExtractFile(int index, const CString& destination)
     // list that folder once per file.
     if (!m_bReaderHeld)
         (void)COutputFile::RemoveStalePartials(dir);
-    return ExtractInto(index, dir, name, destination, true) ? TRUE : FALSE;
+    return ExtractInto(index, dir, name, destination, COutputFile::Existing::replace) ? TRUE : FALSE;
 }
 
 BOOL CBrellikDoc::ExtractFileTo(int index, CFile& out, const CString& label)
@@ -112,7 +112,7 @@ BOOL CBrellikDoc::ExtractFileTo(int index, CFile& out, const CString& label)
 }
 
 bool CBrellikDoc::ExtractInto(int index, const CDirectoryHandle& dir, const CString& name, const CString& shownPath,
-                              bool replace, const std::function<bool()>& freeDescriptors)
+                              COutputFile::Existing existing, const std::function<bool()>& freeDescriptors)
 {
     m_lastOutcome = COutcome();
     const bool stored = m_files[index].m_strSourcePath.IsEmpty();
@@ -123,11 +123,9 @@ bool CBrellikDoc::ExtractInto(int index, const CDirectoryHandle& dir, const CStr
             return Fail(VaultUnreadable());
     }
     COutputFile out;
+    out.SetFolderOutlives(true);  // dir is the caller's, open until out is closed
     CFileException error;
-    const auto create = [&] {
-        return out.Create(dir, name, replace ? COutputFile::Existing::replace : COutputFile::Existing::refuse,
-                          ExtractionInputs(index), &error);
-    };
+    const auto create = [&] { return out.Create(dir, name, existing, ExtractionInputs(index), &error); };
     COutputFile::Refusal refusal = create();
     if (refusal == COutputFile::Refusal::system && (error.m_lOsError == EMFILE || error.m_lOsError == ENFILE) &&
         freeDescriptors && freeDescriptors())
@@ -145,6 +143,7 @@ bool CBrellikDoc::HoldVaultReader()
     if (!OpenVaultReader())
         return Fail(VaultUnreadable());
     m_heldOffsets = ComputeBlockOffsets();
+    m_heldInputs = VaultInputs();
     m_bReaderHeld = true;
     return true;
 }
@@ -155,7 +154,7 @@ void CBrellikDoc::ReleaseHeldReader()
     CloseVaultReader();
 }
 
-std::vector<FileIdentity> CBrellikDoc::ExtractionInputs(int index) const
+std::vector<FileIdentity> CBrellikDoc::VaultInputs() const
 {
     std::vector<FileIdentity> inputs;
     if (const CFile* reader = GetVaultReader())
@@ -163,6 +162,13 @@ std::vector<FileIdentity> CBrellikDoc::ExtractionInputs(int index) const
     if (m_snapshot.IsOpen())
         inputs.push_back(m_snapshot.Identity());
     inputs.push_back(AfxGetPathIdentity(m_strPathName));
+    return inputs;
+}
+
+std::vector<FileIdentity> CBrellikDoc::ExtractionInputs(int index) const
+{
+    // A batch looks at the vault's files once, when it takes the reader.
+    std::vector<FileIdentity> inputs = m_bReaderHeld ? m_heldInputs : VaultInputs();
     const CString& source = m_files[index].m_strSourcePath;
     if (!source.IsEmpty())
         inputs.push_back(AfxGetPathIdentity(source));

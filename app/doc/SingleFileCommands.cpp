@@ -3,9 +3,9 @@
 // regular file or a link, and is never the file being read.
 #include "BrellikDoc.h"
 
-#include "EncryptPieces.h"
 #include "PasswordText.h"
 #include "PrintableName.h"
+#include "classic/ClassicAddPipeline.h"
 
 #include <framework/DirectoryHandle.h>
 #include <framework/FileSystem.h>
@@ -126,13 +126,17 @@ void CBrellikDoc::OnToolsEncryptFile()
     if (!AfxGetUserInterface().AskOpenFileName(FileDialogOptions{"Encrypt File", "", ""}, source))
         return;
     CWaitCursor wait;
-    CFile in;
-    OpenInputOrThrow(in, source);
+    auto in = std::make_unique<CFile>();
+    OpenInputOrThrow(*in, source);
     const CString outputPath = m_strToolOutput.IsEmpty() ? source + ".Enc" : m_strToolOutput;
     COutputFile target;
     if (!CreateToolOutput(target, outputPath, source))
         return;
-    CBrellikFile out(CreateToolEncoder(source, PasswordPurpose::createVault));
+    // The pipeline encrypts the one chain while the file is read and the stream writes it.
+    std::unique_ptr<CBrellikAESEncoder> key(CreateToolEncoder(source, PasswordPurpose::createVault));
+    auto* streamKey = new CBrellikAESEncoder;
+    *streamKey = *key;
+    CBrellikFile out(streamKey);
     auto progress = AfxGetUserInterface().CreateProgress(PrintableName(source));
     // The stream writes through its own descriptor of the unnamed output, which the output's
     // Close then links in under its name.
@@ -140,13 +144,12 @@ void CBrellikDoc::OnToolsEncryptFile()
     if (fd < 0)
         AfxThrowFileException(CFileException::CauseFromErrno(errno), errno, outputPath);
     out.Attach(fd, outputPath);
-    const ULONGLONG total = in.GetLength();
+    const ULONGLONG total = in->GetLength();
     out.Preallocate(out.GetPadedFileLength(total));
-    (void)EncryptPieces(
-        in, out, total, ~ULONGLONG(0),
-        [&](ULONGLONG done) { total == 0 ? progress->SetProgress(0) : progress->SetProgress(done, total); },
-        [&](const BYTE* tail, UINT n) { out.Write(tail, n); });  // the stream pads the tail
-    in.Close();
+    CClassicAddPipeline pipeline(1);
+    pipeline.Submit({source, ~ULONGLONG(0), std::move(in), std::move(key)});  // read to its end
+    (void)pipeline.WriteNext(
+        out, [&](ULONGLONG done) { total == 0 ? progress->SetProgress(0) : progress->SetProgress(done, total); });
     out.Close();
     target.Close();
 }

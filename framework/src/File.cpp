@@ -175,6 +175,23 @@ UINT CFile::Read(void* buf, UINT count)
     return done;
 }
 
+UINT CFile::ReadAt(void* buf, UINT count, ULONGLONG offset)
+{
+    if (m_hFile < 0)
+        AfxThrowFileException(CFileException::invalidFile, EBADF, m_strFileName);
+    auto* p = static_cast<unsigned char*>(buf);
+    UINT done = 0;
+    while (done < count) {
+        const ssize_t n = AfxHostReadAt(m_hFile, p + done, count - done, offset + done);
+        if (n < 0)
+            AfxThrowFileException(CFileException::CauseFromErrno(errno), errno, m_strFileName);
+        if (n == 0)
+            break;
+        done += static_cast<UINT>(n);
+    }
+    return done;
+}
+
 void CFile::Write(const void* buf, UINT count)
 {
     if (m_hFile < 0)
@@ -189,11 +206,16 @@ void CFile::Write(const void* buf, UINT count)
             AfxThrowFileException(CFileException::diskFull, ENOSPC, m_strFileName);
         done += static_cast<UINT>(n);
     }
-    if (m_bWriteBehind) {
-        m_nWrittenSinceWriteBehind += count;
-        if (m_nWrittenSinceWriteBehind >= kWriteBehindStep)
-            StartWriteBehind();
-    }
+    NoteWritten(count);
+}
+
+void CFile::NoteWritten(ULONGLONG count)
+{
+    if (!m_bWriteBehind)
+        return;
+    m_nWrittenSinceWriteBehind += count;
+    if (m_nWrittenSinceWriteBehind >= kWriteBehindStep)
+        StartWriteBehind();
 }
 
 void CFile::StartWriteBehind()

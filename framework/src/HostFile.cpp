@@ -41,6 +41,17 @@ ssize_t AfxHostRead(int fd, void* buf, std::size_t count)
     }
 }
 
+ssize_t AfxHostReadAt(int fd, void* buf, std::size_t count, unsigned long long offset)
+{
+    if (Injected(FileOperation::read, fd, count))
+        return -1;
+    for (;;) {
+        const ssize_t n = ::pread(fd, buf, count, static_cast<off_t>(offset));
+        if (n >= 0 || errno != EINTR)
+            return n;
+    }
+}
+
 ssize_t AfxHostWrite(int fd, const void* buf, std::size_t count)
 {
     if (Injected(FileOperation::write, fd, count))

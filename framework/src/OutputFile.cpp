@@ -52,7 +52,9 @@ COutputFile::Refusal COutputFile::Create(const CDirectoryHandle& dir, const char
 
     struct stat st {};
     m_nMode = AfxDefaultFileMode();
-    if (::fstatat(dir.GetDescriptor(), name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (existing == Existing::expectAbsent) {
+        // Nothing to refuse or keep: the commit never replaces, so whatever is there stays.
+    } else if (::fstatat(dir.GetDescriptor(), name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISDIR(st.st_mode))
             return Refusal::folder;
         if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
@@ -80,7 +82,7 @@ COutputFile::Refusal COutputFile::Create(const CDirectoryHandle& dir, const char
 
     m_strName = name;
     m_existing = existing;
-    if (const int err = m_temp.Create(dir.GetDescriptor(), kPartialMarker); err != 0)
+    if (const int err = m_temp.Create(dir.GetDescriptor(), kPartialMarker, true, m_bFolderOutlives); err != 0)
         return fail(err);
     m_hFile = m_temp.Descriptor();
     return Refusal::none;

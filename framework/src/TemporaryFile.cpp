@@ -84,12 +84,13 @@ std::string CTemporaryFile::PrefixFor(const std::string& base)
 
 CTemporaryFile::~CTemporaryFile() { Abort(); }
 
-int CTemporaryFile::Create(int dirFd, const std::string& prefix, bool unnamed)
+int CTemporaryFile::Create(int dirFd, const std::string& prefix, bool unnamed, bool dirOutlives)
 {
     Abort();
-    m_dirFd = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+    m_dirFd = dirOutlives ? dirFd : ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
     if (m_dirFd < 0)
-        return errno;
+        return dirOutlives ? EBADF : errno;
+    m_bOwnsDir = !dirOutlives;
     m_strPrefix = prefix;
     int err = 0;
     if (unnamed && g_unnamedAllowed.load()) {
@@ -204,7 +205,8 @@ void CTemporaryFile::Abort()
     if (m_dirFd >= 0) {
         if (!m_strName.empty() && !m_bCommitted)
             (void)::unlinkat(m_dirFd, m_strName.c_str(), 0);
-        ::close(m_dirFd);
+        if (m_bOwnsDir)
+            ::close(m_dirFd);
         m_dirFd = -1;
     }
     m_strName.clear();

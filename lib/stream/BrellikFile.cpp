@@ -76,6 +76,24 @@ void CBrellikFile::WriteStoredBlocks(const BYTE* buf, UINT count)
     CFile::Write(buf, count);
 }
 
+UINT CBrellikFile::ReadBlocksAt(BYTE* buf, UINT count, ULONGLONG offset)
+{
+    if (count % 16 != 0)
+        AfxThrowInvalidArgException();
+    const UINT got = ReadAt(buf, count, offset);
+    if (m_bEncode)
+        (void)m_pEncoder->Decrypt(buf, got & ~15u);  // whole blocks only
+    return got;
+}
+
+void CBrellikFile::DecryptBlocks(BYTE* buf, UINT count)
+{
+    if (count % 16 != 0)
+        AfxThrowInvalidArgException();
+    if (m_bEncode)
+        (void)m_pEncoder->Decrypt(buf, count);  // cannot fail with the fixed block size
+}
+
 UINT CBrellikFile::Read(void* buf, UINT count)
 {
     BYTE* target = static_cast<BYTE*>(buf);

@@ -69,26 +69,39 @@ VaultCheck CClassicFormat::Check(const std::function<void(int)>& percent)
         return check;
     }
 
-    const ULONGLONG total = length - kVaultTrailerSize - contentBegin;
+    const ULONGLONG contentEnd = length - kVaultTrailerSize;
+    const ULONGLONG total = contentEnd - contentBegin;
     std::unique_ptr<BYTE[]> buffer(new BYTE[kPiece]);
+    // The content area is read in large pieces, whatever the blocks' sizes; each block is
+    // decrypted from where it starts in the piece, its chain begun afresh.
+    ULONGLONG pieceStart = contentBegin;
+    ULONGLONG pieceEnd = contentBegin;
     ULONGLONG offset = contentBegin;
     ULONGLONG done = 0;
     percent(0);
+    reader.EnableEncoder(true);
     for (int i = 0; i < m_doc.m_files.GetSize(); ++i) {
         const CFileData& f = m_doc.m_files[i];
         const ULONGLONG padded = reader.GetPadedFileLength(f.m_nSize);
-        reader.Seek(static_cast<LONGLONG>(offset), CFile::begin);
         reader.Reset();
-        reader.EnableEncoder(true);
         for (ULONGLONG read = 0; read < padded;) {
-            const UINT want = static_cast<UINT>(std::min<ULONGLONG>(kPiece, padded - read));
-            if (reader.Read(buffer.get(), want) != want) {
+            const ULONGLONG at = offset + read;
+            if (at == pieceEnd) {
+                const UINT size = static_cast<UINT>(std::min<ULONGLONG>(kPiece, contentEnd - at));
+                pieceStart = at;
+                pieceEnd = at + (size == 0 ? 0 : reader.ReadAt(buffer.get(), size, at));
+            }
+            // Whole blocks: the content area and every block in it are multiples of 16 long.
+            const UINT want = static_cast<UINT>(std::min<ULONGLONG>(pieceEnd - at, padded - read) & ~ULONGLONG(15));
+            if (want == 0) {
                 check.problem = AfxFormat("the content of %s ends early", StoredPathOf(m_doc, i).GetString());
                 return check;
             }
+            BYTE* blocks = buffer.get() + (at - pieceStart);
+            reader.DecryptBlocks(blocks, want);
             // The writer fills each block's tail with zeros: anything else there is damage.
             const ULONGLONG keep = f.m_nSize > read ? std::min<ULONGLONG>(want, f.m_nSize - read) : 0;
-            if (!AllZero(buffer.get() + keep, want - keep)) {
+            if (!AllZero(blocks + keep, want - keep)) {
                 check.problem = AfxFormat("the content of %s is damaged", StoredPathOf(m_doc, i).GetString());
                 return check;
             }

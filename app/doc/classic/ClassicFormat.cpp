@@ -3,6 +3,7 @@
 #include "ClassicFormat.h"
 
 #include "BrellikDoc.h"
+#include "ClassicAddPipeline.h"
 #include "ClassicLayout.h"
 
 #include <framework/UserInterface.h>
@@ -204,7 +205,6 @@ bool CClassicFormat::CopyRecord(int index, CFile& out, ULONGLONG offset, IProgre
 {
     const CFileData& record = m_doc.m_files[index];
     CBrellikFile& reader = *m_pReader;
-    reader.Seek(static_cast<LONGLONG>(offset), CFile::begin);
     reader.Reset();
     reader.EnableEncoder(true);
 
@@ -219,7 +219,8 @@ bool CClassicFormat::CopyRecord(int index, CFile& out, ULONGLONG offset, IProgre
     while (done < size) {
         // Whole blocks are read and decrypted in place; only the file's own bytes are kept.
         const UINT want = static_cast<UINT>(std::min<ULONGLONG>(capacity, padded - done));
-        const UINT got = reader.Read(buffer.get(), want);
+        // At its offset, not through a seek: Extract All reads its blocks one pread each.
+        const UINT got = reader.ReadBlocksAt(buffer.get(), want, offset + done);
         if (got != want)
             AfxThrowFileException(CFileException::endOfFile, 0, m_doc.m_strPathName);
         const UINT keep = static_cast<UINT>(std::min<ULONGLONG>(got, size - done));
@@ -261,11 +262,21 @@ void CClassicFormat::Store(CArchive& ar)
         if (!record.m_bDeleted)
             finalLength += stream->GetPadedFileLength(record.m_nSize);
     stream->Preallocate(finalLength);
-    for (int i = 0; i < files.GetSize(); ++i) {
-        if (!WriteContentBlock(i, ar)) {
-            AfxReportOutcome(AfxOutcome(OutcomeKind::failed, OutcomeSubject::entry, files[i].m_strSourcePath,
-                                        AfxFormat("The file %s cannot be opened, so the vault was not saved.",
-                                                  files[i].m_strSourcePath.GetString())));
+    std::unique_ptr<CClassicAddPipeline> pipeline;  // its threads end with the store, however it ends
+    for (int i = 0; i < files.GetSize();) {
+        if (!files[i].m_strSourcePath.IsEmpty()) {
+            i = StoreNewRun(i, ar, pipeline);
+            continue;
+        }
+        if (IsStoredCopy(i)) {
+            i = CopyStoredRun(i, ar);
+            continue;
+        }
+        if (!WriteContentBlock(i++, ar)) {
+            const CString& source = files[i - 1].m_strSourcePath;
+            AfxReportOutcome(
+                AfxOutcome(OutcomeKind::failed, OutcomeSubject::entry, source,
+                           AfxFormat("The file %s cannot be opened, so the vault was not saved.", source.GetString())));
             AfxThrowUserException();
         }
     }

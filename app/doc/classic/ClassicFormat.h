@@ -12,6 +12,7 @@
 #include <memory>
 
 class CBrellikDoc;
+class CClassicAddPipeline;
 class CVaultSnapshot;
 
 class CClassicFormat final : public IVaultFormat {
@@ -56,8 +57,14 @@ public:
 private:
     // The content blocks of a store (ClassicContent.cpp).
     BOOL WriteContentBlock(int index, CArchive& ar);
-    void WriteNewContent(int index, CFile& source, CBrellikFile& stream, CArchive& ar);
-    void CopyStoredContent(const CString& name, ULONGLONG padded, CBrellikFile& stream);
+    // Stores the new files from record first on, as long as they follow one another, through
+    // the pipeline (made at the first of them); returns the record after the run.
+    int StoreNewRun(int first, CArchive& ar, std::unique_ptr<CClassicAddPipeline>& pipeline);
+    // Copies the kept stored blocks from record first on, as long as they follow one another in
+    // the old file; returns the record after the run.
+    int CopyStoredRun(int first, CArchive& ar);
+    bool IsStoredCopy(int index) const;
+    void CopyStoredBytes(const CString& name, ULONGLONG bytes, CBrellikFile& stream);
     void ReencryptStoredContent(int index, ULONGLONG padded, CBrellikFile& stream);
 
     CBrellikDoc& m_doc;

@@ -11,7 +11,7 @@ namespace {
 // As the block reader's callers: large enough for few system calls, small enough to buffer.
 constexpr std::size_t kRunChunks = 16;
 
-std::size_t ReadAt(CFile& file, ULONGLONG offset, BYTE* buffer, std::size_t count)
+std::size_t ReadFullyAt(CFile& file, ULONGLONG offset, BYTE* buffer, std::size_t count)
 {
     file.Seek(static_cast<LONGLONG>(offset), CFile::begin);
     std::size_t done = 0;
@@ -39,7 +39,7 @@ void CStrongBlockSource::OpenNextRun()
 {
     if (!m_bPrefixChecked) {
         BYTE prefix[kStrongBlockPrefixBytes];
-        if (ReadAt(m_file, m_nNext, prefix, sizeof prefix) != sizeof prefix || !m_reader.PrefixMatches(prefix))
+        if (ReadFullyAt(m_file, m_nNext, prefix, sizeof prefix) != sizeof prefix || !m_reader.PrefixMatches(prefix))
             Damaged();
         m_nNext += sizeof prefix;
         m_bPrefixChecked = true;
@@ -47,7 +47,7 @@ void CStrongBlockSource::OpenNextRun()
     const std::size_t want = m_reader.NextRunLength(kRunChunks);
     m_sealed.resize(want);
     m_plain.resize(want);
-    if (ReadAt(m_file, m_nNext, m_sealed.data(), want) != want)
+    if (ReadFullyAt(m_file, m_nNext, m_sealed.data(), want) != want)
         Damaged();
     std::size_t length = 0;
     if (!m_reader.Open(m_sealed.data(), want, m_plain.data(), length))

@@ -44,6 +44,9 @@ public:
     virtual void SetLength(ULONGLONG newLen);
     virtual ULONGLONG GetLength() const;
     virtual UINT Read(void* buf, UINT count);
+    // Reads count bytes at offset (fewer only at the end of the file) without a seek, and
+    // without moving the position Read and Write use.
+    UINT ReadAt(void* buf, UINT count, ULONGLONG offset);
     virtual void Write(const void* buf, UINT count);
     virtual void LockRange(ULONGLONG pos, ULONGLONG count);
     virtual void UnlockRange(ULONGLONG pos, ULONGLONG count);
@@ -67,6 +70,9 @@ public:
     // Starts the disk writing of what has been written so far, without waiting for it, so a
     // final flush of a large durable file has little left to do.
     void StartWriteBehind();
+    // Counts bytes that reached the file other than through Write (a kernel copy), so that the
+    // write-behind still starts once per kWriteBehindStep, not once per copy.
+    void NoteWritten(ULONGLONG count);
     // Reserves room for a file that will grow to length bytes, without changing its length, so
     // the writes that follow need not allocate as they go. Advisory: nothing fails.
     void Preallocate(ULONGLONG length);

@@ -18,6 +18,8 @@ FRAMEWORK_API void AfxSetFileFaultHook(FileFaultHook hook, void* context);
 // read()/write() with EINTR retried and the fault seam consulted; -1 with errno on failure.
 FRAMEWORK_API ssize_t AfxHostRead(int fd, void* buf, std::size_t count);
 FRAMEWORK_API ssize_t AfxHostWrite(int fd, const void* buf, std::size_t count);
+// pread(), the same way: the descriptor's position does not move.
+FRAMEWORK_API ssize_t AfxHostReadAt(int fd, void* buf, std::size_t count, unsigned long long offset);
 
 // fchmod with the fault seam consulted; 0 or an errno value. A file system that has no modes to
 // change (ENOSYS, EOPNOTSUPP: FAT reached through FUSE) is no failure when the file's mode is

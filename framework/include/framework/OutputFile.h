@@ -18,7 +18,9 @@ FRAMEWORK_API OutputTarget AfxProbeOutput(const CDirectoryHandle& dir, const cha
 
 class FRAMEWORK_API COutputFile : public CFile {
 public:
-    enum class Existing { refuse, replace };
+    // expectAbsent: Create does not look at the name (the caller found or expects nothing
+    // there); Close then fails with EEXIST if anything stands there, leaving it as it was.
+    enum class Existing { refuse, replace, expectAbsent };
     // Why Create refused; system errors carry errno in the exception.
     enum class Refusal { none, exists, folder, special, input, system };
 
@@ -37,6 +39,9 @@ public:
     void Close() override;
     // Drops the unfinished file.
     void Abort() override;
+    // The folder handle given to Create stays open until Close or Abort, so no duplicate of it
+    // is made: one system call less per file of a batch into one folder.
+    void SetFolderOutlives(bool outlives) { m_bFolderOutlives = outlives; }
 
     // Every temporary name carries this marker, so a leftover can never pass for a finished file.
     static constexpr const char* kPartialMarker = CTemporaryFile::kMarker;
@@ -51,4 +56,5 @@ private:
     std::string m_strName;
     Existing m_existing = Existing::refuse;
     unsigned m_nMode = 0;
+    bool m_bFolderOutlives = false;
 };

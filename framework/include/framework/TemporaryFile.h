@@ -29,10 +29,11 @@ public:
     CTemporaryFile& operator=(const CTemporaryFile&) = delete;
 
     // Makes the file, private (0600) until the caller gives it its mode, in the folder dirFd
-    // (borrowed; a duplicate is kept). A named temporary is prefix, this process's id and a
-    // unique suffix; unnamed lets it be made without a name where the file system can.
+    // (borrowed; a duplicate is kept, unless dirOutlives says the caller keeps dirFd open until
+    // the commit or the abort). A named temporary is prefix, this process's id and a unique
+    // suffix; unnamed lets it be made without a name where the file system can.
     // Returns 0 or errno.
-    int Create(int dirFd, const std::string& prefix, bool unnamed = true);
+    int Create(int dirFd, const std::string& prefix, bool unnamed = true, bool dirOutlives = false);
 
     int Descriptor() const { return m_fd; }
     bool IsOpen() const { return m_fd >= 0; }
@@ -66,6 +67,7 @@ private:
 
     int m_fd = -1;
     int m_dirFd = -1;
+    bool m_bOwnsDir = false;  // m_dirFd is a duplicate of the caller's, closed with the file
     std::string m_strPrefix;
     std::string m_strName;  // the marked name, when the file has one
     bool m_bCommitted = false;

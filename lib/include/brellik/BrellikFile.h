@@ -31,6 +31,12 @@ public:
     // the chain moves on in EncryptBlocks; WriteStoredBlocks writes bytes as they are.
     void EncryptBlocks(BYTE* buf, UINT count);
     void WriteStoredBlocks(const BYTE* buf, UINT count);
+    // Reads count bytes, a multiple of 16, at offset without a seek, decrypting them when
+    // encoding is on as the chain moves on; returns the bytes read (fewer at the end of the
+    // file, where a torn tail stays as stored).
+    UINT ReadBlocksAt(BYTE* buf, UINT count, ULONGLONG offset);
+    // Decrypts count bytes, a multiple of 16, in place when encoding is on.
+    void DecryptBlocks(BYTE* buf, UINT count);
 
 private:
     CBrellikEncoder* m_pEncoder;

@@ -164,3 +164,74 @@ TEST(VaultLayout, DeleteDropsRecordAndBlockAndMovesLaterBlocksUp)
 }
 
 }  // namespace
+
+namespace {
+
+std::string Content(std::size_t size, unsigned seed)
+{
+    std::string content(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        content[i] = static_cast<char>(((i + seed) * 2654435761u) >> 13);
+    return content;
+}
+
+// Sizes round the cipher block and the store's 1 MiB pieces: empty, torn tails, whole pieces.
+const std::size_t kSizes[] = {
+    0, 1, 15, 16, 17, 4095, 1u << 20, (1u << 20) + 7, (2u << 20) - 16, 5 * 1024 * 1024 + 3, 100, 33, 65536, 0, 9};
+
+}  // namespace
+
+// Many new files in one save are encrypted side by side; each still has its own chain and the
+// file is the one the 4096-byte procedure writes, in record order.
+TEST(VaultLayout, ManyNewFilesInOneSaveStoreTheSameBytesAsTheSmallPieceProcedure)
+{
+    ScriptedUserInterface ui;
+    TempDir dir;
+    std::vector<CString> paths;
+    std::vector<LegacyFile> reference;
+    for (std::size_t i = 0; i < std::size(kSizes); ++i) {
+        const std::string name = "f" + std::to_string(i);
+        const std::string content = Content(kSizes[i], static_cast<unsigned>(i));
+        WriteWholeFile(dir / name, content);
+        paths.emplace_back((dir / name).c_str());
+        reference.push_back({name, content, -1, false});
+    }
+    CBrellikDoc doc;
+    StartVault(doc, ui, dir / "many.brl", kPw);
+    ASSERT_TRUE(doc.AddFiles(paths));
+    WriteVault(dir / "reference.brl", kPw, 3, reference, {});
+    EXPECT_TRUE(ReadWholeFile(dir / "many.brl") == ReadWholeFile(dir / "reference.brl"));
+}
+
+// A save that keeps runs of stored blocks around a deleted one and new files between them: the
+// runs are copied whole, the new files encrypted, and the bytes are the reference writer's.
+TEST(VaultLayout, ResaveMixingKeptRunsDeletedBlocksAndNewFilesGivesTheReferenceBytes)
+{
+    ScriptedUserInterface ui;
+    TempDir dir;
+    std::vector<CString> first;
+    std::vector<LegacyFile> all;
+    for (std::size_t i = 0; i < 8; ++i) {
+        const std::string name = "s" + std::to_string(i);
+        const std::string content = Content(kSizes[i + 4], static_cast<unsigned>(40 + i));
+        WriteWholeFile(dir / name, content);
+        first.emplace_back((dir / name).c_str());
+        all.push_back({name, content, -1, false});
+    }
+    CBrellikDoc doc;
+    StartVault(doc, ui, dir / "v.brl", kPw);
+    ASSERT_TRUE(doc.AddFiles(first));
+    const std::string added = Content(3000, 7);
+    WriteWholeFile(dir / "n", added);
+    CFileData record;  // new, and saved with the deletes below
+    record.m_strName = "n";
+    record.m_strSourcePath = (dir / "n").c_str();
+    doc.m_files.Add(record);
+    all.push_back({"n", added, -1, false});
+    ASSERT_TRUE(doc.DeleteEntries({2, 5}));
+    EXPECT_TRUE(doc.m_files[6].m_strSourcePath.IsEmpty());  // stored by that one save
+    all.erase(all.begin() + 5);
+    all.erase(all.begin() + 2);
+    WriteVault(dir / "reference.brl", kPw, 3, all, {});
+    EXPECT_TRUE(ReadWholeFile(dir / "v.brl") == ReadWholeFile(dir / "reference.brl"));
+}

@@ -125,18 +125,20 @@ TEST_F(StrongDocumentTest, SourceSwappedForAFifoDuringTheSaveIsRefusedAtOnce)
         CBrellikDoc doc;
         ASSERT_TRUE(Open(doc, vault, kPassword, true));
 
-        // The first read of a's content is the moment: b was looked at already, and is opened
-        // only next. A FIFO with no writer would hold an open that waits for one forever.
+        // The save's first write (its tables) or the first read of a's content, whichever comes
+        // first, is the moment: b was looked at already, and is opened only after it. A FIFO with
+        // no writer would hold an open that waits for one forever.
         struct Swap {
             FileIdentity a;
             std::string b;
-            bool done = false;
+            std::atomic<bool> done{false};  // the hook may run on the save's worker threads
         } swap{AfxGetPathIdentity(a.c_str()), b};
         AfxSetFileFaultHook(
             [](FileOperation op, int fd, std::size_t, void* context) {
                 auto* s = static_cast<Swap*>(context);
-                if (op == FileOperation::read && !s->done && AfxGetFileIdentity(fd).SameFile(s->a)) {
-                    s->done = true;
+                const bool moment =
+                    op == FileOperation::write || (op == FileOperation::read && AfxGetFileIdentity(fd).SameFile(s->a));
+                if (moment && !s->done.exchange(true)) {
                     ::unlink(s->b.c_str());
                     ::mkfifo(s->b.c_str(), 0600);
                 }
