@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <span>
 
 namespace {
 
@@ -32,7 +33,7 @@ void WriteAll(CFile& file, const BYTE* data, std::size_t count) { file.Write(dat
 constexpr std::size_t kStageChunks = 8;
 
 // Hands on the plainLength bytes of a run opened in place, without the tags between its chunks.
-void HandOnOpenedRun(const BYTE* run, std::size_t plainLength, std::vector<BYTE>& staged, const StrongPlainSink& sink)
+void HandOnOpenedRun(const BYTE* run, std::size_t plainLength, std::span<BYTE> staged, const StrongPlainSink& sink)
 {
     if (plainLength == 0) {
         sink(staged.data(), 0);
@@ -117,35 +118,39 @@ StrongStatus OpenStrongVaultFile(CFile& file, std::string_view password, CStrong
 StrongStatus ReadStrongBlock(CFile& file, ULONGLONG offset, const CStrongBlockRef& ref, const CStrongKey& vaultKey,
                              const StrongPlainSink& sink)
 {
+    CStrongBlockIo io(vaultKey);
+    return ReadStrongBlock(file, offset, ref, io, sink);
+}
+
+StrongStatus ReadStrongBlock(CFile& file, ULONGLONG offset, const CStrongBlockRef& ref, CStrongBlockIo& io,
+                             const StrongPlainSink& sink)
+{
     file.Seek(static_cast<LONGLONG>(offset), CFile::begin);
     // Two runs in flight: the workers open one in place while this thread reads the next and
-    // hands on the one before. The buffers come before the reader, which waits for its run when
-    // it goes.
-    std::vector<BYTE> sealed[2];
-    std::vector<BYTE> staged;
-    CStrongBlockReader reader(DeriveStrongSubkey(vaultKey, StrongKeyPurpose::content), ref);
+    // hands on the one before. The reader waits for its run when it goes, before io's buffers
+    // can be used again.
+    CStrongBlockReader reader(io.ContentKey(), ref);
     BYTE prefix[kStrongBlockPrefixBytes];
     if (ReadFully(file, prefix, sizeof prefix) != sizeof prefix || !reader.PrefixMatches(prefix))
         return StrongStatus::damaged;
-    // Sized to the block, so small files cost small buffers.
     const std::size_t firstRun = reader.NextRunLength(kRunChunks);
-    for (std::vector<BYTE>& buffer : sealed)
-        buffer.resize(firstRun);
-    staged.resize(std::min(firstRun, kStageChunks * kStrongChunkBytes));
+    BYTE* const sealed[2] = {io.Buffer(0, firstRun), io.Buffer(1, firstRun)};
+    const std::span<BYTE> staged(io.Buffer(2, kStageChunks * kStrongChunkBytes),
+                                 std::min(firstRun, kStageChunks * kStrongChunkBytes));
     std::size_t want = reader.NextRunLength(kRunChunks);
-    if (ReadFully(file, sealed[0].data(), want) != want)
+    if (ReadFully(file, sealed[0], want) != want)
         return StrongStatus::damaged;
-    reader.StartOpenInPlace(sealed[0].data(), want);
+    reader.StartOpenInPlace(sealed[0], want);
     for (int slot = 0;; slot ^= 1) {
         const int next = slot ^ 1;
         want = reader.NextRunLength(kRunChunks);
-        const bool readNext = want != 0 && ReadFully(file, sealed[next].data(), want) == want;
+        const bool readNext = want != 0 && ReadFully(file, sealed[next], want) == want;
         std::size_t length = 0;
         if (!reader.FinishOpen(length) || (want != 0 && !readNext))
             return StrongStatus::damaged;
         if (readNext)
-            reader.StartOpenInPlace(sealed[next].data(), want);
-        HandOnOpenedRun(sealed[slot].data(), length, staged, sink);
+            reader.StartOpenInPlace(sealed[next], want);
+        HandOnOpenedRun(sealed[slot], length, staged, sink);
         if (!readNext)
             return StrongStatus::ok;
     }
@@ -159,12 +164,13 @@ std::vector<std::size_t> FindDamagedStrongBlocks(CFile& file, const CStrongVault
     for (const CStrongBlockRef& block : image.m_catalogue.m_blocks)
         total += block.m_nSize;
     const std::vector<ULONGLONG> offsets = image.BlockOffsets();
+    CStrongBlockIo io(vaultKey);
     std::vector<std::size_t> damaged;
     ULONGLONG done = 0;
     for (std::size_t i = 0; i < offsets.size(); ++i) {
         const CStrongBlockRef& block = image.m_catalogue.m_blocks[i];
         const ULONGLONG blockStart = done;
-        const StrongStatus status = ReadStrongBlock(file, offsets[i], block, vaultKey, [&](const BYTE*, std::size_t n) {
+        const StrongStatus status = ReadStrongBlock(file, offsets[i], block, io, [&](const BYTE*, std::size_t n) {
             done += n;
             if (progress)
                 progress(done, total);
@@ -191,32 +197,36 @@ void WriteStrongPrologue(CFile& out, const CStrongHeader& header, const CStrongK
 bool WriteStrongBlock(CFile& source, const CStrongBlockRef& ref, const CStrongKey& vaultKey, CFile& out,
                       const std::function<void(ULONGLONG done)>& progress)
 {
+    CStrongBlockIo io(vaultKey);
+    return WriteStrongBlock(source, ref, io, out, progress);
+}
+
+bool WriteStrongBlock(CFile& source, const CStrongBlockRef& ref, CStrongBlockIo& io, CFile& out,
+                      const std::function<void(ULONGLONG done)>& progress)
+{
     // As reading: the workers seal one run while this thread reads the next and writes the one
     // before.
-    std::vector<BYTE> plain[2];
-    std::vector<BYTE> sealed[2];
-    CStrongBlockWriter writer(DeriveStrongSubkey(vaultKey, StrongKeyPurpose::content), ref);
+    CStrongBlockWriter writer(io.ContentKey(), ref);
     WriteAll(out, writer.GetPrefix(), kStrongBlockPrefixBytes);
     const std::size_t firstRun = writer.NextRunLength(kRunChunks);
-    for (int i = 0; i < 2; ++i) {
-        plain[i].resize(firstRun);
-        sealed[i].resize(firstRun + kRunChunks * kStrongTagBytes);
-    }
+    const std::size_t sealedRun = firstRun + kRunChunks * kStrongTagBytes;
+    BYTE* const plain[2] = {io.Buffer(0, firstRun), io.Buffer(1, firstRun)};
+    BYTE* const sealed[2] = {io.Buffer(2, sealedRun), io.Buffer(3, sealedRun)};
     std::size_t want = writer.NextRunLength(kRunChunks);
-    if (ReadFully(source, plain[0].data(), want) != want)
+    if (ReadFully(source, plain[0], want) != want)
         return false;
-    writer.StartSeal(plain[0].data(), want, sealed[0].data());
+    writer.StartSeal(plain[0], want, sealed[0]);
     ULONGLONG done = want;
     for (int slot = 0;; slot ^= 1) {
         const int next = slot ^ 1;
         want = writer.NextRunLength(kRunChunks);
-        const bool readNext = want != 0 && ReadFully(source, plain[next].data(), want) == want;
+        const bool readNext = want != 0 && ReadFully(source, plain[next], want) == want;
         const std::size_t stored = writer.FinishSeal();
         if (want != 0 && !readNext)
             return false;
         if (readNext)
-            writer.StartSeal(plain[next].data(), want, sealed[next].data());
-        WriteAll(out, sealed[slot].data(), stored);
+            writer.StartSeal(plain[next], want, sealed[next]);
+        WriteAll(out, sealed[slot], stored);
         if (progress)
             progress(done);
         if (!readNext)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "StrongBlock.h"
+#include "StrongBlockIo.h"
 #include "StrongCatalogue.h"
 #include "StrongHeader.h"
 
@@ -39,6 +40,9 @@ StrongStatus OpenStrongVaultFile(CFile& file, std::string_view password, CStrong
 // wrong (sink has then had only the runs before the damaged one).
 StrongStatus ReadStrongBlock(CFile& file, ULONGLONG offset, const CStrongBlockRef& ref, const CStrongKey& vaultKey,
                              const StrongPlainSink& sink);
+// The same with the key and buffers of io, which a command reads all its blocks with.
+StrongStatus ReadStrongBlock(CFile& file, ULONGLONG offset, const CStrongBlockRef& ref, CStrongBlockIo& io,
+                             const StrongPlainSink& sink);
 
 // Reads every block and checks every chunk of it; returns the indexes of the damaged blocks, so a
 // verify names each file that would not extract. progress, when set, hears the plaintext bytes
@@ -54,4 +58,7 @@ void WriteStrongPrologue(CFile& out, const CStrongHeader& header, const CStrongK
 // ends early (the file changed since it was measured); out then holds a partial block.
 // progress, when set, hears the plaintext bytes done after every run.
 bool WriteStrongBlock(CFile& source, const CStrongBlockRef& ref, const CStrongKey& vaultKey, CFile& out,
+                      const std::function<void(ULONGLONG done)>& progress = {});
+// The same with the key and buffers of io, which a save writes all its new blocks with.
+bool WriteStrongBlock(CFile& source, const CStrongBlockRef& ref, CStrongBlockIo& io, CFile& out,
                       const std::function<void(ULONGLONG done)>& progress = {});

@@ -232,12 +232,13 @@ void CStrongVaultFormat::Store(CArchive& ar)
     const ULONGLONG contentStart = out->GetPosition();
     out->Preallocate(contentStart + catalogue.ContentLength());
     const std::vector<LONGLONG> storedOffsets = BlockOffsets();
+    CStrongBlockIo io(m_state.m_key);  // one key set-up and one set of buffers for every block
     for (std::size_t k = 0; k < sources.size(); ++k) {
         const int index = sources[k];
         if (files[index].m_strSourcePath.IsEmpty())
-            WriteStoredContent(index, catalogue.m_blocks[k], storedOffsets, *out);
+            WriteStoredContent(index, catalogue.m_blocks[k], storedOffsets, io, *out);
         else
-            WriteNewContent(index, catalogue.m_blocks[k], *out);
+            WriteNewContent(index, catalogue.m_blocks[k], io, *out);
     }
     CStrongVaultImage& written = m_state.m_written;
     written.m_header = m_state.m_header;
@@ -246,19 +247,19 @@ void CStrongVaultFormat::Store(CArchive& ar)
     written.m_nContentStart = contentStart;
 }
 
-void CStrongVaultFormat::WriteNewContent(int index, const CStrongBlockRef& ref, CFile& out)
+void CStrongVaultFormat::WriteNewContent(int index, const CStrongBlockRef& ref, CStrongBlockIo& io, CFile& out)
 {
     const CFileData& record = m_doc.m_files[index];
     CFile source;
     m_doc.OpenSourceForSave(source, record.m_strSourcePath);
     auto progress = AfxGetUserInterface().CreateProgress(record.m_strSourcePath);
-    if (!WriteStrongBlock(source, ref, m_state.m_key, out,
+    if (!WriteStrongBlock(source, ref, io, out,
                           [&](ULONGLONG done) { progress->SetProgress(Percent(done, record.m_nSize)); }))
         m_doc.FailChangedFile(record.m_strSourcePath);
 }
 
 void CStrongVaultFormat::WriteStoredContent(int index, const CStrongBlockRef& ref, const std::vector<LONGLONG>& offsets,
-                                            CFile& out)
+                                            CStrongBlockIo& io, CFile& out)
 {
     const CFileData& record = m_doc.m_files[index];
     const LONGLONG offset = offsets.at(static_cast<std::size_t>(index));
@@ -271,8 +272,7 @@ void CStrongVaultFormat::WriteStoredContent(int index, const CStrongBlockRef& re
         AfxThrowArchiveException(CArchiveException::badIndex, m_doc.m_strPathName);
     CFile& from = m_pConvertFrom->ContentAt(offset);
     auto progress = AfxGetUserInterface().CreateProgress(record.m_strName);
-    if (!WriteStrongBlock(from, ref, m_state.m_key, out,
-                          [&](ULONGLONG done) { progress->SetProgress(done, record.m_nSize); }))
+    if (!WriteStrongBlock(from, ref, io, out, [&](ULONGLONG done) { progress->SetProgress(done, record.m_nSize); }))
         AfxThrowFileException(CFileException::endOfFile, 0, m_doc.m_strPathName);
 }
 
@@ -357,12 +357,14 @@ bool CStrongVaultFormat::OpenReader(CString& error)
     auto reader = std::make_unique<CFile>();
     reader->Attach(snapshot.Duplicate(), snapshot.Path());
     m_state.m_pReader = std::move(reader);
+    m_state.m_pReadIo = std::make_unique<CStrongBlockIo>(m_state.m_fileKey);
     return true;
 }
 
 void CStrongVaultFormat::CloseReader()
 {
     m_state.m_pReader.reset();
+    m_state.m_pReadIo.reset();
     if (m_pConvertFrom != nullptr)
         m_pConvertFrom->CloseReader();
 }
@@ -405,8 +407,9 @@ bool CStrongVaultFormat::CopyRecord(int index, CFile& out, ULONGLONG offset, IPr
         return m_pConvertFrom->CopyRecord(index, out, offset, progress);
     const CFileData& record = m_doc.m_files[index];
     CFile* reader = m_state.m_pReader.get();
+    CStrongBlockIo* io = m_state.m_pReadIo.get();
     const auto& blocks = m_state.m_image.m_catalogue.m_blocks;
-    if (reader == nullptr || index < 0 || static_cast<std::size_t>(index) >= blocks.size()) {
+    if (reader == nullptr || io == nullptr || index < 0 || static_cast<std::size_t>(index) >= blocks.size()) {
         return m_doc.Fail(
             AfxOutcome(OutcomeKind::damaged, OutcomeSubject::vault, m_doc.m_strPathName,
                        AfxFormat("The content of %s is not in the vault file.", record.m_strName.GetString())));
@@ -419,7 +422,7 @@ bool CStrongVaultFormat::CopyRecord(int index, CFile& out, ULONGLONG offset, IPr
     // Only runs whose every chunk verified reach the output, which the caller names only once
     // the whole block has.
     const StrongStatus status =
-        ReadStrongBlock(*reader, offset, blocks[block], m_state.m_fileKey, [&](const BYTE* data, std::size_t length) {
+        ReadStrongBlock(*reader, offset, blocks[block], *io, [&](const BYTE* data, std::size_t length) {
             out.Write(data, static_cast<UINT>(length));
             done += length;
             progress.SetProgress(Percent(done, size));

@@ -50,8 +50,9 @@ private:
     void LoadTables(const CString& path);
     static void ReadTables(const CStrongCatalogue& catalogue, const CString& path, CFileTable& files,
                            CFolderTable& folders);
-    void WriteNewContent(int index, const CStrongBlockRef& ref, CFile& out);
-    void WriteStoredContent(int index, const CStrongBlockRef& ref, const std::vector<LONGLONG>& offsets, CFile& out);
+    void WriteNewContent(int index, const CStrongBlockRef& ref, CStrongBlockIo& io, CFile& out);
+    void WriteStoredContent(int index, const CStrongBlockRef& ref, const std::vector<LONGLONG>& offsets,
+                            CStrongBlockIo& io, CFile& out);
     void CopyStoredBlock(CFile& from, ULONGLONG offset, ULONGLONG length, CFile& out);
 
     CBrellikDoc& m_doc;
