@@ -4,6 +4,7 @@
 #pragma once
 
 #include "StrongKeys.h"
+#include "StrongWriteBehind.h"
 
 #include <cstddef>
 #include <memory>
@@ -21,9 +22,13 @@ public:
     // Buffer slot (below kBuffers) with room for at least bytes; its content is not kept when it
     // grows, and a new one is not cleared, since every byte used is first written.
     BYTE* Buffer(int slot, std::size_t bytes);
+    // The thread that writes a save's sealed runs behind its reading and sealing.
+    CStrongWriteBehind& WriteBehind() { return m_writeBehind; }
 
 private:
     CStrongKey m_contentKey;
     std::unique_ptr<BYTE[]> m_buffers[kBuffers];
     std::size_t m_capacity[kBuffers] = {};
+    // After the buffers: a write still in flight ends before they go.
+    CStrongWriteBehind m_writeBehind;
 };

@@ -204,9 +204,11 @@ bool WriteStrongBlock(CFile& source, const CStrongBlockRef& ref, const CStrongKe
 bool WriteStrongBlock(CFile& source, const CStrongBlockRef& ref, CStrongBlockIo& io, CFile& out,
                       const std::function<void(ULONGLONG done)>& progress)
 {
-    // As reading: the workers seal one run while this thread reads the next and writes the one
-    // before.
+    // Three runs in flight: this thread reads one while the workers seal the one before and the
+    // write-behind thread writes the one before that. Progress counts the bytes written.
     CStrongBlockWriter writer(io.ContentKey(), ref);
+    CStrongWriteBehind& behind = io.WriteBehind();
+    behind.Wait();
     WriteAll(out, writer.GetPrefix(), kStrongBlockPrefixBytes);
     const std::size_t firstRun = writer.NextRunLength(kRunChunks);
     const std::size_t sealedRun = firstRun + kRunChunks * kStrongTagBytes;
@@ -216,21 +218,30 @@ bool WriteStrongBlock(CFile& source, const CStrongBlockRef& ref, CStrongBlockIo&
     if (ReadFully(source, plain[0], want) != want)
         return false;
     writer.StartSeal(plain[0], want, sealed[0]);
-    ULONGLONG done = want;
+    ULONGLONG read = want;
+    ULONGLONG handedOver = 0;
     for (int slot = 0;; slot ^= 1) {
         const int next = slot ^ 1;
         want = writer.NextRunLength(kRunChunks);
         const bool readNext = want != 0 && ReadFully(source, plain[next], want) == want;
         const std::size_t stored = writer.FinishSeal();
-        if (want != 0 && !readNext)
+        if (want != 0 && !readNext) {
+            behind.Wait();
             return false;
-        if (readNext)
-            writer.StartSeal(plain[next], want, sealed[next]);
-        WriteAll(out, sealed[slot], stored);
-        if (progress)
-            progress(done);
-        if (!readNext)
+        }
+        // Returns once the run before is written, so its buffer can take the next run.
+        behind.Write(out, sealed[slot], stored);
+        const ULONGLONG written = handedOver;
+        handedOver = read;
+        if (!readNext) {
+            behind.Wait();
+            if (progress)
+                progress(handedOver);
             return true;
-        done += want;
+        }
+        writer.StartSeal(plain[next], want, sealed[next]);
+        read += want;
+        if (progress && written != 0)
+            progress(written);
     }
 }

@@ -1,0 +1,69 @@
+// The write-behind thread of a strong save.
+#include "StrongWriteBehind.h"
+
+#include <utility>
+
+CStrongWriteBehind::~CStrongWriteBehind()
+{
+    if (!m_thread.joinable())
+        return;
+    {
+        std::unique_lock lock(m_mutex);
+        AwaitIdle(lock);
+        m_bStopping = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+}
+
+void CStrongWriteBehind::AwaitIdle(std::unique_lock<std::mutex>& lock)
+{
+    m_changed.wait(lock, [this] { return !m_bPending; });
+}
+
+void CStrongWriteBehind::Write(CFile& out, const BYTE* data, std::size_t length)
+{
+    Wait();
+    if (!m_thread.joinable())
+        m_thread = std::thread([this] { Serve(); });
+    {
+        std::lock_guard lock(m_mutex);
+        m_pOut = &out;
+        m_pData = data;
+        m_nLength = length;
+        m_bPending = true;
+    }
+    m_changed.notify_all();
+}
+
+void CStrongWriteBehind::Wait()
+{
+    std::unique_lock lock(m_mutex);
+    AwaitIdle(lock);
+    if (m_failure)
+        std::rethrow_exception(std::exchange(m_failure, nullptr));
+}
+
+void CStrongWriteBehind::Serve()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_bPending || m_bStopping; });
+        if (!m_bPending)
+            return;
+        CFile* out = m_pOut;
+        const BYTE* data = m_pData;
+        const std::size_t length = m_nLength;
+        lock.unlock();
+        std::exception_ptr failure;
+        try {
+            out->Write(data, static_cast<UINT>(length));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        lock.lock();
+        m_failure = failure;
+        m_bPending = false;
+        m_changed.notify_all();
+    }
+}
