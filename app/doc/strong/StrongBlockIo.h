@@ -11,7 +11,8 @@
 
 class CStrongBlockIo {
 public:
-    // Buffers a block's streaming uses at once: two runs in flight, each a plain and a sealed one.
+    // Buffers a block's streaming uses at once: a save's two runs in flight, each a plain and a
+    // sealed one; an extraction's three runs, read, opened and written.
     static constexpr int kBuffers = 4;
 
     explicit CStrongBlockIo(const CStrongKey& vaultKey);
@@ -22,7 +23,7 @@ public:
     // Buffer slot (below kBuffers) with room for at least bytes; its content is not kept when it
     // grows, and a new one is not cleared, since every byte used is first written.
     BYTE* Buffer(int slot, std::size_t bytes);
-    // The thread that writes a save's sealed runs behind its reading and sealing.
+    // The thread that writes sealed runs, or opened ones, behind the reading and the cipher.
     CStrongWriteBehind& WriteBehind() { return m_writeBehind; }
 
 private:

@@ -51,6 +51,15 @@ void HandOnOpenedRun(const BYTE* run, std::size_t plainLength, std::span<BYTE> s
     }
 }
 
+// Moves the plainLength bytes of a run opened in place together, over the tags between its
+// chunks, so the run is written in one piece.
+void CompactOpenedRun(BYTE* run, std::size_t plainLength)
+{
+    for (std::size_t done = kStrongChunkBytes; done < plainLength; done += kStrongChunkBytes)
+        std::memmove(run + done, run + done / kStrongChunkBytes * kStrongSealedChunkBytes,
+                     std::min(kStrongChunkBytes, plainLength - done));
+}
+
 }  // namespace
 
 std::vector<ULONGLONG> CStrongVaultImage::BlockOffsets() const
@@ -156,6 +165,52 @@ StrongStatus ReadStrongBlock(CFile& file, ULONGLONG offset, const CStrongBlockRe
     }
 }
 
+StrongStatus ReadStrongBlock(CFile& file, ULONGLONG offset, const CStrongBlockRef& ref, CStrongBlockIo& io, CFile& out,
+                             const std::function<void(ULONGLONG done)>& progress)
+{
+    // Three runs in flight, in three buffers taken in turn: this thread reads one while the
+    // workers open the one before in place and the write-behind thread writes the one before
+    // that, which has verified.
+    CStrongWriteBehind& behind = io.WriteBehind();
+    behind.Wait();
+    const CStrongWriteBehind::CSettleGuard settle(behind);
+    file.Seek(static_cast<LONGLONG>(offset), CFile::begin);
+    CStrongBlockReader reader(io.ContentKey(), ref);
+    BYTE prefix[kStrongBlockPrefixBytes];
+    if (ReadFully(file, prefix, sizeof prefix) != sizeof prefix || !reader.PrefixMatches(prefix))
+        return StrongStatus::damaged;
+    const std::size_t firstRun = reader.NextRunLength(kRunChunks);
+    BYTE* const runs[3] = {io.Buffer(0, firstRun), io.Buffer(1, firstRun), io.Buffer(2, firstRun)};
+    std::size_t want = reader.NextRunLength(kRunChunks);
+    if (ReadFully(file, runs[0], want) != want)
+        return StrongStatus::damaged;
+    reader.StartOpenInPlace(runs[0], want);
+    ULONGLONG handedOver = 0;
+    for (int slot = 0;; slot = (slot + 1) % 3) {
+        // Its buffer's last run was written before the run now in flight was handed over.
+        const int next = (slot + 1) % 3;
+        want = reader.NextRunLength(kRunChunks);
+        const bool readNext = want != 0 && ReadFully(file, runs[next], want) == want;
+        std::size_t length = 0;
+        if (!reader.FinishOpen(length) || (want != 0 && !readNext))
+            return StrongStatus::damaged;
+        if (readNext)
+            reader.StartOpenInPlace(runs[next], want);
+        CompactOpenedRun(runs[slot], length);
+        behind.Write(out, runs[slot], length);
+        const ULONGLONG written = handedOver;
+        handedOver += length;
+        if (!readNext) {
+            behind.Wait();
+            if (progress)
+                progress(handedOver);
+            return StrongStatus::ok;
+        }
+        if (progress && written != 0)
+            progress(written);
+    }
+}
+
 std::vector<std::size_t> FindDamagedStrongBlocks(CFile& file, const CStrongVaultImage& image,
                                                  const CStrongKey& vaultKey,
                                                  const std::function<void(ULONGLONG done, ULONGLONG total)>& progress)
@@ -209,6 +264,7 @@ bool WriteStrongBlock(CFile& source, const CStrongBlockRef& ref, CStrongBlockIo&
     CStrongBlockWriter writer(io.ContentKey(), ref);
     CStrongWriteBehind& behind = io.WriteBehind();
     behind.Wait();
+    const CStrongWriteBehind::CSettleGuard settle(behind);
     WriteAll(out, writer.GetPrefix(), kStrongBlockPrefixBytes);
     const std::size_t firstRun = writer.NextRunLength(kRunChunks);
     const std::size_t sealedRun = firstRun + kRunChunks * kStrongTagBytes;

@@ -44,6 +44,12 @@ StrongStatus ReadStrongBlock(CFile& file, ULONGLONG offset, const CStrongBlockRe
 StrongStatus ReadStrongBlock(CFile& file, ULONGLONG offset, const CStrongBlockRef& ref, CStrongBlockIo& io,
                              const StrongPlainSink& sink);
 
+// The same written to out, each run once it has verified, by io's write-behind thread while the
+// next runs are read and opened; progress, when set, hears the plaintext bytes written. On
+// damage out holds only verified runs, and not all of them.
+StrongStatus ReadStrongBlock(CFile& file, ULONGLONG offset, const CStrongBlockRef& ref, CStrongBlockIo& io, CFile& out,
+                             const std::function<void(ULONGLONG done)>& progress = {});
+
 // Reads every block and checks every chunk of it; returns the indexes of the damaged blocks, so a
 // verify names each file that would not extract. progress, when set, hears the plaintext bytes
 // checked of the total after every run (a cancel point for its caller).

@@ -418,15 +418,10 @@ bool CStrongVaultFormat::CopyRecord(int index, CFile& out, ULONGLONG offset, IPr
     const ULONGLONG size = record.m_nSize;
     if (size >= kLargeFile)
         out.Preallocate(size);
-    ULONGLONG done = 0;
     // Only runs whose every chunk verified reach the output, which the caller names only once
     // the whole block has.
-    const StrongStatus status =
-        ReadStrongBlock(*reader, offset, blocks[block], *io, [&](const BYTE* data, std::size_t length) {
-            out.Write(data, static_cast<UINT>(length));
-            done += length;
-            progress.SetProgress(Percent(done, size));
-        });
+    const StrongStatus status = ReadStrongBlock(*reader, offset, blocks[block], *io, out,
+                                                [&](ULONGLONG done) { progress.SetProgress(Percent(done, size)); });
     if (status != StrongStatus::ok) {
         return m_doc.Fail(AfxOutcome(OutcomeKind::damaged, OutcomeSubject::vault, m_doc.m_strPathName,
                                      AfxFormat("The content of %s is damaged, so it was not extracted.",

@@ -44,6 +44,13 @@ void CStrongWriteBehind::Wait()
         std::rethrow_exception(std::exchange(m_failure, nullptr));
 }
 
+void CStrongWriteBehind::Settle() noexcept
+{
+    std::unique_lock lock(m_mutex);
+    AwaitIdle(lock);
+    m_failure = nullptr;
+}
+
 void CStrongWriteBehind::Serve()
 {
     std::unique_lock lock(m_mutex);

@@ -25,6 +25,20 @@ public:
     void Write(CFile& out, const BYTE* data, std::size_t length);
     // Returns when no write is in flight; rethrows the failure of the last one.
     void Wait();
+    // Wait for a caller that is already failing: the failure of the write is dropped.
+    void Settle() noexcept;
+
+    // Settles on the way out of a scope, so no write outlives the buffer or file it was given.
+    class CSettleGuard {
+    public:
+        explicit CSettleGuard(CStrongWriteBehind& behind) : m_behind(behind) {}
+        CSettleGuard(const CSettleGuard&) = delete;
+        CSettleGuard& operator=(const CSettleGuard&) = delete;
+        ~CSettleGuard() { m_behind.Settle(); }
+
+    private:
+        CStrongWriteBehind& m_behind;
+    };
 
 private:
     void Serve();

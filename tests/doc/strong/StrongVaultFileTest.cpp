@@ -284,6 +284,54 @@ TEST(StrongVaultFileTest, AWriteThatFailsBehindTheSealingReachesTheCaller)
     EXPECT_EQ(out.data.size(), StrongBlockLength(big.size()));
 }
 
+TEST(StrongVaultFileTest, ExtractingToAFileWritesOnlyVerifiedRunsAndStopsWhenCancelled)
+{
+    // Three runs of 64 chunks and a short tail.
+    const std::string big = Pattern(3 * 64 * kStrongChunkBytes + 9, 7);
+    const StrongTestVault vault = MakeStrongVault("pw", {big});
+    MemoryFile file(vault.bytes);
+    CStrongVaultImage image;
+    CStrongKey key;
+    ASSERT_EQ(OpenStrongVaultFile(file, "pw", image, key), StrongStatus::ok);
+    const CStrongBlockRef& ref = image.m_catalogue.m_blocks[0];
+    CStrongBlockIo io(key);
+    {
+        MemoryFile out;
+        std::vector<ULONGLONG> heard;
+        EXPECT_EQ(ReadStrongBlock(file, image.m_nContentStart, ref, io, out,
+                                  [&](ULONGLONG done) {
+                                      EXPECT_GE(out.data.size(), done);  // written before it is told
+                                      heard.push_back(done);
+                                  }),
+                  StrongStatus::ok);
+        EXPECT_TRUE(out.data == big);
+        ASSERT_FALSE(heard.empty());
+        EXPECT_EQ(heard.back(), big.size());
+    }
+    // A changed chunk in the first run, at a run's edge, in the middle run, in the tail.
+    for (const std::size_t chunk :
+         {std::size_t(0), std::size_t(63), std::size_t(64), std::size_t(150), std::size_t(192)}) {
+        std::string changed = vault.bytes;
+        changed[ContentStart(changed) + kStrongBlockPrefixBytes + chunk * kStrongSealedChunkBytes + 3] ^= 1;
+        MemoryFile damagedFile(changed), out;
+        EXPECT_EQ(ReadStrongBlock(damagedFile, image.m_nContentStart, ref, io, out), StrongStatus::damaged) << chunk;
+        // Nothing of the run that holds the changed chunk, nor after it.
+        EXPECT_LE(out.data.size(), chunk / 64 * 64 * kStrongChunkBytes) << chunk;
+        EXPECT_EQ(out.data, big.substr(0, out.data.size())) << chunk;
+    }
+    {
+        MemoryFile out;
+        EXPECT_THROW(
+            ReadStrongBlock(file, image.m_nContentStart, ref, io, out, [](ULONGLONG) { throw CUserException(); }),
+            CUserException);
+        EXPECT_LT(out.data.size(), big.size());
+    }
+    // The io reads whole blocks again after the cancel.
+    MemoryFile out;
+    EXPECT_EQ(ReadStrongBlock(file, image.m_nContentStart, ref, io, out), StrongStatus::ok);
+    EXPECT_TRUE(out.data == big);
+}
+
 TEST(StrongVaultFileTest, ASourceThatEndsEarlyIsReported)
 {
     MemoryFile source(Pattern(100)), out;
