@@ -176,13 +176,13 @@ StrongStatus ReadStrongBlock(CFile& file, ULONGLONG offset, const CStrongBlockRe
     const CStrongWriteBehind::CSettleGuard settle(behind);
     file.Seek(static_cast<LONGLONG>(offset), CFile::begin);
     CStrongBlockReader reader(io.ContentKey(), ref);
-    BYTE prefix[kStrongBlockPrefixBytes];
-    if (ReadFully(file, prefix, sizeof prefix) != sizeof prefix || !reader.PrefixMatches(prefix))
-        return StrongStatus::damaged;
+    // The prefix comes in one read with the first run (a small file's whole block), just before it.
+    constexpr std::size_t lead = kStrongBlockPrefixBytes;
     const std::size_t firstRun = reader.NextRunLength(kRunChunks);
-    BYTE* const runs[3] = {io.Buffer(0, firstRun), io.Buffer(1, firstRun), io.Buffer(2, firstRun)};
+    BYTE* const runs[3] = {io.Buffer(0, lead + firstRun) + lead, io.Buffer(1, lead + firstRun) + lead,
+                           io.Buffer(2, lead + firstRun) + lead};
     std::size_t want = reader.NextRunLength(kRunChunks);
-    if (ReadFully(file, runs[0], want) != want)
+    if (ReadFully(file, runs[0] - lead, lead + want) != lead + want || !reader.PrefixMatches(runs[0] - lead))
         return StrongStatus::damaged;
     reader.StartOpenInPlace(runs[0], want);
     ULONGLONG handedOver = 0;
@@ -197,15 +197,17 @@ StrongStatus ReadStrongBlock(CFile& file, ULONGLONG offset, const CStrongBlockRe
         if (readNext)
             reader.StartOpenInPlace(runs[next], want);
         CompactOpenedRun(runs[slot], length);
+        if (!readNext) {
+            // The last run is waited for anyway: written here, a small file costs no hand-over.
+            behind.Wait();
+            WriteAll(out, runs[slot], length);
+            if (progress)
+                progress(handedOver + length);
+            return StrongStatus::ok;
+        }
         behind.Write(out, runs[slot], length);
         const ULONGLONG written = handedOver;
         handedOver += length;
-        if (!readNext) {
-            behind.Wait();
-            if (progress)
-                progress(handedOver);
-            return StrongStatus::ok;
-        }
         if (progress && written != 0)
             progress(written);
     }
@@ -265,11 +267,14 @@ bool WriteStrongBlock(CFile& source, const CStrongBlockRef& ref, CStrongBlockIo&
     CStrongWriteBehind& behind = io.WriteBehind();
     behind.Wait();
     const CStrongWriteBehind::CSettleGuard settle(behind);
-    WriteAll(out, writer.GetPrefix(), kStrongBlockPrefixBytes);
+    // The prefix goes out in one write with the first run (a small file's whole block), just
+    // before it.
+    std::size_t lead = kStrongBlockPrefixBytes;
     const std::size_t firstRun = writer.NextRunLength(kRunChunks);
-    const std::size_t sealedRun = firstRun + kRunChunks * kStrongTagBytes;
+    const std::size_t sealedRun = lead + firstRun + kRunChunks * kStrongTagBytes;
     BYTE* const plain[2] = {io.Buffer(0, firstRun), io.Buffer(1, firstRun)};
-    BYTE* const sealed[2] = {io.Buffer(2, sealedRun), io.Buffer(3, sealedRun)};
+    BYTE* const sealed[2] = {io.Buffer(2, sealedRun) + lead, io.Buffer(3, sealedRun) + lead};
+    std::memcpy(sealed[0] - lead, writer.GetPrefix(), lead);
     std::size_t want = writer.NextRunLength(kRunChunks);
     if (ReadFully(source, plain[0], want) != want)
         return false;
@@ -285,16 +290,19 @@ bool WriteStrongBlock(CFile& source, const CStrongBlockRef& ref, CStrongBlockIo&
             behind.Wait();
             return false;
         }
-        // Returns once the run before is written, so its buffer can take the next run.
-        behind.Write(out, sealed[slot], stored);
-        const ULONGLONG written = handedOver;
-        handedOver = read;
         if (!readNext) {
+            // As extracting: the last run is written here.
             behind.Wait();
+            WriteAll(out, sealed[slot] - lead, lead + stored);
             if (progress)
-                progress(handedOver);
+                progress(read);
             return true;
         }
+        // Returns once the run before is written, so its buffer can take the next run.
+        behind.Write(out, sealed[slot] - lead, lead + stored);
+        lead = 0;
+        const ULONGLONG written = handedOver;
+        handedOver = read;
         writer.StartSeal(plain[next], want, sealed[next]);
         read += want;
         if (progress && written != 0)
