@@ -1,7 +1,14 @@
 // The write-behind thread of a strong save.
 #include "StrongWriteBehind.h"
 
+#include <algorithm>
 #include <utility>
+
+namespace {
+// Measured: one 4 MiB write at a time stalls now and then in the kernel (several seconds of
+// system time over 1 GiB); 512 KiB pieces do not, and cost no more otherwise.
+constexpr std::size_t kPiece = 512 * 1024;
+}  // namespace
 
 CStrongWriteBehind::~CStrongWriteBehind()
 {
@@ -64,7 +71,11 @@ void CStrongWriteBehind::Serve()
         lock.unlock();
         std::exception_ptr failure;
         try {
-            out->Write(data, static_cast<UINT>(length));
+            for (std::size_t done = 0; done < length;) {
+                const std::size_t piece = std::min(length - done, kPiece);
+                out->Write(data + done, static_cast<UINT>(piece));
+                done += piece;
+            }
         } catch (...) {
             failure = std::current_exception();
         }
