@@ -1,4 +1,4 @@
-// The write-behind thread of a strong save.
+// The write-behind thread of strong saves and extractions.
 #include "StrongWriteBehind.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
-// One thread that writes sealed runs while the caller reads and seals the next ones, so a save
-// reads, seals and writes at once instead of in turn. One write is in flight at a time, so the
-// caller needs only one buffer more than it seals into.
+// One thread that writes runs while the caller reads and seals (or opens) the next ones, so a save
+// or an extraction reads, ciphers and writes at once instead of in turn. One write is in flight at
+// a time, so the caller needs only one buffer more than it ciphers into.
 #pragma once
 
 #include <framework/File.h>
