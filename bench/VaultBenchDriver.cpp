@@ -26,7 +26,7 @@ bool OpenOrStart(CBrellikDoc& doc, const char* vault)
 int main(int argc, char** argv)
 {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: %s add|extract|extract-all VAULT ARG PASSWORD-FILE [DEST]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s add|add-strong|extract|extract-all VAULT ARG PASSWORD-FILE [DEST]\n", argv[0]);
         return 2;
     }
     std::string password;
@@ -38,9 +38,11 @@ int main(int argc, char** argv)
     if (!OpenOrStart(doc, argv[2]))
         return 1;
     bool ok = false;
-    if (op == "add")
+    if (op == "add" || op == "add-strong") {
+        // A new vault takes the format asked for; an existing one keeps its own.
+        doc.SetNewVaultStrong(op == "add-strong");
         ok = doc.AddFile(argv[3], -1) && !doc.IsModified();
-    else if (op == "extract" && argc > 5)
+    } else if (op == "extract" && argc > 5)
         ok = doc.ExtractFile(std::atoi(argv[3]), argv[5]);
     else if (op == "extract-all") {
         doc.m_existingFilePolicy = CBrellikDoc::ExistingFilePolicy::overwrite;

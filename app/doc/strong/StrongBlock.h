@@ -30,7 +30,8 @@ CStrongBlockRef NewStrongBlockRef(ULONGLONG size);
 
 class CStrongBlockWriter {
 public:
-    // Seals the block that ref describes (from NewStrongBlockRef).
+    // Seals the block that ref describes (from NewStrongBlockRef). contentKey is held, not copied
+    // (a copy is a locked allocation per block): it must outlive the writer.
     CStrongBlockWriter(const CStrongKey& contentKey, const CStrongBlockRef& ref);
 
     // The first kStrongBlockPrefixBytes stored bytes, and the block's identity in the catalogue.
@@ -48,7 +49,7 @@ public:
     bool IsComplete() const { return m_nNextChunk == m_nChunks; }
 
 private:
-    CStrongKey m_key;
+    const CStrongKey& m_key;
     BYTE m_prefix[kStrongBlockPrefixBytes];
     ULONGLONG m_nSize;
     ULONGLONG m_nChunks;
@@ -61,7 +62,7 @@ private:
 
 class CStrongBlockReader {
 public:
-    // Opens the block that the catalogue describes by ref.
+    // Opens the block that the catalogue describes by ref. contentKey must outlive the reader.
     CStrongBlockReader(const CStrongKey& contentKey, const CStrongBlockRef& ref);
 
     // Whether the stored prefix is the one the catalogue recorded.
@@ -88,7 +89,7 @@ private:
     // Chunk k's plaintext goes to out + k * outStride.
     void StartOpenInto(const BYTE* sealed, std::size_t sealedLength, BYTE* out, std::size_t outStride);
 
-    CStrongKey m_key;
+    const CStrongKey& m_key;
     BYTE m_prefix[kStrongBlockPrefixBytes];
     ULONGLONG m_nSize;
     ULONGLONG m_nChunks;

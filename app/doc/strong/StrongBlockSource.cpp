@@ -29,7 +29,7 @@ std::size_t ReadFullyAt(CFile& file, ULONGLONG offset, BYTE* buffer, std::size_t
 CStrongBlockSource::CStrongBlockSource(CFile& file, ULONGLONG offset, const CStrongBlockRef& ref,
                                        const CStrongKey& vaultKey)
     : m_file(file), m_nNext(offset), m_nSize(ref.m_nSize),
-      m_reader(DeriveStrongSubkey(vaultKey, StrongKeyPurpose::content), ref)
+      m_contentKey(DeriveStrongSubkey(vaultKey, StrongKeyPurpose::content)), m_reader(m_contentKey, ref)
 {
 }
 

@@ -42,5 +42,6 @@ private:
     std::vector<BYTE> m_plain;
     std::size_t m_nPlainLength = 0;
     std::size_t m_nPlainRead = 0;
+    CStrongKey m_contentKey;  // the reader holds it by reference: declared first, it outlives it
     CStrongBlockReader m_reader;
 };

@@ -88,9 +88,10 @@ bool CStrongVaultFormat::SaveInPlace()
         if (end - image.m_nCommittedEnd >= kLargeAppend)
             file.Preallocate(end);
         file.Seek(static_cast<LONGLONG>(image.m_nCommittedEnd), CFile::begin);
+        CStrongBlockIo io(m_state.m_key);
         for (std::size_t k = 0; k < sources.size(); ++k)
             if (!files[sources[k]].m_strSourcePath.IsEmpty())
-                WriteNewContent(sources[k], catalogue.m_blocks[k], file);
+                WriteNewContent(sources[k], catalogue.m_blocks[k], io, file);
         const std::vector<BYTE> frame = SealStrongCatalogue(m_state.m_key, header.CatalogueBinding(), catalogue);
         file.Write(frame.data(), static_cast<UINT>(frame.size()));
         file.Flush();  // the new state is durable before a slot names it

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <span>
 
 namespace {
 
@@ -32,7 +33,7 @@ void WriteAll(CFile& file, const BYTE* data, std::size_t count) { file.Write(dat
 constexpr std::size_t kStageChunks = 8;
 
 // Hands on the plainLength bytes of a run opened in place, without the tags between its chunks.
-void HandOnOpenedRun(const BYTE* run, std::size_t plainLength, std::vector<BYTE>& staged, const StrongPlainSink& sink)
+void HandOnOpenedRun(const BYTE* run, std::size_t plainLength, std::span<BYTE> staged, const StrongPlainSink& sink)
 {
     if (plainLength == 0) {
         sink(staged.data(), 0);
@@ -48,6 +49,15 @@ void HandOnOpenedRun(const BYTE* run, std::size_t plainLength, std::vector<BYTE>
             filled = 0;
         }
     }
+}
+
+// Moves the plainLength bytes of a run opened in place together, over the tags between its
+// chunks, so the run is written in one piece.
+void CompactOpenedRun(BYTE* run, std::size_t plainLength)
+{
+    for (std::size_t done = kStrongChunkBytes; done < plainLength; done += kStrongChunkBytes)
+        std::memmove(run + done, run + done / kStrongChunkBytes * kStrongSealedChunkBytes,
+                     std::min(kStrongChunkBytes, plainLength - done));
 }
 
 }  // namespace
@@ -185,37 +195,89 @@ StrongStatus OpenStrongVaultFile(CFile& file, std::string_view password, CStrong
 StrongStatus ReadStrongBlock(CFile& file, ULONGLONG offset, const CStrongBlockRef& ref, const CStrongKey& vaultKey,
                              const StrongPlainSink& sink)
 {
+    CStrongBlockIo io(vaultKey);
+    return ReadStrongBlock(file, offset, ref, io, sink);
+}
+
+StrongStatus ReadStrongBlock(CFile& file, ULONGLONG offset, const CStrongBlockRef& ref, CStrongBlockIo& io,
+                             const StrongPlainSink& sink)
+{
     file.Seek(static_cast<LONGLONG>(offset), CFile::begin);
     // Two runs in flight: the workers open one in place while this thread reads the next and
-    // hands on the one before. The buffers come before the reader, which waits for its run when
-    // it goes.
-    std::vector<BYTE> sealed[2];
-    std::vector<BYTE> staged;
-    CStrongBlockReader reader(DeriveStrongSubkey(vaultKey, StrongKeyPurpose::content), ref);
+    // hands on the one before. The reader waits for its run when it goes, before io's buffers
+    // can be used again.
+    CStrongBlockReader reader(io.ContentKey(), ref);
     BYTE prefix[kStrongBlockPrefixBytes];
     if (ReadFully(file, prefix, sizeof prefix) != sizeof prefix || !reader.PrefixMatches(prefix))
         return StrongStatus::damaged;
-    // Sized to the block, so small files cost small buffers.
     const std::size_t firstRun = reader.NextRunLength(kRunChunks);
-    for (std::vector<BYTE>& buffer : sealed)
-        buffer.resize(firstRun);
-    staged.resize(std::min(firstRun, kStageChunks * kStrongChunkBytes));
+    BYTE* const sealed[2] = {io.Buffer(0, firstRun), io.Buffer(1, firstRun)};
+    const std::span<BYTE> staged(io.Buffer(2, kStageChunks * kStrongChunkBytes),
+                                 std::min(firstRun, kStageChunks * kStrongChunkBytes));
     std::size_t want = reader.NextRunLength(kRunChunks);
-    if (ReadFully(file, sealed[0].data(), want) != want)
+    if (ReadFully(file, sealed[0], want) != want)
         return StrongStatus::damaged;
-    reader.StartOpenInPlace(sealed[0].data(), want);
+    reader.StartOpenInPlace(sealed[0], want);
     for (int slot = 0;; slot ^= 1) {
         const int next = slot ^ 1;
         want = reader.NextRunLength(kRunChunks);
-        const bool readNext = want != 0 && ReadFully(file, sealed[next].data(), want) == want;
+        const bool readNext = want != 0 && ReadFully(file, sealed[next], want) == want;
         std::size_t length = 0;
         if (!reader.FinishOpen(length) || (want != 0 && !readNext))
             return StrongStatus::damaged;
         if (readNext)
-            reader.StartOpenInPlace(sealed[next].data(), want);
-        HandOnOpenedRun(sealed[slot].data(), length, staged, sink);
+            reader.StartOpenInPlace(sealed[next], want);
+        HandOnOpenedRun(sealed[slot], length, staged, sink);
         if (!readNext)
             return StrongStatus::ok;
+    }
+}
+
+StrongStatus ReadStrongBlock(CFile& file, ULONGLONG offset, const CStrongBlockRef& ref, CStrongBlockIo& io, CFile& out,
+                             const std::function<void(ULONGLONG done)>& progress)
+{
+    // Three runs in flight, in three buffers taken in turn: this thread reads one while the
+    // workers open the one before in place and the write-behind thread writes the one before
+    // that, which has verified.
+    CStrongWriteBehind& behind = io.WriteBehind();
+    behind.Wait();
+    const CStrongWriteBehind::CSettleGuard settle(behind);
+    file.Seek(static_cast<LONGLONG>(offset), CFile::begin);
+    CStrongBlockReader reader(io.ContentKey(), ref);
+    // The prefix comes in one read with the first run (a small file's whole block), just before it.
+    constexpr std::size_t lead = kStrongBlockPrefixBytes;
+    const std::size_t firstRun = reader.NextRunLength(kRunChunks);
+    BYTE* const runs[3] = {io.Buffer(0, lead + firstRun) + lead, io.Buffer(1, lead + firstRun) + lead,
+                           io.Buffer(2, lead + firstRun) + lead};
+    std::size_t want = reader.NextRunLength(kRunChunks);
+    if (ReadFully(file, runs[0] - lead, lead + want) != lead + want || !reader.PrefixMatches(runs[0] - lead))
+        return StrongStatus::damaged;
+    reader.StartOpenInPlace(runs[0], want);
+    ULONGLONG handedOver = 0;
+    for (int slot = 0;; slot = (slot + 1) % 3) {
+        // Its buffer's last run was written before the run now in flight was handed over.
+        const int next = (slot + 1) % 3;
+        want = reader.NextRunLength(kRunChunks);
+        const bool readNext = want != 0 && ReadFully(file, runs[next], want) == want;
+        std::size_t length = 0;
+        if (!reader.FinishOpen(length) || (want != 0 && !readNext))
+            return StrongStatus::damaged;
+        if (readNext)
+            reader.StartOpenInPlace(runs[next], want);
+        CompactOpenedRun(runs[slot], length);
+        if (!readNext) {
+            // The last run is waited for anyway: written here, a small file costs no hand-over.
+            behind.Wait();
+            WriteAll(out, runs[slot], length);
+            if (progress)
+                progress(handedOver + length);
+            return StrongStatus::ok;
+        }
+        behind.Write(out, runs[slot], length);
+        const ULONGLONG written = handedOver;
+        handedOver += length;
+        if (progress && written != 0)
+            progress(written);
     }
 }
 
@@ -227,12 +289,13 @@ std::vector<std::size_t> FindDamagedStrongBlocks(CFile& file, const CStrongVault
     for (const CStrongBlockRef& block : image.m_catalogue.m_blocks)
         total += block.m_nSize;
     const std::vector<ULONGLONG>& offsets = image.BlockOffsets();
+    CStrongBlockIo io(vaultKey);
     std::vector<std::size_t> damaged;
     ULONGLONG done = 0;
     for (std::size_t i = 0; i < offsets.size(); ++i) {
         const CStrongBlockRef& block = image.m_catalogue.m_blocks[i];
         const ULONGLONG blockStart = done;
-        const StrongStatus status = ReadStrongBlock(file, offsets[i], block, vaultKey, [&](const BYTE*, std::size_t n) {
+        const StrongStatus status = ReadStrongBlock(file, offsets[i], block, io, [&](const BYTE*, std::size_t n) {
             done += n;
             if (progress)
                 progress(done, total);
@@ -277,36 +340,58 @@ void WriteStrongSlot(CFile& out, const CStrongHeader& header)
 bool WriteStrongBlock(CFile& source, const CStrongBlockRef& ref, const CStrongKey& vaultKey, CFile& out,
                       const std::function<void(ULONGLONG done)>& progress)
 {
-    // As reading: the workers seal one run while this thread reads the next and writes the one
-    // before.
-    std::vector<BYTE> plain[2];
-    std::vector<BYTE> sealed[2];
-    CStrongBlockWriter writer(DeriveStrongSubkey(vaultKey, StrongKeyPurpose::content), ref);
-    WriteAll(out, writer.GetPrefix(), kStrongBlockPrefixBytes);
+    CStrongBlockIo io(vaultKey);
+    return WriteStrongBlock(source, ref, io, out, progress);
+}
+
+bool WriteStrongBlock(CFile& source, const CStrongBlockRef& ref, CStrongBlockIo& io, CFile& out,
+                      const std::function<void(ULONGLONG done)>& progress)
+{
+    // Three runs in flight: this thread reads one while the workers seal the one before and the
+    // write-behind thread writes the one before that. Progress counts the bytes written.
+    CStrongBlockWriter writer(io.ContentKey(), ref);
+    CStrongWriteBehind& behind = io.WriteBehind();
+    behind.Wait();
+    const CStrongWriteBehind::CSettleGuard settle(behind);
+    // The prefix goes out in one write with the first run (a small file's whole block), just
+    // before it.
+    std::size_t lead = kStrongBlockPrefixBytes;
     const std::size_t firstRun = writer.NextRunLength(kRunChunks);
-    for (int i = 0; i < 2; ++i) {
-        plain[i].resize(firstRun);
-        sealed[i].resize(firstRun + kRunChunks * kStrongTagBytes);
-    }
+    const std::size_t sealedRun = lead + firstRun + kRunChunks * kStrongTagBytes;
+    BYTE* const plain[2] = {io.Buffer(0, firstRun), io.Buffer(1, firstRun)};
+    BYTE* const sealed[2] = {io.Buffer(2, sealedRun) + lead, io.Buffer(3, sealedRun) + lead};
+    std::memcpy(sealed[0] - lead, writer.GetPrefix(), lead);
     std::size_t want = writer.NextRunLength(kRunChunks);
-    if (ReadFully(source, plain[0].data(), want) != want)
+    if (ReadFully(source, plain[0], want) != want)
         return false;
-    writer.StartSeal(plain[0].data(), want, sealed[0].data());
-    ULONGLONG done = want;
+    writer.StartSeal(plain[0], want, sealed[0]);
+    ULONGLONG read = want;
+    ULONGLONG handedOver = 0;
     for (int slot = 0;; slot ^= 1) {
         const int next = slot ^ 1;
         want = writer.NextRunLength(kRunChunks);
-        const bool readNext = want != 0 && ReadFully(source, plain[next].data(), want) == want;
+        const bool readNext = want != 0 && ReadFully(source, plain[next], want) == want;
         const std::size_t stored = writer.FinishSeal();
-        if (want != 0 && !readNext)
+        if (want != 0 && !readNext) {
+            behind.Wait();
             return false;
-        if (readNext)
-            writer.StartSeal(plain[next].data(), want, sealed[next].data());
-        WriteAll(out, sealed[slot].data(), stored);
-        if (progress)
-            progress(done);
-        if (!readNext)
+        }
+        if (!readNext) {
+            // As extracting: the last run is written here.
+            behind.Wait();
+            WriteAll(out, sealed[slot] - lead, lead + stored);
+            if (progress)
+                progress(read);
             return true;
-        done += want;
+        }
+        // Returns once the run before is written, so its buffer can take the next run.
+        behind.Write(out, sealed[slot] - lead, lead + stored);
+        lead = 0;
+        const ULONGLONG written = handedOver;
+        handedOver = read;
+        writer.StartSeal(plain[next], want, sealed[next]);
+        read += want;
+        if (progress && written != 0)
+            progress(written);
     }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "StrongBlock.h"
+#include "StrongBlockIo.h"
 #include "StrongCatalogue.h"
 #include "StrongHeader.h"
 
@@ -48,6 +49,15 @@ StrongStatus OpenStrongVaultFile(CFile& file, std::string_view password, CStrong
 // wrong (sink has then had only the runs before the damaged one).
 StrongStatus ReadStrongBlock(CFile& file, ULONGLONG offset, const CStrongBlockRef& ref, const CStrongKey& vaultKey,
                              const StrongPlainSink& sink);
+// The same with the key and buffers of io, which a command reads all its blocks with.
+StrongStatus ReadStrongBlock(CFile& file, ULONGLONG offset, const CStrongBlockRef& ref, CStrongBlockIo& io,
+                             const StrongPlainSink& sink);
+
+// The same written to out, each run once it has verified, by io's write-behind thread while the
+// next runs are read and opened; progress, when set, hears the plaintext bytes written. On
+// damage out holds only verified runs, and not all of them.
+StrongStatus ReadStrongBlock(CFile& file, ULONGLONG offset, const CStrongBlockRef& ref, CStrongBlockIo& io, CFile& out,
+                             const std::function<void(ULONGLONG done)>& progress = {});
 
 // Reads every block and checks every chunk of it; returns the indexes of the damaged blocks, so a
 // verify names each file that would not extract. progress, when set, hears the plaintext bytes
@@ -66,4 +76,7 @@ void WriteStrongSlot(CFile& out, const CStrongHeader& header);
 // ends early (the file changed since it was measured); out then holds a partial block.
 // progress, when set, hears the plaintext bytes done after every run.
 bool WriteStrongBlock(CFile& source, const CStrongBlockRef& ref, const CStrongKey& vaultKey, CFile& out,
+                      const std::function<void(ULONGLONG done)>& progress = {});
+// The same with the key and buffers of io, which a save writes all its new blocks with.
+bool WriteStrongBlock(CFile& source, const CStrongBlockRef& ref, CStrongBlockIo& io, CFile& out,
                       const std::function<void(ULONGLONG done)>& progress = {});

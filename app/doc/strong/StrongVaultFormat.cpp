@@ -286,12 +286,13 @@ void CStrongVaultFormat::Store(CArchive& ar)
     WriteStrongPrologue(*out, header, m_state.m_key, catalogue);
     out->Preallocate(out->GetPosition() + catalogue.ContentLength());
     const CFileTable& files = m_doc.m_files;
+    CStrongBlockIo io(m_state.m_key);  // one key set-up and one set of buffers for every block
     for (std::size_t k = 0; k < sources.size(); ++k) {
         const int index = sources[k];
         if (files[index].m_strSourcePath.IsEmpty())
-            WriteStoredContent(index, catalogue.m_blocks[k], storedOffsets[k], *out);
+            WriteStoredContent(index, catalogue.m_blocks[k], storedOffsets[k], io, *out);
         else
-            WriteNewContent(index, catalogue.m_blocks[k], *out);
+            WriteNewContent(index, catalogue.m_blocks[k], io, *out);
     }
     CStrongVaultImage& written = m_state.m_written;
     written.m_header = header;
@@ -303,18 +304,19 @@ void CStrongVaultFormat::Store(CArchive& ar)
     written.m_catalogue = std::move(catalogue);
 }
 
-void CStrongVaultFormat::WriteNewContent(int index, const CStrongBlockRef& ref, CFile& out)
+void CStrongVaultFormat::WriteNewContent(int index, const CStrongBlockRef& ref, CStrongBlockIo& io, CFile& out)
 {
     const CFileData& record = m_doc.m_files[index];
     CFile source;
     m_doc.OpenSourceForSave(source, record.m_strSourcePath);
     auto progress = AfxGetUserInterface().CreateProgress(record.m_strSourcePath);
-    if (!WriteStrongBlock(source, ref, m_state.m_key, out,
+    if (!WriteStrongBlock(source, ref, io, out,
                           [&](ULONGLONG done) { progress->SetProgress(Percent(done, record.m_nSize)); }))
         m_doc.FailChangedFile(record.m_strSourcePath);
 }
 
-void CStrongVaultFormat::WriteStoredContent(int index, const CStrongBlockRef& ref, ULONGLONG storedAt, CFile& out)
+void CStrongVaultFormat::WriteStoredContent(int index, const CStrongBlockRef& ref, ULONGLONG storedAt,
+                                            CStrongBlockIo& io, CFile& out)
 {
     const CFileData& record = m_doc.m_files[index];
     if (m_state.m_bHasFile && !m_bResealing) {
@@ -330,8 +332,7 @@ void CStrongVaultFormat::WriteStoredContent(int index, const CStrongBlockRef& re
                                 m_state.m_image.m_catalogue.m_blocks.at(static_cast<std::size_t>(index)),
                                 m_state.m_fileKey);
         auto progress = AfxGetUserInterface().CreateProgress(record.m_strName);
-        if (!WriteStrongBlock(from, ref, m_state.m_key, out,
-                              [&](ULONGLONG done) { progress->SetProgress(done, record.m_nSize); }))
+        if (!WriteStrongBlock(from, ref, io, out, [&](ULONGLONG done) { progress->SetProgress(done, record.m_nSize); }))
             RefuseDamagedStrong(m_doc.m_strPathName);
         from.CheckRest();
         return;
@@ -341,8 +342,7 @@ void CStrongVaultFormat::WriteStoredContent(int index, const CStrongBlockRef& re
         AfxThrowArchiveException(CArchiveException::badIndex, m_doc.m_strPathName);
     CFile& from = m_pConvertFrom->ContentAt(static_cast<LONGLONG>(storedAt));
     auto progress = AfxGetUserInterface().CreateProgress(record.m_strName);
-    if (!WriteStrongBlock(from, ref, m_state.m_key, out,
-                          [&](ULONGLONG done) { progress->SetProgress(done, record.m_nSize); }))
+    if (!WriteStrongBlock(from, ref, io, out, [&](ULONGLONG done) { progress->SetProgress(done, record.m_nSize); }))
         AfxThrowFileException(CFileException::endOfFile, 0, m_doc.m_strPathName);
 }
 
@@ -437,12 +437,14 @@ bool CStrongVaultFormat::OpenReader(CString& error)
     auto reader = std::make_unique<CFile>();
     reader->Attach(snapshot.Duplicate(), snapshot.Path());
     m_state.m_pReader = std::move(reader);
+    m_state.m_pReadIo = std::make_unique<CStrongBlockIo>(m_state.m_fileKey);
     return true;
 }
 
 void CStrongVaultFormat::CloseReader()
 {
     m_state.m_pReader.reset();
+    m_state.m_pReadIo.reset();
     if (m_pConvertFrom != nullptr)
         m_pConvertFrom->CloseReader();
 }
@@ -485,8 +487,9 @@ bool CStrongVaultFormat::CopyRecord(int index, CFile& out, ULONGLONG offset, IPr
         return m_pConvertFrom->CopyRecord(index, out, offset, progress);
     const CFileData& record = m_doc.m_files[index];
     CFile* reader = m_state.m_pReader.get();
+    CStrongBlockIo* io = m_state.m_pReadIo.get();
     const auto& blocks = m_state.m_image.m_catalogue.m_blocks;
-    if (reader == nullptr || index < 0 || static_cast<std::size_t>(index) >= blocks.size()) {
+    if (reader == nullptr || io == nullptr || index < 0 || static_cast<std::size_t>(index) >= blocks.size()) {
         return m_doc.Fail(
             AfxOutcome(OutcomeKind::damaged, OutcomeSubject::vault, m_doc.m_strPathName,
                        AfxFormat("The content of %s is not in the vault file.", record.m_strName.GetString())));
@@ -495,15 +498,10 @@ bool CStrongVaultFormat::CopyRecord(int index, CFile& out, ULONGLONG offset, IPr
     const ULONGLONG size = record.m_nSize;
     if (size >= kLargeFile)
         out.Preallocate(size);
-    ULONGLONG done = 0;
     // Only runs whose every chunk verified reach the output, which the caller names only once
     // the whole block has.
-    const StrongStatus status =
-        ReadStrongBlock(*reader, offset, blocks[block], m_state.m_fileKey, [&](const BYTE* data, std::size_t length) {
-            out.Write(data, static_cast<UINT>(length));
-            done += length;
-            progress.SetProgress(Percent(done, size));
-        });
+    const StrongStatus status = ReadStrongBlock(*reader, offset, blocks[block], *io, out,
+                                                [&](ULONGLONG done) { progress.SetProgress(Percent(done, size)); });
     if (status != StrongStatus::ok) {
         return m_doc.Fail(AfxOutcome(OutcomeKind::damaged, OutcomeSubject::vault, m_doc.m_strPathName,
                                      AfxFormat("The content of %s is damaged, so it was not extracted.",

@@ -62,8 +62,8 @@ private:
     // ones at 0; sources gets the record of each block.
     CStrongCatalogue PendingCatalogue(std::vector<int>& sources);
     bool ReadsBackFrom(CFile& reader, const CString& path);
-    void WriteNewContent(int index, const CStrongBlockRef& ref, CFile& out);
-    void WriteStoredContent(int index, const CStrongBlockRef& ref, ULONGLONG storedAt, CFile& out);
+    void WriteNewContent(int index, const CStrongBlockRef& ref, CStrongBlockIo& io, CFile& out);
+    void WriteStoredContent(int index, const CStrongBlockRef& ref, ULONGLONG storedAt, CStrongBlockIo& io, CFile& out);
     void CopyStoredBlock(CFile& from, ULONGLONG offset, ULONGLONG length, CFile& out);
 
     CBrellikDoc& m_doc;

@@ -20,6 +20,8 @@ struct CStrongVaultState {
     CStrongKey m_fileKey;
     // Reads blocks from the snapshot while a save, an extraction or a check runs.
     std::unique_ptr<CFile> m_pReader;
+    // With the reader: the content key and buffers every block read through it shares.
+    std::unique_ptr<CStrongBlockIo> m_pReadIo;
 
     // What a save has written, taken over once it is committed.
     CStrongVaultImage m_written;

@@ -7,6 +7,8 @@
 
 #include <classic/ClassicLayout.h>
 #include <VaultInspection.h>
+#include <framework/Cancel.h>
+#include <framework/Exceptions.h>
 
 #include <atomic>
 #include <brellik/BrellikEncoder.h>
@@ -735,3 +737,42 @@ TEST_F(StrongDocumentTest, OneNamePerFolder)
 }
 
 }  // namespace
+// A cancel while several runs of a large file are being read, sealed or opened and written at
+// once: the save leaves the vault file as it was and nothing beside it; the extraction leaves no
+// partial file; the next commands run whole.
+TEST_F(StrongDocumentTest, ACancelInTheMiddleOfTheRunsInFlightLeavesNothing)
+{
+    MakeVault(Scratch("v.brl"), true, kPassword);
+    const std::string big = Pattern(13u << 20, 3);  // four runs in flight and more
+    const std::string source = Source("big.bin", big);
+    const std::string before = ReadWholeFile(Scratch("v.brl"));
+    const std::set<std::string> tree = TreeOf(dir.path());
+    CBrellikDoc doc;
+    ASSERT_TRUE(Open(doc, Scratch("v.brl"), kPassword, true));
+    for (const int reports : {1, 2}) {
+        ui.cancelAfterReports = reports;
+        {
+            CCancellableCommand cancellable(doc);
+            (void)doc.AddFile(source.c_str(), -1);
+            EXPECT_TRUE(AfxIsCancelRequested()) << reports;
+        }
+        AfxClearCancel();
+        ui.cancelAfterReports = 0;
+        EXPECT_TRUE(ReadWholeFile(Scratch("v.brl")) == before) << reports;
+        EXPECT_EQ(TreeOf(dir.path()), tree) << reports;
+    }
+    ASSERT_TRUE(doc.AddFile(source.c_str(), -1));
+    ASSERT_FALSE(doc.IsModified());
+    const int index = doc.m_files.GetSize() - 1;
+
+    CBrellikDoc reader;
+    ASSERT_TRUE(Open(reader, Scratch("v.brl"), kPassword));
+    ui.cancelAfterReports = 2;
+    EXPECT_THROW(reader.ExtractFile(index, Scratch("out.bin").c_str()), CUserException);
+    AfxClearCancel();
+    ui.cancelAfterReports = 0;
+    EXPECT_FALSE(fs::exists(Scratch("out.bin")));
+    EXPECT_FALSE(HasPartialFiles(dir.path()));
+    ASSERT_TRUE(reader.ExtractFile(index, Scratch("out.bin").c_str()));
+    EXPECT_TRUE(ReadWholeFile(Scratch("out.bin")) == big);
+}

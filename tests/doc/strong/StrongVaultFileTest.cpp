@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <functional>
 
 namespace {
@@ -210,6 +212,127 @@ TEST(StrongVaultFileTest, AClassicBlockReadThroughItsStreamSealsIntoAStrongOne)
                   [&](const BYTE* data, std::size_t n) { opened.append(reinterpret_cast<const char*>(data), n); }),
               StrongStatus::ok);
     EXPECT_TRUE(opened == content);
+}
+
+// An output that takes limit bytes and then fails as a full disk does.
+class FullDiskFile : public MemoryFile {
+public:
+    explicit FullDiskFile(std::size_t limit) : m_nLimit(limit) {}
+    void Write(const void* buf, UINT count) override
+    {
+        if (data.size() + count > m_nLimit)
+            AfxThrowFileException(CFileException::diskFull, ENOSPC, "memory");
+        MemoryFile::Write(buf, count);
+    }
+
+private:
+    std::size_t m_nLimit;
+};
+
+TEST(StrongVaultFileTest, BlocksSharingOneIoRoundTripAndProgressNeverRunsAheadOfTheWrites)
+{
+    // Large, empty, small and large again: buffers grown for one block and reused by the next.
+    const std::vector<std::string> contents = {Pattern(9 * 1024 * 1024 + 3, 1), "", Pattern(70000, 2),
+                                               Pattern(5 * 1024 * 1024, 3)};
+    const CStrongKey vaultKey = CStrongKey::Random();
+    CStrongBlockIo io(vaultKey);
+    MemoryFile out;
+    std::vector<CStrongBlockRef> refs;
+    std::vector<ULONGLONG> starts;
+    for (const std::string& content : contents) {
+        refs.push_back(NewStrongBlockRef(content.size()));
+        starts.push_back(out.data.size());
+        MemoryFile source(content);
+        std::vector<ULONGLONG> heard;
+        ASSERT_TRUE(WriteStrongBlock(source, refs.back(), io, out, [&](ULONGLONG done) {
+            // Whatever is reported done is in the output already (written on another thread).
+            EXPECT_GE(out.data.size() - starts.back(), StrongBlockLength(done) - kStrongTagBytes);
+            heard.push_back(done);
+        }));
+        ASSERT_FALSE(heard.empty());
+        EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+        EXPECT_EQ(heard.back(), content.size());
+        EXPECT_EQ(out.data.size() - starts.back(), StrongBlockLength(content.size()));
+    }
+    CStrongBlockIo readIo(vaultKey);
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+        std::string opened;
+        EXPECT_EQ(ReadStrongBlock(
+                      out, starts[i], refs[i], readIo,
+                      [&](const BYTE* data, std::size_t n) { opened.append(reinterpret_cast<const char*>(data), n); }),
+                  StrongStatus::ok);
+        EXPECT_TRUE(opened == contents[i]) << "block " << i;
+    }
+}
+
+TEST(StrongVaultFileTest, AWriteThatFailsBehindTheSealingReachesTheCaller)
+{
+    const std::string big = Pattern(13 * 1024 * 1024, 6);
+    const CStrongKey vaultKey = CStrongKey::Random();
+    CStrongBlockIo io(vaultKey);
+    for (const std::size_t limit : {std::size_t(10), std::size_t(5 * 1024 * 1024), big.size()}) {
+        MemoryFile source(big);
+        FullDiskFile out(limit);
+        try {
+            (void)WriteStrongBlock(source, NewStrongBlockRef(big.size()), io, out);
+            ADD_FAILURE() << "no failure with room for " << limit;
+        } catch (const CFileException& e) {
+            EXPECT_EQ(e.m_cause, CFileException::diskFull) << limit;
+        }
+        EXPECT_LE(out.data.size(), limit);
+    }
+    // The same io writes a whole block afterwards.
+    MemoryFile source(big), out;
+    EXPECT_TRUE(WriteStrongBlock(source, NewStrongBlockRef(big.size()), io, out));
+    EXPECT_EQ(out.data.size(), StrongBlockLength(big.size()));
+}
+
+TEST(StrongVaultFileTest, ExtractingToAFileWritesOnlyVerifiedRunsAndStopsWhenCancelled)
+{
+    // Three runs of 64 chunks and a short tail.
+    const std::string big = Pattern(3 * 64 * kStrongChunkBytes + 9, 7);
+    const StrongTestVault vault = MakeStrongVault("pw", {big});
+    MemoryFile file(vault.bytes);
+    CStrongVaultImage image;
+    CStrongKey key;
+    ASSERT_EQ(OpenStrongVaultFile(file, "pw", image, key), StrongStatus::ok);
+    const CStrongBlockRef& ref = image.m_catalogue.m_blocks[0];
+    CStrongBlockIo io(key);
+    {
+        MemoryFile out;
+        std::vector<ULONGLONG> heard;
+        EXPECT_EQ(ReadStrongBlock(file, image.BlockOffsets()[0], ref, io, out,
+                                  [&](ULONGLONG done) {
+                                      EXPECT_GE(out.data.size(), done);  // written before it is told
+                                      heard.push_back(done);
+                                  }),
+                  StrongStatus::ok);
+        EXPECT_TRUE(out.data == big);
+        ASSERT_FALSE(heard.empty());
+        EXPECT_EQ(heard.back(), big.size());
+    }
+    // A changed chunk in the first run, at a run's edge, in the middle run, in the tail.
+    for (const std::size_t chunk :
+         {std::size_t(0), std::size_t(63), std::size_t(64), std::size_t(150), std::size_t(192)}) {
+        std::string changed = vault.bytes;
+        changed[ContentStart(changed) + kStrongBlockPrefixBytes + chunk * kStrongSealedChunkBytes + 3] ^= 1;
+        MemoryFile damagedFile(changed), out;
+        EXPECT_EQ(ReadStrongBlock(damagedFile, image.BlockOffsets()[0], ref, io, out), StrongStatus::damaged) << chunk;
+        // Nothing of the run that holds the changed chunk, nor after it.
+        EXPECT_LE(out.data.size(), chunk / 64 * 64 * kStrongChunkBytes) << chunk;
+        EXPECT_EQ(out.data, big.substr(0, out.data.size())) << chunk;
+    }
+    {
+        MemoryFile out;
+        EXPECT_THROW(
+            ReadStrongBlock(file, image.BlockOffsets()[0], ref, io, out, [](ULONGLONG) { throw CUserException(); }),
+            CUserException);
+        EXPECT_LT(out.data.size(), big.size());
+    }
+    // The io reads whole blocks again after the cancel.
+    MemoryFile out;
+    EXPECT_EQ(ReadStrongBlock(file, image.BlockOffsets()[0], ref, io, out), StrongStatus::ok);
+    EXPECT_TRUE(out.data == big);
 }
 
 TEST(StrongVaultFileTest, ASourceThatEndsEarlyIsReported)

@@ -1,0 +1,87 @@
+// The write-behind thread of strong saves and extractions.
+#include "StrongWriteBehind.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+// Measured: one 4 MiB write at a time stalls now and then in the kernel (several seconds of
+// system time over 1 GiB); 512 KiB pieces do not, and cost no more otherwise.
+constexpr std::size_t kPiece = 512 * 1024;
+}  // namespace
+
+CStrongWriteBehind::~CStrongWriteBehind()
+{
+    if (!m_thread.joinable())
+        return;
+    {
+        std::unique_lock lock(m_mutex);
+        AwaitIdle(lock);
+        m_bStopping = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+}
+
+void CStrongWriteBehind::AwaitIdle(std::unique_lock<std::mutex>& lock)
+{
+    m_changed.wait(lock, [this] { return !m_bPending; });
+}
+
+void CStrongWriteBehind::Write(CFile& out, const BYTE* data, std::size_t length)
+{
+    Wait();
+    if (!m_thread.joinable())
+        m_thread = std::thread([this] { Serve(); });
+    {
+        std::lock_guard lock(m_mutex);
+        m_pOut = &out;
+        m_pData = data;
+        m_nLength = length;
+        m_bPending = true;
+    }
+    m_changed.notify_all();
+}
+
+void CStrongWriteBehind::Wait()
+{
+    std::unique_lock lock(m_mutex);
+    AwaitIdle(lock);
+    if (m_failure)
+        std::rethrow_exception(std::exchange(m_failure, nullptr));
+}
+
+void CStrongWriteBehind::Settle() noexcept
+{
+    std::unique_lock lock(m_mutex);
+    AwaitIdle(lock);
+    m_failure = nullptr;
+}
+
+void CStrongWriteBehind::Serve()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_bPending || m_bStopping; });
+        if (!m_bPending)
+            return;
+        CFile* out = m_pOut;
+        const BYTE* data = m_pData;
+        const std::size_t length = m_nLength;
+        lock.unlock();
+        std::exception_ptr failure;
+        try {
+            for (std::size_t done = 0; done < length;) {
+                const std::size_t piece = std::min(length - done, kPiece);
+                out->Write(data + done, static_cast<UINT>(piece));
+                done += piece;
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        lock.lock();
+        m_failure = failure;
+        m_bPending = false;
+        m_changed.notify_all();
+    }
+}
