@@ -15,6 +15,9 @@ baseline=${BASELINE_CLI:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+# The vaults are copied back over each other on purpose: their rollback record stays here, not
+# in the user's own.
+export XDG_STATE_HOME="$work/state"
 
 echo "benchmark password" > pw
 b() { "$1" -q --password-file pw "${@:2}"; }
