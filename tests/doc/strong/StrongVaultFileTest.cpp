@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <functional>
 
@@ -229,6 +230,17 @@ private:
     std::size_t m_nLimit;
 };
 
+// An output whose length the progress callback may read while the write-behind thread writes.
+class WatchedMemoryFile : public MemoryFile {
+public:
+    void Write(const void* buf, UINT count) override
+    {
+        MemoryFile::Write(buf, count);
+        written.store(data.size());
+    }
+    std::atomic<std::size_t> written{0};
+};
+
 TEST(StrongVaultFileTest, BlocksSharingOneIoRoundTripAndProgressNeverRunsAheadOfTheWrites)
 {
     // Large, empty, small and large again: buffers grown for one block and reused by the next.
@@ -236,7 +248,7 @@ TEST(StrongVaultFileTest, BlocksSharingOneIoRoundTripAndProgressNeverRunsAheadOf
                                                Pattern(5 * 1024 * 1024, 3)};
     const CStrongKey vaultKey = CStrongKey::Random();
     CStrongBlockIo io(vaultKey);
-    MemoryFile out;
+    WatchedMemoryFile out;
     std::vector<CStrongBlockRef> refs;
     std::vector<ULONGLONG> starts;
     for (const std::string& content : contents) {
@@ -246,7 +258,7 @@ TEST(StrongVaultFileTest, BlocksSharingOneIoRoundTripAndProgressNeverRunsAheadOf
         std::vector<ULONGLONG> heard;
         ASSERT_TRUE(WriteStrongBlock(source, refs.back(), io, out, [&](ULONGLONG done) {
             // Whatever is reported done is in the output already (written on another thread).
-            EXPECT_GE(out.data.size() - starts.back(), StrongBlockLength(done) - kStrongTagBytes);
+            EXPECT_GE(out.written.load() - starts.back(), StrongBlockLength(done) - kStrongTagBytes);
             heard.push_back(done);
         }));
         ASSERT_FALSE(heard.empty());
@@ -299,11 +311,11 @@ TEST(StrongVaultFileTest, ExtractingToAFileWritesOnlyVerifiedRunsAndStopsWhenCan
     const CStrongBlockRef& ref = image.m_catalogue.m_blocks[0];
     CStrongBlockIo io(key);
     {
-        MemoryFile out;
+        WatchedMemoryFile out;
         std::vector<ULONGLONG> heard;
         EXPECT_EQ(ReadStrongBlock(file, image.BlockOffsets()[0], ref, io, out,
                                   [&](ULONGLONG done) {
-                                      EXPECT_GE(out.data.size(), done);  // written before it is told
+                                      EXPECT_GE(out.written.load(), done);  // written before it is told
                                       heard.push_back(done);
                                   }),
                   StrongStatus::ok);
