@@ -1,6 +1,7 @@
 // Start-up in the framework's order: settings, document and window, association, command line.
 #include "BrellikApp.h"
 
+#include "AppSettings.h"
 #include "CodePageMenu.h"
 #include "CommandGuard.h"
 #include "MainFrm.h"
@@ -32,6 +33,7 @@ BOOL CBrellikApp::InitInstance(const QStringList& arguments)
 {
     QCoreApplication::setOrganizationName(QString::fromLatin1(kSettingsOrganization));
     QCoreApplication::setApplicationName(QString::fromLatin1(kSettingsApplication));
+    (void)MigrateOldSettings();
 
     m_pRecent = std::make_unique<CRecentFileList>(4);
     m_pRecent->ReadList();

@@ -72,6 +72,26 @@ bool IsSystemInstall(const QString& executablePath)
     return QFileInfo::exists(bin.absoluteFilePath(QStringLiteral("../share/applications/brellik.desktop")));
 }
 
+namespace {
+// Earlier build trees wrote their files under the packaged names, where they shadowed an
+// installed package and outlived its removal. Only a desktop entry that starts a binary by its
+// quoted path is such a copy: the package's own says "Exec=Brellik %f".
+bool RemoveOldBuildTreeFiles(const QString& base)
+{
+    const QString entry = base + QStringLiteral("/applications/brellik.desktop");
+    QFile f(entry);
+    if (!f.open(QIODevice::ReadOnly) || !f.readAll().contains("\nExec=\""))
+        return false;
+    f.close();
+    QFile::remove(entry);
+    QFile::remove(base + QStringLiteral("/mime/packages/brellik.xml"));
+    QFile::remove(base + QStringLiteral("/icons/hicolor/scalable/apps/brellik.svg"));
+    for (int size : {16, 32, 48, 256})
+        QFile::remove(base + QStringLiteral("/icons/hicolor/%1x%1/apps/brellik.png").arg(size));
+    return true;
+}
+}  // namespace
+
 bool RegisterShellFileTypes(const QString& executablePath, bool refreshCaches)
 {
     InitBrellikResources();
@@ -81,24 +101,29 @@ bool RegisterShellFileTypes(const QString& executablePath, bool refreshCaches)
     const QString base = UserDataDirectory();
     if (base.isEmpty())
         return false;
+    const QString applications = base + QStringLiteral("/applications");
+    const QString mime = base + QStringLiteral("/mime");
+    const bool removedOld = RemoveOldBuildTreeFiles(base);
+    // The build tree's files carry names of their own (brellik-dev), so that an installed
+    // package's entry, file type and icon stay what the desktop starts and shows.
     QByteArray entry = ReadResource(QStringLiteral("brellik.desktop"));
     // This copy starts the program that wrote it, wherever it lives.
     entry.replace("Exec=Brellik %f", ("Exec=" + ExecQuoted(executablePath) + " %f").toUtf8());
-    const QString applications = base + QStringLiteral("/applications");
-    const QString mime = base + QStringLiteral("/mime");
-    bool entryChanged = false;
-    bool mimeChanged = false;
+    entry.replace("\nName=Brellik\n", "\nName=Brellik (build tree)\n");
+    entry.replace("\nIcon=brellik\n", "\nIcon=brellik-dev\n");
+    QByteArray types = ReadResource(QStringLiteral("brellik-mime.xml"));
+    types.replace("<icon name=\"brellik\"/>", "<icon name=\"brellik-dev\"/>");
+    bool entryChanged = removedOld;
+    bool mimeChanged = removedOld;
     bool iconChanged = false;
-    bool ok = WriteFile(applications + QStringLiteral("/brellik.desktop"), entry, entryChanged);
-    ok = WriteFile(mime + QStringLiteral("/packages/brellik.xml"), ReadResource(QStringLiteral("brellik-mime.xml")),
-                   mimeChanged) &&
-         ok;
-    ok = WriteFile(base + QStringLiteral("/icons/hicolor/scalable/apps/brellik.svg"),
+    bool ok = WriteFile(applications + QStringLiteral("/brellik-dev.desktop"), entry, entryChanged);
+    ok = WriteFile(mime + QStringLiteral("/packages/brellik-dev.xml"), types, mimeChanged) && ok;
+    ok = WriteFile(base + QStringLiteral("/icons/hicolor/scalable/apps/brellik-dev.svg"),
                    ReadResource(QStringLiteral("brellik.svg")), iconChanged) &&
          ok;
     // Renditions for desktops that draw no SVG icons.
     for (int size : {16, 32, 48, 256}) {
-        const QString dir = QStringLiteral("/icons/hicolor/%1x%1/apps/brellik.png").arg(size);
+        const QString dir = QStringLiteral("/icons/hicolor/%1x%1/apps/brellik-dev.png").arg(size);
         ok = WriteFile(base + dir, ReadResource(QStringLiteral("icons/brellik-%1.png").arg(size)), iconChanged) && ok;
     }
     // The caches are rebuilt only when a file changed: the tools take a while to run.

@@ -1,0 +1,108 @@
+// The program's home on the desktop: where its settings live and the version it says it is.
+#include "UiTestSupport.h"
+
+#include <AboutDlg.h>
+#include <AppSettings.h>
+#include <BrellikApp.h>
+#include <MainFrm.h>
+#include <RecentFileList.h>
+#include <ScriptedUserInterface.h>
+#include <TempDir.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QSettings>
+
+class TestAppHome : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void oldSettingsAreTakenOverOnce();
+    void aboutShowsTheBuildsVersionLicenceAndDocs();
+};
+
+namespace {
+QSettings Current()
+{
+    return QSettings(QString::fromLatin1(kSettingsOrganization), QString::fromLatin1(kSettingsApplication));
+}
+QSettings Old()
+{
+    return QSettings(QString::fromLatin1(kOldSettingsOrganization), QString::fromLatin1(kSettingsApplication));
+}
+}  // namespace
+
+void TestAppHome::init()
+{
+    for (const QString& file : {Current().fileName(), Old().fileName()})
+        QFile::remove(file);
+}
+
+void TestAppHome::oldSettingsAreTakenOverOnce()
+{
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    QCOMPARE(Current().fileName(), config + QStringLiteral("/Brellik/Brellik.conf"));
+    QCOMPARE(Old().fileName(), config + QStringLiteral("/Local AppWizard-Generated Applications/Brellik.conf"));
+
+    TempDir dir;
+    const QString vault = QString::fromStdString(dir / "kept.brl");
+    WriteWholeFile(vault.toStdString(), "x");
+    const QByteArray geometry("\x01\xd9\xd0\xcb\x00\x03\x00\x00", 8);
+    {
+        QSettings old = Old();
+        old.setValue(QStringLiteral("Recent File List/File1"), vault);
+        old.setValue(QStringLiteral("MainWindow/geometry"), geometry);
+        old.setValue(QStringLiteral("Settings/CodePage"), QStringLiteral("CP1252"));
+    }
+    {
+        ScriptedUserInterface ui;
+        CBrellikApp::Options o;
+        o.installUserInterface = false;
+        o.registerShellFileTypes = false;
+        o.showMainWindow = false;
+        CBrellikApp app(o);
+        QVERIFY(app.InitInstance({QStringLiteral("Brellik")}));
+        QCOMPARE(app.GetRecentFileList()->Paths(), QStringList{vault});
+    }
+    QCOMPARE(Current().value(QStringLiteral("MainWindow/geometry")).toByteArray().left(8), geometry);
+    QCOMPARE(Current().value(QStringLiteral("Settings/CodePage")).toString(), QStringLiteral("CP1252"));
+    // The old file and its folder are gone: nothing is left there to go stale.
+    QVERIFY(!QFile::exists(Old().fileName()));
+    QVERIFY(!QDir(config + QStringLiteral("/Local AppWizard-Generated Applications")).exists());
+
+    // Once only: an old file that reappears does not overwrite what the program has since kept.
+    Old().setValue(QStringLiteral("Settings/CodePage"), QStringLiteral("CP1251"));
+    QVERIFY(!MigrateOldSettings());
+    QCOMPARE(Current().value(QStringLiteral("Settings/CodePage")).toString(), QStringLiteral("CP1252"));
+    QVERIFY(QFile::exists(Old().fileName()));
+
+    // Nothing to take over: nothing is written.
+    init();
+    QVERIFY(!MigrateOldSettings());
+    QVERIFY(!QFile::exists(Current().fileName()));
+}
+
+void TestAppHome::aboutShowsTheBuildsVersionLicenceAndDocs()
+{
+    CAboutDlg about;
+    auto* version = about.findChild<QLabel*>(QStringLiteral("AboutVersion"));
+    QVERIFY(version);
+    QCOMPARE(version->text(), QStringLiteral("Brellik " BRELLIK_PROJECT_VERSION));
+    // The command line says the same.
+    QProcess cli;
+    cli.start(QStringLiteral(BRELLIK_CLI_PATH), {QStringLiteral("--version")});
+    QVERIFY(cli.waitForFinished(60000));
+    const QString firstLine = QString::fromUtf8(cli.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0);
+    QCOMPARE(firstLine, QStringLiteral("brellik-cli " BRELLIK_PROJECT_VERSION));
+
+    auto* licence = about.findChild<QLabel*>(QStringLiteral("AboutLicence"));
+    QVERIFY(licence && licence->text().contains(QStringLiteral("All rights reserved")));
+    auto* link = about.findChild<QLabel*>(QStringLiteral("AboutLink"));
+    QVERIFY(link && link->openExternalLinks());
+    QVERIFY(link->text().contains(QStringLiteral("href=\"https://brellik.example.org/docs/\"")));
+}
+
+BRELLIK_QTEST_MAIN(TestAppHome)
+#include "tst_apphome.moc"
