@@ -3,6 +3,7 @@
 
 #include <AboutDlg.h>
 #include <AppSettings.h>
+#include <DefaultApplication.h>
 #include <BrellikApp.h>
 #include <MainFrm.h>
 #include <RecentFileList.h>
@@ -14,6 +15,10 @@
 #include <QLabel>
 #include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
+
+#include <filesystem>
+#include <utility>
 
 class TestAppHome : public QObject {
     Q_OBJECT
@@ -21,6 +26,7 @@ private slots:
     void init();
     void oldSettingsAreTakenOverOnce();
     void aboutShowsTheBuildsVersionLicenceAndDocs();
+    void openSaysSoOnlyWhenAnApplicationTakesTheFile();
 };
 
 namespace {
@@ -102,6 +108,40 @@ void TestAppHome::aboutShowsTheBuildsVersionLicenceAndDocs()
     auto* link = about.findChild<QLabel*>(QStringLiteral("AboutLink"));
     QVERIFY(link && link->openExternalLinks());
     QVERIFY(link->text().contains(QStringLiteral("href=\"https://brellik.example.org/docs/\"")));
+}
+
+void TestAppHome::openSaysSoOnlyWhenAnApplicationTakesTheFile()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty())
+        QSKIP("xdg-mime (xdg-utils) is not installed");
+    // The desktop's associations are the test's own: one application, for plain text. The
+    // system's file types stay, through a data directory that holds nothing else.
+    TempDir dir;
+    const QString types = QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("mime"),
+                                                 QStandardPaths::LocateDirectory);
+    std::filesystem::create_directories(dir.path() / "system");
+    if (!types.isEmpty())
+        std::filesystem::create_directory_symlink(types.toStdString(), dir.path() / "system/mime");
+    const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+    const QByteArray configDirs = qgetenv("XDG_CONFIG_DIRS");
+    qputenv("XDG_DATA_DIRS", QByteArray::fromStdString(dir / "system"));
+    qputenv("XDG_CONFIG_DIRS", QByteArray::fromStdString(dir / "system"));
+    const QString applications = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications");
+    QVERIFY(QDir().mkpath(applications));
+    WriteWholeFile((applications + QStringLiteral("/brellik-test-viewer.desktop")).toStdString(),
+                   "[Desktop Entry]\nType=Application\nName=Viewer\nExec=true %f\nMimeType=text/plain;\n");
+    WriteWholeFile(dir / "notes.txt", "plain text\n");
+    WriteWholeFile(dir / "main.c", "int main(void) { return 0; }\n");
+    WriteWholeFile(dir / "file3.bin", std::string("\x7f\x00\x01\x02\xff\xfe", 6));
+
+    QVERIFY(HasDefaultApplication(QString::fromStdString(dir / "notes.txt")));
+    // A C source is plain text too, and the viewer takes it.
+    QVERIFY(HasDefaultApplication(QString::fromStdString(dir / "main.c")));
+    QVERIFY(!HasDefaultApplication(QString::fromStdString(dir / "file3.bin")));
+
+    QFile::remove(applications + QStringLiteral("/brellik-test-viewer.desktop"));
+    for (const auto& [name, value] : {std::pair{"XDG_DATA_DIRS", dataDirs}, std::pair{"XDG_CONFIG_DIRS", configDirs}})
+        value.isNull() ? qunsetenv(name) : qputenv(name, value);
 }
 
 BRELLIK_QTEST_MAIN(TestAppHome)
