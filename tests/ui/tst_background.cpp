@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 
 #include <sys/stat.h>
 #include <QTimer>
@@ -241,6 +242,7 @@ private slots:
     void cancelledExtractLeavesNoOutput();
     void statusBelongsToTheLastCommandAndTheTitleToTheVault();
     void progressRunsOnceOverTheWholeCommand();
+    void hoverTipsGiveWayToTheLastResult();
     void cancelledExtractAllKeepsCompleteFiles();
     void closingDuringWorkAsksToCancelThenCloses();
     void promptCancelOnOpenKeepsTheVault();
@@ -545,6 +547,37 @@ void TestBackground::progressRunsOnceOverTheWholeCommand()
     // Once from the start to the end, never back.
     for (qsizetype i = 1; i < values.size(); ++i)
         QVERIFY2(values[i] >= values[i - 1], qPrintable(QString::number(values[i])));
+}
+
+void TestBackground::hoverTipsGiveWayToTheLastResult()
+{
+    Opened w;
+    QStatusBar* status = w.frame->statusBar();
+    const auto hover = [&](const QString& tip) {
+        QStatusTipEvent event(tip);
+        QApplication::sendEvent(w.frame.get(), &event);
+        return status->currentMessage();
+    };
+    SelectRecords(*w.frame->GetView(), {0});
+    w.ui.names = {w.dir / "small.out"};
+    w.frame->GetAction(ID_FILE_EXTRACT)->trigger();
+    QCoreApplication::processEvents();
+    const QString result = QStringLiteral("Extracted ") + QString::fromStdString(w.dir / "small.out");
+    QCOMPARE(status->currentMessage(), result);
+    // A tip covers the result while the pointer is on its item, and leaving brings it back.
+    QCOMPARE(hover(QStringLiteral("Extract the selected file(s)")), QStringLiteral("Extract the selected file(s)"));
+    QCOMPARE(hover(QString()), result);
+
+    // Another vault: neither the old result nor a tip shown before comes back.
+    TempDir other;
+    MakeVault(other / "other.brl", {{"o.txt", "o"}}, other);
+    w.ui.names = {other / "other.brl"};
+    w.ui.passwords = {kPw};
+    QCOMPARE(hover(QStringLiteral("Open an existing vault")), QStringLiteral("Open an existing vault"));
+    w.frame->GetAction(57601)->trigger();
+    QCOMPARE(w.frame->windowTitle(), QStringLiteral("other.brl - Brellik"));
+    QVERIFY(status->currentMessage().isEmpty());
+    QVERIFY(hover(QString()).isEmpty());
 }
 
 void TestBackground::missingRecentFileIsSaidAndRemoved()
