@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 
 #include <filesystem>
+#include <unistd.h>
 #include <utility>
 
 class TestAppHome : public QObject {
@@ -27,6 +28,7 @@ private slots:
     void oldSettingsAreTakenOverOnce();
     void aboutShowsTheBuildsVersionLicenceAndDocs();
     void openSaysSoOnlyWhenAnApplicationTakesTheFile();
+    void aSecondWindowStepsAsideFromTheFirst();
 };
 
 namespace {
@@ -142,6 +144,40 @@ void TestAppHome::openSaysSoOnlyWhenAnApplicationTakesTheFile()
     QFile::remove(applications + QStringLiteral("/brellik-test-viewer.desktop"));
     for (const auto& [name, value] : {std::pair{"XDG_DATA_DIRS", dataDirs}, std::pair{"XDG_CONFIG_DIRS", configDirs}})
         value.isNull() ? qunsetenv(name) : qputenv(name, value);
+}
+
+void TestAppHome::aSecondWindowStepsAsideFromTheFirst()
+{
+    const QString windows = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/brellik/windows");
+    QDir(windows).removeRecursively();
+    CBrellikApp::Options o;
+    o.installUserInterface = false;
+    o.registerShellFileTypes = false;
+    o.showMainWindow = false;
+    ScriptedUserInterface ui;
+    QPoint alone;
+    {
+        CBrellikApp app(o);
+        QVERIFY(app.InitInstance({QStringLiteral("Brellik")}));
+        alone = app.GetMainFrame()->pos();
+        QVERIFY(QFile::exists(windows + QLatin1Char('/') + QString::number(::getpid())));
+    }
+    QVERIFY(!QFile::exists(windows + QLatin1Char('/') + QString::number(::getpid())));
+
+    // Another process with a window (the one that started this test), and the mark of one that
+    // has ended.
+    QProcess ended;
+    ended.start(QStringLiteral("sleep"), {QStringLiteral("0.1")});
+    QVERIFY(ended.waitForStarted(60000));
+    const qint64 endedPid = ended.processId();
+    QVERIFY(endedPid > 0 && ended.waitForFinished(60000));
+    const QString stale = windows + QLatin1Char('/') + QString::number(endedPid);
+    WriteWholeFile((windows + QLatin1Char('/') + QString::number(::getppid())).toStdString(), "");
+    WriteWholeFile(stale.toStdString(), "");
+    CBrellikApp second(o);
+    QVERIFY(second.InitInstance({QStringLiteral("Brellik")}));
+    QCOMPARE(second.GetMainFrame()->pos(), alone + QPoint(32, 32));
+    QVERIFY(!QFile::exists(stale));
 }
 
 BRELLIK_QTEST_MAIN(TestAppHome)
