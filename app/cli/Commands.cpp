@@ -141,7 +141,7 @@ int RunList(const Invocation& inv, CTerminalUserInterface& ui)
     ApplyTextOptions(doc, inv);
     if (!OpenVault(doc, ui, inv.operands[0]))
         return Finish(ui, false);
-    const unsigned version = doc.IsStrong() ? STRONG_VAULT_VERSION : g_nFormatVersion;
+    const unsigned version = doc.FileVersion();
     if (inv.Has("json"))
         WriteCatalogueJson(doc, version, stdout);
     else

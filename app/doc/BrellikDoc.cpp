@@ -406,6 +406,8 @@ std::vector<LONGLONG> CBrellikDoc::ComputeBlockOffsets() const { return m_pForma
 
 bool CBrellikDoc::IsStrong() const { return m_pFormat->IsStrong(); }
 
+unsigned CBrellikDoc::FileVersion() const { return m_pFormat->FileVersion(); }
+
 std::optional<CVaultGeneration> CBrellikDoc::VaultGeneration() const { return m_pFormat->Generation(); }
 
 const CFile* CBrellikDoc::GetVaultReader() const { return m_pFormat->Reader(); }

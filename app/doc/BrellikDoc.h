@@ -157,8 +157,10 @@ public:
     // The form of the password last accepted: kUtf8Encoding or a code page's name.
     const std::string& GetPasswordEncoding() const { return m_strPasswordEncoding; }
 
-    // The vault's format: classic (the Windows program's) or strong (version 4).
+    // The vault's format: classic (the Windows program's) or strong, and the version of the
+    // file that is open (a version-4 strong file is written as version 5 at its next save).
     bool IsStrong() const;
+    unsigned FileVersion() const;
     // The identity and save counter of the strong vault file that is open (counter 0 for a
     // version-4 file, which has none); empty for a classic vault or one not yet saved.
     std::optional<CVaultGeneration> VaultGeneration() const;

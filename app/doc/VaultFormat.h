@@ -27,6 +27,8 @@ public:
 
     // For what the front ends show and the prompts offer: whether it is the strong format.
     virtual bool IsStrong() const = 0;
+    // The format version of the vault file that is open (what a save writes when none is).
+    virtual unsigned FileVersion() const = 0;
     // The identity and save counter of the vault file that is open, for a format that has them.
     virtual std::optional<CVaultGeneration> Generation() const { return std::nullopt; }
 

@@ -64,6 +64,21 @@ int Finish(pid_t pid, std::chrono::seconds timeout = std::chrono::seconds(60))
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// A file under /proc, or nothing when its process ends while it is read (the read then fails
+// with ESRCH, which a stream would throw for).
+std::string ReadProcFile(const fs::path& path)
+{
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
+    ::close(fd);
+    return text;
+}
+
 // Live processes (not zombies) whose command line holds word.
 std::vector<pid_t> ProcessesWith(const std::string& word)
 {
@@ -72,14 +87,12 @@ std::vector<pid_t> ProcessesWith(const std::string& word)
         const std::string name = e.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::ifstream cmdline(e.path() / "cmdline");
-        const std::string text((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-        if (text.find(word) == std::string::npos)
+        if (ReadProcFile(e.path() / "cmdline").find(word) == std::string::npos)
             continue;
-        std::ifstream stat(e.path() / "stat");
-        std::string pid, comm, state;
-        stat >> pid >> comm >> state;
-        if (state != "Z")
+        // The state follows the command's name in parentheses, which may hold spaces.
+        const std::string stat = ReadProcFile(e.path() / "stat");
+        const std::size_t close = stat.rfind(')');
+        if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z')
             found.push_back(static_cast<pid_t>(std::stol(name)));
     }
     return found;

@@ -37,6 +37,7 @@ public:
     CFile& ContentAt(LONGLONG offset);
 
     bool IsStrong() const override { return false; }
+    unsigned FileVersion() const override { return g_nFormatVersion; }
     bool OpenReader(CString& error) override;
     void CloseReader() override;
     const CFile* Reader() const override { return m_pReader.get(); }

@@ -76,12 +76,16 @@ StrongStatus ReadStrongHeader(CFile& file, CStrongVaultImage& image)
         return CStrongHeader::DecodeVersion4(start, got, image.m_header);
     }
     bool found = false;
+    bool damagedSlot = false;
     for (int slot = 0; slot < 2; ++slot) {
         BYTE bytes[kStrongSlotBytes];
         file.Seek(static_cast<LONGLONG>(kStrongSlotAt[slot]), CFile::begin);
         CStrongHeader header;
-        if (ReadFully(file, bytes, sizeof bytes) != sizeof bytes || !CStrongHeader::DecodeSlot(bytes, header))
+        if (ReadFully(file, bytes, sizeof bytes) != sizeof bytes || !CStrongHeader::DecodeSlot(bytes, header)) {
+            // A slot never written is all zeros; anything else that does not decode is damage.
+            damagedSlot = damagedSlot || std::any_of(bytes, bytes + sizeof bytes, [](BYTE b) { return b != 0; });
             continue;
+        }
         if (found && header.m_nSaveCounter <= image.m_header.m_nSaveCounter)
             continue;
         found = true;
@@ -91,6 +95,7 @@ StrongStatus ReadStrongHeader(CFile& file, CStrongVaultImage& image)
     }
     if (!found)
         return StrongStatus::damaged;
+    image.m_bOtherSlotDamaged = damagedSlot;
     image.m_nSaveCounter = image.m_header.m_nSaveCounter;
     return image.m_header.CheckValues();
 }

@@ -19,6 +19,8 @@ struct CStrongVaultImage {
     CStrongHeader m_header;
     int m_nSlot = 0;
     BYTE m_slotBytes[kStrongSlotBytes] = {};
+    // The other slot holds bytes that are not a slot: the save that wrote it may be lost.
+    bool m_bOtherSlotDamaged = false;
     CStrongCatalogue m_catalogue;
     ULONGLONG m_nContentStart = 0;
     // Raised by every save; a version-4 file has none and counts as 0.

@@ -215,6 +215,11 @@ std::unique_ptr<CStrongVaultFormat> CStrongVaultFormat::Create(CBrellikDoc& doc,
     return format;
 }
 
+unsigned CStrongVaultFormat::FileVersion() const
+{
+    return m_state.m_bHasFile ? m_state.m_image.m_header.m_nVersion : STRONG_VAULT_VERSION;
+}
+
 std::optional<CVaultGeneration> CStrongVaultFormat::Generation() const
 {
     if (!m_state.m_bHasFile)
@@ -546,6 +551,12 @@ VaultCheck CStrongVaultFormat::Check(const std::function<void(int)>& percent)
                      (f.m_nFolder < 0 ? f.m_strName : paths.Path(f.m_nFolder) + "\\" + f.m_strName);
         }
         check.problem = AfxFormat("the content of %s is damaged", names.GetString());
+        return check;
+    }
+    // The vault still opens from its sound slot, but the save the other named may be lost.
+    if (m_state.m_image.m_bOtherSlotDamaged) {
+        check.problem = "one of its two header slots is damaged: it opens as an earlier save left it, and a "
+                        "later save may be lost";
         return check;
     }
     check.sound = true;

@@ -35,6 +35,7 @@ public:
     std::unique_ptr<CClassicFormat> TakeConvertedFrom() { return std::move(m_pConvertFrom); }
 
     bool IsStrong() const override { return true; }
+    unsigned FileVersion() const override;
     std::optional<CVaultGeneration> Generation() const override;
     bool OpenReader(CString& error) override;
     void CloseReader() override;

@@ -576,11 +576,13 @@ TEST_F(StrongDocumentTest, TheGenerationNamesTheStrongVaultAndItsSaves)
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(std::string(first->identity.begin(), first->identity.end()), stored.substr(48, kStrongVaultIdBytes));
     EXPECT_EQ(first->nSaveCounter, 0u);
+    EXPECT_EQ(doc.FileVersion(), STRONG_VAULT_VERSION_4);
 
     // Its next save writes the current version, the identity kept and the counter raised; every
     // save after raises it again.
     ASSERT_TRUE(doc.AddFiles({Source("charlie.txt", "charlie")}));
     EXPECT_EQ(LeadVersion(ReadWholeFile(vault)), STRONG_VAULT_VERSION);
+    EXPECT_EQ(doc.FileVersion(), STRONG_VAULT_VERSION);
     ASSERT_TRUE(doc.VaultGeneration().has_value());
     EXPECT_EQ(doc.VaultGeneration()->identity, first->identity);
     EXPECT_EQ(doc.VaultGeneration()->nSaveCounter, 1u);
@@ -678,6 +680,33 @@ TEST_F(StrongDocumentTest, AReaderOfTheOldStateReadsItsBytesThroughAnAppendingSa
                   StrongStatus::ok);
         EXPECT_EQ(content, StrongTestContents()[i]) << i;
     }
+}
+
+TEST_F(StrongDocumentTest, ADamagedSlotOpensTheEarlierSaveAndTheCheckSaysSo)
+{
+    // Two saves fill both slots; the newer one damaged, the vault opens as the earlier save left
+    // it and the check does not call it sound. A slot never written is no damage.
+    const std::string vault = Scratch("v.brl");
+    MakeVault(vault, true, kPassword);
+    {
+        CBrellikDoc doc;
+        ASSERT_TRUE(Open(doc, vault, kPassword, true));
+        EXPECT_TRUE(CheckVaultFile(doc, [](int) {}).sound);
+        ASSERT_TRUE(doc.AddFiles({Source("later.txt", "added later")}));
+        ASSERT_TRUE(CheckVaultFile(doc, [](int) {}).sound);
+        ASSERT_TRUE(doc.VaultGeneration().has_value());
+        const std::size_t newer = kStrongSlotAt[doc.VaultGeneration()->nSaveCounter % 2];
+        std::string bytes = ReadWholeFile(vault);
+        bytes[newer + 20] = char(bytes[newer + 20] ^ 0x01);
+        WriteWholeFile(vault, bytes);
+    }
+    CBrellikDoc reopened;
+    ASSERT_TRUE(Open(reopened, vault, kPassword));
+    const std::map<std::string, std::string> files = ExtractEverything(reopened, "out");
+    EXPECT_EQ(files.count("later.txt"), 0u);
+    const VaultCheck check = CheckVaultFile(reopened, [](int) {});
+    EXPECT_FALSE(check.sound);
+    EXPECT_NE(check.problem.str().find("header slots is damaged"), std::string::npos) << check.problem.str();
 }
 
 TEST_F(StrongDocumentTest, OneNamePerFolder)
