@@ -90,6 +90,27 @@ bool RemoveOldBuildTreeFiles(const QString& base)
         QFile::remove(base + QStringLiteral("/icons/hicolor/%1x%1/apps/brellik.png").arg(size));
     return true;
 }
+
+// A package's entry in one of the system's data directories (XDG_DATA_DIRS).
+bool PackageInstalled(const QString& userBase)
+{
+    for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        if (QDir::cleanPath(dir) != QDir::cleanPath(userBase) &&
+            QFileInfo::exists(dir + QStringLiteral("/applications/brellik.desktop")))
+            return true;
+    return false;
+}
+
+// Removes this build tree's own files; true when there were any.
+bool RemoveBuildTreeFiles(const QString& base)
+{
+    bool removed = QFile::remove(base + QStringLiteral("/applications/brellik-dev.desktop"));
+    removed = QFile::remove(base + QStringLiteral("/mime/packages/brellik-dev.xml")) || removed;
+    QFile::remove(base + QStringLiteral("/icons/hicolor/scalable/apps/brellik-dev.svg"));
+    for (int size : {16, 32, 48, 256})
+        QFile::remove(base + QStringLiteral("/icons/hicolor/%1x%1/apps/brellik-dev.png").arg(size));
+    return removed;
+}
 }  // namespace
 
 bool RegisterShellFileTypes(const QString& executablePath, bool refreshCaches)
@@ -104,6 +125,17 @@ bool RegisterShellFileTypes(const QString& executablePath, bool refreshCaches)
     const QString applications = base + QStringLiteral("/applications");
     const QString mime = base + QStringLiteral("/mime");
     const bool removedOld = RemoveOldBuildTreeFiles(base);
+    // With the package installed its files serve, and .brl stays bound to it: an entry of the
+    // build tree's, even under a name of its own, would take the file type over from the user's
+    // data directory, which the desktop asks first.
+    if (PackageInstalled(base)) {
+        const bool removed = RemoveBuildTreeFiles(base) || removedOld;
+        if (refreshCaches && removed) {
+            RunTool(QStringLiteral("update-desktop-database"), {applications});
+            RunTool(QStringLiteral("update-mime-database"), {mime});
+        }
+        return true;
+    }
     // The build tree's files carry names of their own (brellik-dev), so that an installed
     // package's entry, file type and icon stay what the desktop starts and shows.
     QByteArray entry = ReadResource(QStringLiteral("brellik.desktop"));

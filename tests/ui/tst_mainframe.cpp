@@ -299,6 +299,10 @@ void TestMainFrame::shellAssociationIsWritten()
     const QString home = qEnvironmentVariable("XDG_DATA_HOME");
     QVERIFY(!home.isEmpty());
     const std::string data = home.toStdString();
+    // The system's data directories are the test's own: on this machine the package may be in.
+    TempDir system;
+    const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_DIRS", QByteArray::fromStdString(system.path().string()));
     QVERIFY(QDir().mkpath(home + QStringLiteral("/applications")));
     QVERIFY(QDir().mkpath(home + QStringLiteral("/mime/packages")));
     // What an earlier build tree left under the packaged names goes; the package's own stays.
@@ -331,6 +335,18 @@ void TestMainFrame::shellAssociationIsWritten()
     QVERIFY(QFile::exists(home + QStringLiteral("/applications/brellik.desktop")));
     QVERIFY(QFile::remove(home + QStringLiteral("/applications/brellik.desktop")));
 
+    // A build tree started while the package is installed leaves the file type to the package,
+    // and takes its own entry back; once the package is gone, it writes it again.
+    std::filesystem::create_directories(system.path() / "applications");
+    WriteWholeFile(system / "applications/brellik.desktop", "[Desktop Entry]\nExec=Brellik %f\n");
+    QVERIFY(RegisterShellFileTypes(QStringLiteral("/opt/my apps/Brellik"), false));
+    QVERIFY(!QFile::exists(home + QStringLiteral("/applications/brellik-dev.desktop")));
+    QVERIFY(!QFile::exists(home + QStringLiteral("/mime/packages/brellik-dev.xml")));
+    QVERIFY(!QFile::exists(home + QStringLiteral("/icons/hicolor/48x48/apps/brellik-dev.png")));
+    QVERIFY(QFile::remove(QString::fromStdString(system / "applications/brellik.desktop")));
+    QVERIFY(RegisterShellFileTypes(QStringLiteral("/opt/my apps/Brellik"), false));
+    QVERIFY(QFile::exists(home + QStringLiteral("/applications/brellik-dev.desktop")));
+
     // An installed program leaves the association to the files installed beside it.
     TempDir prefix;
     std::filesystem::create_directories(prefix.path() / "bin");
@@ -358,6 +374,7 @@ void TestMainFrame::shellAssociationIsWritten()
         QVERIFY(app.InitInstance({QStringLiteral("Brellik")}));
     }
     qputenv("XDG_DATA_HOME", home.toLocal8Bit());
+    dataDirs.isNull() ? qunsetenv("XDG_DATA_DIRS") : qputenv("XDG_DATA_DIRS", dataDirs);
 }
 
 void TestMainFrame::exceptionsEndAtTheCommandBoundary()
