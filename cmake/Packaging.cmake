@@ -42,6 +42,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS usr/${BRELLIK_PRIVATE_LIBDIR})
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, qt6-qpa-plugins")
-# A mount by a user other than root goes through fusermount3; everything else works without it.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fuse3")
+# A mount by a user other than root goes through fusermount3, and opening a file from a vault in
+# the desktop's application goes through xdg-open; everything else works without them.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fuse3, xdg-utils")
 include(CPack)

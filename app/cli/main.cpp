@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "TerminalUserInterface.h"
 
+#include <BrellikVersion.h>
 #include <brellik/BrellikProviders.h>
 #include <framework/Cancel.h>
 #include <framework/CoreDumps.h>

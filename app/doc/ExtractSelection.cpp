@@ -69,10 +69,9 @@ BOOL CBrellikDoc::OpenEntry(int index)
     if (!AfxGetUserInterface().OpenWithDefaultApplication(path)) {
         // Nothing will read the copy: the plaintext does not wait for the vault to close.
         m_privateCopies.Remove(CString(path.str().substr(0, path.str().rfind('/'))));
-        AfxReportOutcome(
-            AfxOutcome(OutcomeKind::failed, OutcomeSubject::entry, m_files[index].m_strName,
-                       AfxFormat("No application could be found to open %s.", m_files[index].m_strName.GetString()))
-                .Styled(MB_OK | MB_ICONWARNING));
+        AfxReportOutcome(AfxOutcome(OutcomeKind::failed, OutcomeSubject::entry, m_files[index].m_strName,
+                                    AfxFormat("No application opens %s.", m_files[index].m_strName.GetString()))
+                             .Styled(MB_OK | MB_ICONWARNING));
         return FALSE;
     }
     return TRUE;

@@ -1,7 +1,10 @@
-// The about box: icon, version line, one line on what the program does, OK.
+// The about box: icon, the build's version, one line on what the program does, the licence and
+// a link to the documentation, OK.
 #include "AboutDlg.h"
 
 #include "Resources.h"
+
+#include <BrellikVersion.h>
 
 #include <QGridLayout>
 #include <QIcon>
@@ -14,15 +17,27 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("AboutIcon"));
     icon->setPixmap(BrellikIcon(QStringLiteral("brellik")).pixmap(48, 48));
-    auto* version = new QLabel(QStringLiteral("Brellik Version beta 1.0"), this);
+    auto* version = new QLabel(QStringLiteral("Brellik %1").arg(QStringLiteral(BRELLIK_VERSION)), this);
+    version->setObjectName(QStringLiteral("AboutVersion"));
     auto* line = new QLabel(QStringLiteral("Password-protected vaults for your files"), this);
+    // The same terms as the package's copyright file.
+    auto* licence = new QLabel(QStringLiteral("Copyright 2026 The Brellik developers. All rights reserved."), this);
+    licence->setObjectName(QStringLiteral("AboutLicence"));
+    const QString docs = QStringLiteral(BRELLIK_DOCS_URL);
+    auto* link = new QLabel(QStringLiteral("<a href=\"%1\">%1</a>").arg(docs.toHtmlEscaped()), this);
+    link->setObjectName(QStringLiteral("AboutLink"));
+    link->setTextFormat(Qt::RichText);
+    link->setOpenExternalLinks(true);
+    link->setTextInteractionFlags(Qt::TextBrowserInteraction);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     auto* layout = new QGridLayout(this);
-    layout->addWidget(icon, 0, 0, 2, 1, Qt::AlignTop);
+    layout->addWidget(icon, 0, 0, 4, 1, Qt::AlignTop);
     layout->addWidget(version, 0, 1);
     layout->addWidget(line, 1, 1);
+    layout->addWidget(licence, 2, 1);
+    layout->addWidget(link, 3, 1);
     layout->addWidget(ok, 0, 2, Qt::AlignTop);
     layout->setColumnStretch(1, 1);
     layout->setSizeConstraint(QLayout::SetFixedSize);  // a fixed box, centred on its parent by Qt

@@ -16,6 +16,7 @@
 #include <QEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -27,8 +28,10 @@ struct CBackgroundWork::State {
     ULONGLONG total = 0;
     int percent = 0;
     bool bytes = false;
-    int open = 0;         // report channels alive
-    unsigned serial = 0;  // one more for each channel opened
+    int open = 0;                // report channels alive
+    unsigned serial = 0;         // one more for each channel opened
+    ULONGLONG finished = 0;      // bytes of the command's channels that have closed
+    ULONGLONG commandTotal = 0;  // what the command said it moves; 0: not said
 };
 
 namespace {
@@ -50,6 +53,7 @@ public:
     {
         const std::lock_guard<std::mutex> lock(m_state->mutex);
         --m_state->open;
+        m_state->finished += m_nDone;
     }
 
 protected:
@@ -65,10 +69,12 @@ protected:
         m_state->done = done;
         m_state->total = total;
         m_state->bytes = true;
+        m_nDone = done < total ? done : total;
     }
 
 private:
     std::shared_ptr<CBackgroundWork::State> m_state;
+    ULONGLONG m_nDone = 0;
 };
 
 bool IsInput(QEvent::Type type)
@@ -115,6 +121,12 @@ std::unique_ptr<IProgressWindow> CBackgroundWork::CreateProgress(const CString& 
     return std::make_unique<CProgressReport>(m_state, text);
 }
 
+void CBackgroundWork::SetCommandTotal(ULONGLONG bytes)
+{
+    const std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->commandTotal = bytes;
+}
+
 void CBackgroundWork::Run(const std::function<void()>& work)
 {
     if (!OnUiThread()) {
@@ -139,7 +151,10 @@ void CBackgroundWork::Run(const std::function<void()>& work)
     {
         const std::lock_guard<std::mutex> lock(m_state->mutex);
         m_nShownSerial = m_state->serial;
+        m_state->finished = 0;
+        m_state->commandTotal = m_nNextTotal;
     }
+    m_nNextTotal = 0;
     m_nShownPercent = -1;
     m_refresh.start();
     emit Started();
@@ -189,6 +204,8 @@ void CBackgroundWork::Refresh()
     bool bytes = false;
     int open = 0;
     unsigned serial = 0;
+    ULONGLONG finished = 0;
+    ULONGLONG commandTotal = 0;
     {
         const std::lock_guard<std::mutex> lock(m_state->mutex);
         text = m_state->text;
@@ -198,6 +215,8 @@ void CBackgroundWork::Refresh()
         bytes = m_state->bytes;
         open = m_state->open;
         serial = m_state->serial;
+        finished = m_state->finished;
+        commandTotal = m_state->commandTotal;
     }
     if (serial == m_nShownSerial && open == 0)
         return;  // between files the window keeps what it shows
@@ -217,10 +236,25 @@ void CBackgroundWork::Refresh()
         m_pProgress->SetMessage(text);
         m_nShownSerial = serial;
     }
-    if (bytes)
-        m_pProgress->ShowBytes(done, total);
-    else
-        m_pProgress->ShowProgress(percent);
+    if (commandTotal == 0) {
+        // A command that did not say how much it moves shows each file's share.
+        if (bytes)
+            m_pProgress->ShowBytes(done, total);
+        else
+            m_pProgress->ShowProgress(percent);
+    } else {
+        // The bar runs once over the whole command; the line beneath it is the file's. A
+        // command may move more than it said (a save copies what the vault held): the whole
+        // then grows with it.
+        const ULONGLONG current = open > 0 && bytes ? std::min(done, total) : 0;
+        const ULONGLONG wholeDone = finished + current;
+        const ULONGLONG wholeTotal = std::max(commandTotal, finished + (open > 0 && bytes ? total : 0));
+        m_pProgress->ShowCommandBytes(wholeDone, wholeTotal);
+        if (bytes)
+            m_pProgress->ShowFileBytes(done, total);
+        else
+            m_pProgress->ShowFilePercent(percent);
+    }
     if (AfxIsCancelRequested())
         m_pProgress->ShowCancelling();
     if (!m_pProgress->isVisible()) {

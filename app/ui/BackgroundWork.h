@@ -44,6 +44,12 @@ public:
     // The title of the next command's progress window, naming its action ("Adding 3 files");
     // each command starts with "Please Wait" unless it says what it does.
     void SetNextTitle(const QString& title) { m_strNextTitle = title; }
+    // The bytes the next command moves (the files it adds or extracts), so that its progress
+    // window's bar runs once over the whole command; 0 shows each file's share instead.
+    void SetNextTotal(ULONGLONG bytes) { m_nNextTotal = bytes; }
+    // The same from within the running command, on any thread, for a total that takes a while
+    // to find (the files below a folder).
+    void SetCommandTotal(ULONGLONG bytes);
 
     // The window of the running command, once a report has shown it.
     CProgressDlg* GetProgressWindow() const { return m_pProgress; }
@@ -76,6 +82,7 @@ private:
     unsigned m_nShownSerial = 0;
     int m_nShownPercent = -1;
     QString m_strNextTitle;
+    ULONGLONG m_nNextTotal = 0;
 };
 
 // Runs one document command: on the window's worker when there is one, otherwise in place. A

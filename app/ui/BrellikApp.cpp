@@ -1,6 +1,7 @@
 // Start-up in the framework's order: settings, document and window, association, command line.
 #include "BrellikApp.h"
 
+#include "AppSettings.h"
 #include "CodePageMenu.h"
 #include "CommandGuard.h"
 #include "MainFrm.h"
@@ -9,6 +10,7 @@
 #include "QtText.h"
 #include "RecentFileList.h"
 #include "ShellRegistration.h"
+#include "WindowCascade.h"
 
 #include <BrellikDoc.h>
 #include <PrivateCopies.h>
@@ -32,6 +34,7 @@ BOOL CBrellikApp::InitInstance(const QStringList& arguments)
 {
     QCoreApplication::setOrganizationName(QString::fromLatin1(kSettingsOrganization));
     QCoreApplication::setApplicationName(QString::fromLatin1(kSettingsApplication));
+    (void)MigrateOldSettings();
 
     m_pRecent = std::make_unique<CRecentFileList>(4);
     m_pRecent->ReadList();
@@ -46,6 +49,9 @@ BOOL CBrellikApp::InitInstance(const QStringList& arguments)
     m_pMainFrame = std::make_unique<CMainFrame>(m_pDoc.get(), m_pRecent.get());
     if (m_pUserInterface)
         m_pUserInterface->SetMainWindow(m_pMainFrame.get());
+    // A second window steps aside from the first, so each one's boxes are seen to be its own.
+    m_pWindowMarker = std::make_unique<CWindowMarker>();
+    m_pWindowMarker->Cascade(*m_pMainFrame);
 
     // Copies of vault files opened by a run that crashed.
     CPrivateCopies::RemoveStale();

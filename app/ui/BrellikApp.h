@@ -11,6 +11,7 @@
 class CBrellikDoc;
 class CMainFrame;
 class CRecentFileList;
+class CWindowMarker;
 class IUserInterface;
 class QtUserInterface;
 
@@ -45,4 +46,5 @@ private:
     IUserInterface* m_pPreviousUserInterface = nullptr;
     std::unique_ptr<CBrellikDoc> m_pDoc;
     std::unique_ptr<CMainFrame> m_pMainFrame;
+    std::unique_ptr<CWindowMarker> m_pWindowMarker;
 };

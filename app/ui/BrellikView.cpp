@@ -15,8 +15,10 @@
 
 #include <QContextMenuEvent>
 #include <QDrag>
+#include <QDirIterator>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QKeyEvent>
@@ -147,12 +149,51 @@ bool CBrellikView::OnUpdateFileExtractAll() const { return m_pModel->rowCount() 
 
 namespace {
 QString Files(int n) { return n == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(n); }
+
+std::vector<int> AllRecords(const CBrellikDoc& doc)
+{
+    std::vector<int> all(static_cast<std::size_t>(doc.m_files.GetSize()));
+    for (std::size_t i = 0; i < all.size(); ++i)
+        all[i] = static_cast<int>(i);
+    return all;
+}
+
+ULONGLONG RecordBytes(const CBrellikDoc& doc, const std::vector<int>& records)
+{
+    ULONGLONG bytes = 0;
+    for (int record : records)
+        if (!doc.m_files[record].m_bDeleted)
+            bytes += doc.m_files[record].m_nSize;
+    return bytes;
+}
+
+// What an add reads: the files chosen and those below the folders chosen, links not followed.
+ULONGLONG SourceBytes(const std::vector<CString>& paths)
+{
+    ULONGLONG bytes = 0;
+    for (const CString& path : paths) {
+        const QFileInfo info(PathText(path));
+        if (info.isFile() && !info.isSymLink()) {
+            bytes += static_cast<ULONGLONG>(info.size());
+            continue;
+        }
+        if (!info.isDir() || info.isSymLink())
+            continue;
+        QDirIterator it(info.filePath(), QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            bytes += static_cast<ULONGLONG>(it.nextFileInfo().size());
+    }
+    return bytes;
+}
 }  // namespace
 
-void CBrellikView::RunLong(const std::function<void()>& command, const QString& title)
+void CBrellikView::RunLong(const std::function<void()>& command, const QString& title, ULONGLONG total)
 {
     if (m_pWork != nullptr && !title.isEmpty())
         m_pWork->SetNextTitle(title);
+    if (m_pWork != nullptr)
+        m_pWork->SetNextTotal(total);
     RunDocumentCommand(m_pWork, *m_pDoc, command);
 }
 
@@ -186,7 +227,7 @@ void CBrellikView::OnFileExtract()
             const int written = m_pDoc->ExtractFiles(records, folder);
             emit CommandResult(QStringLiteral("Extracted %1 to %2").arg(Files(written), PathText(folder)));
         },
-        title);
+        title, RecordBytes(*m_pDoc, records));
 }
 
 void CBrellikView::OnFileDelete()
@@ -220,7 +261,7 @@ void CBrellikView::OnFileExtractAll()
                 if (m_pDoc->ExtractAll(folder, TRUE))  // it tells what it left out, and why it failed
                     emit CommandResult(QStringLiteral("Extracted all files to %1").arg(PathText(folder)));
             },
-            QStringLiteral("Extracting all files"));
+            QStringLiteral("Extracting all files"), RecordBytes(*m_pDoc, AllRecords(*m_pDoc)));
 }
 
 void CBrellikView::OnFileAddFile()
@@ -247,6 +288,8 @@ void CBrellikView::AddToVault(const std::vector<CString>& paths, AddKind kind)
 {
     RunLong(
         [this, &paths, kind] {
+            if (m_pWork != nullptr)
+                m_pWork->SetCommandTotal(SourceBytes(paths));  // on the worker: a tree takes a while
             const int before = m_pDoc->m_files.GetSize();
             if (kind == AddKind::folder)
                 (void)m_pDoc->AddFolder(paths.front(), -1);

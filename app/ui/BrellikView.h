@@ -82,7 +82,8 @@ protected:
 
 private:
     // title names the action in the progress window.
-    void RunLong(const std::function<void()>& command, const QString& title = QString());
+    // total: the bytes the command moves, for a progress bar over all of it (0: not known).
+    void RunLong(const std::function<void()>& command, const QString& title = QString(), ULONGLONG total = 0);
     void Reselect(std::vector<int> records, int current);
     // Where a context menu opened from the keyboard appears: below the focused row.
     QPoint KeyboardMenuPosition() const;

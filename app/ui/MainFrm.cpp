@@ -32,6 +32,7 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QSettings>
+#include <QStatusTipEvent>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -132,9 +133,12 @@ CMainFrame::CMainFrame(CBrellikDoc* doc, CRecentFileList* recent, QWidget* paren
     m_pView->SetBackgroundWork(m_pWork);
     // Status text belongs to the last command: each command starts with none, and says when it
     // was cancelled.
-    connect(m_pWork, &CBackgroundWork::Started, this, [this] { statusBar()->clearMessage(); });
+    connect(m_pWork, &CBackgroundWork::Started, this, &CMainFrame::ClearCommandResult);
     connect(m_pWork, &CBackgroundWork::Cancelled, this, [this] { ShowCommandResult(QStringLiteral("Cancelled")); });
     connect(m_pWork, &CBackgroundWork::Finished, this, [this] {
+        // A hover tip shown as the command began has no leave to take it away while a dialog
+        // or the progress window had the pointer.
+        statusBar()->showMessage(m_strResult);
         UpdateTitle();  // the command may have left changes unsaved
         if (m_bCloseWhenIdle) {
             m_bCloseWhenIdle = false;
@@ -349,7 +353,29 @@ void CMainFrame::UpdateMount()
         m_pMount->Unmount();
 }
 
-void CMainFrame::ShowCommandResult(const QString& text) { statusBar()->showMessage(text); }
+void CMainFrame::ShowCommandResult(const QString& text)
+{
+    m_strResult = text;
+    statusBar()->showMessage(text);
+}
+
+void CMainFrame::ClearCommandResult()
+{
+    m_strResult.clear();
+    statusBar()->clearMessage();
+}
+
+bool CMainFrame::event(QEvent* event)
+{
+    // A hover tip shows while the pointer is on its item; leaving it brings back the last
+    // command's result rather than an empty bar.
+    if (event->type() == QEvent::StatusTip) {
+        const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+        statusBar()->showMessage(tip.isEmpty() ? m_strResult : tip);
+        return true;
+    }
+    return QMainWindow::event(event);
+}
 
 void CMainFrame::ConnectCommands()
 {
@@ -475,7 +501,7 @@ void CMainFrame::UpdateTitle()
     const QString vault = PathText(m_pDoc->GetPathName()) + QLatin1Char('|') + PathText(m_pDoc->GetTitle());
     if (vault != m_strShownVault) {
         m_strShownVault = vault;
-        statusBar()->clearMessage();
+        ClearCommandResult();
     }
     const QString readOnly = m_pDoc->IsReadOnly() ? QStringLiteral(" (read-only)") : QString();
     // Unsaved changes are marked with a leading "*", as the desktop's editors do.

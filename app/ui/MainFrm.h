@@ -57,6 +57,7 @@ public:
     void OpenDroppedFiles(const QStringList& paths);
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -98,4 +99,7 @@ private:
     std::vector<QAction*> m_recentActions;
     // The vault the status bar's text is about.
     QString m_strShownVault;
+    // The last command's result, which a hover tip covers only while it shows.
+    QString m_strResult;
+    void ClearCommandResult();
 };

@@ -37,6 +37,9 @@ CProgressDlg::CProgressDlg(const CString& message, QWidget* parent, bool showNow
     m_pProgress->setValue(0);
     m_pProgress->setTextVisible(true);
     m_pDetail = new QLabel(this);
+    m_pFile = new QLabel(this);
+    m_pFile->setObjectName(QStringLiteral("ProgressFile"));
+    m_pFile->hide();  // only a command over many files has a line of its own for the file
     m_pCancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_pCancel->setAutoDefault(false);
     connect(m_pCancel, &QPushButton::clicked, this, &CProgressDlg::Cancel);
@@ -47,6 +50,7 @@ CProgressDlg::CProgressDlg(const CString& message, QWidget* parent, bool showNow
     layout->setSizeConstraint(QLayout::SetFixedSize);  // its content is fixed, and so is its size
     layout->addWidget(m_pMessage);
     layout->addWidget(m_pProgress);
+    layout->addWidget(m_pFile);
     layout->addLayout(buttons);
     m_clock.start();
     m_bStandalone = showNow;
@@ -69,7 +73,8 @@ void CProgressDlg::SetMessage(const QString& message)
 {
     if (m_pMessage->text() != message)
         m_pMessage->setText(message);
-    m_samples.clear();
+    if (!m_bWholeCommand)
+        m_samples.clear();
 }
 
 void CProgressDlg::ShowProgress(int percent)
@@ -85,15 +90,46 @@ void CProgressDlg::ShowBytes(ULONGLONG done, ULONGLONG total)
     const int percent =
         total == 0 ? 0 : static_cast<int>(static_cast<double>(capped) * 100.0 / static_cast<double>(total));
     m_pProgress->setValue(percent);
-    QString detail = FormatBytes(capped) + QStringLiteral(" of ") + FormatBytes(total);
-    const double speed = Speed(capped);
+    ShowAmounts(capped, total);
+    RepaintIfStandalone();
+}
+
+void CProgressDlg::ShowCommandBytes(ULONGLONG done, ULONGLONG total)
+{
+    if (!m_bWholeCommand) {
+        m_bWholeCommand = true;
+        m_samples.clear();
+        m_pFile->show();
+    }
+    const ULONGLONG capped = std::min(done, total);
+    const int percent =
+        total == 0 ? 100 : static_cast<int>(static_cast<double>(capped) * 100.0 / static_cast<double>(total));
+    // A total that grows may lower the share a little: the bar holds where it was instead.
+    m_pProgress->setValue(std::max(m_pProgress->value(), percent));
+    ShowAmounts(capped, total);
+    RepaintIfStandalone();
+}
+
+void CProgressDlg::ShowFileBytes(ULONGLONG done, ULONGLONG total)
+{
+    m_pFile->setText(FormatBytes(std::min(done, total)) + QStringLiteral(" of ") + FormatBytes(total));
+}
+
+void CProgressDlg::ShowFilePercent(int percent)
+{
+    m_pFile->setText(QStringLiteral("%1 %").arg(std::clamp(percent, 0, 100)));
+}
+
+void CProgressDlg::ShowAmounts(ULONGLONG done, ULONGLONG total)
+{
+    QString detail = FormatBytes(done) + QStringLiteral(" of ") + FormatBytes(total);
+    const double speed = Speed(done);
     if (speed > 0) {
         detail += QStringLiteral(", ") + FormatBytes(static_cast<ULONGLONG>(speed)) + QStringLiteral("/s");
-        detail += QStringLiteral(", ") + FormatDuration(static_cast<double>(total - capped) / speed) +
-                  QStringLiteral(" left");
+        detail +=
+            QStringLiteral(", ") + FormatDuration(static_cast<double>(total - done) / speed) + QStringLiteral(" left");
     }
     m_pDetail->setText(detail);
-    RepaintIfStandalone();
 }
 
 void CProgressDlg::RepaintIfStandalone()

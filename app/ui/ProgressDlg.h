@@ -29,12 +29,18 @@ public:
     // A percentage, 0 to 100, for work that cannot count bytes.
     void ShowProgress(int percent) override;
     void ShowBytes(ULONGLONG done, ULONGLONG total) override;
+    // A command over many files: the bar, the amounts, speed and time left are the whole
+    // command's, never going back; the line beneath the bar is the current file's.
+    void ShowCommandBytes(ULONGLONG done, ULONGLONG total);
+    void ShowFileBytes(ULONGLONG done, ULONGLONG total);
+    void ShowFilePercent(int percent);
     // After Cancel: the window says the work is stopping until its owner removes it.
     void ShowCancelling();
 
     QProgressBar* ProgressBar() const { return m_pProgress; }
     QLineEdit* MessageEdit() const { return m_pMessage; }
     QLabel* DetailLabel() const { return m_pDetail; }
+    QLabel* FileLabel() const { return m_pFile; }
     QPushButton* CancelButton() const { return m_pCancel; }
 
     // "1.5 MB", "3.0 GB": decimal units as file managers show them.
@@ -51,7 +57,9 @@ protected:
 
 private:
     void Cancel();
-    // Bytes per second over the last few seconds of the current file, 0 until known.
+    void ShowAmounts(ULONGLONG done, ULONGLONG total);
+    // Bytes per second over the last few seconds of the current file (of the whole command when
+    // it shows one), 0 until known.
     double Speed(ULONGLONG done);
     // Work on this thread does not return to the event loop: each step paints at once.
     void RepaintIfStandalone();
@@ -59,8 +67,10 @@ private:
     QLineEdit* m_pMessage;
     QProgressBar* m_pProgress;
     QLabel* m_pDetail;
+    QLabel* m_pFile;
     QPushButton* m_pCancel;
     bool m_bStandalone = true;
+    bool m_bWholeCommand = false;
     QElapsedTimer m_clock;
     std::deque<std::pair<qint64, ULONGLONG>> m_samples;  // (ms, bytes done)
 };

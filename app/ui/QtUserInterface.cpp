@@ -4,6 +4,7 @@
 #include "BackgroundWork.h"
 #include "HashTest.h"
 #include "PasswordDlg.h"
+#include "DefaultApplication.h"
 #include "ProgressDlg.h"
 #include "QtText.h"
 #include "RecentFileList.h"
@@ -237,6 +238,9 @@ bool QtUserInterface::AskSaveFileName(const FileDialogOptions& options, const CS
 
 bool QtUserInterface::OpenWithDefaultApplication(const CString& path)
 {
+    // Asked on the calling thread (the worker's, for a file from the vault): it runs a program.
+    if (!HasDefaultApplication(PathText(path)))
+        return false;
     return CallOnUiThreadFor<bool>([&] { return QDesktopServices::openUrl(QUrl::fromLocalFile(PathText(path))); });
 }
 

@@ -1,11 +1,10 @@
 // The recent-file list of vaults, kept in the program's own settings.
 #pragma once
 
+#include "AppSettings.h"
+
 #include <QObject>
 #include <QStringList>
-
-inline constexpr const char* kSettingsOrganization = "Local AppWizard-Generated Applications";
-inline constexpr const char* kSettingsApplication = "Brellik";
 
 class CRecentFileList : public QObject {
     Q_OBJECT

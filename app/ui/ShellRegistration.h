@@ -4,9 +4,10 @@
 
 #include <QString>
 
-// Writes the desktop entry, the MIME package and the icon under the user's XDG data directory
-// and refreshes the desktop's caches where their tools exist. Returns false when something could
-// not be written; the caller carries on either way.
+// Writes the desktop entry, the MIME package and the icon under the user's XDG data directory,
+// named brellik-dev so that they never stand in for an installed package's (none at all while a
+// package's entry is in the system's data directories), and refreshes the desktop's caches where
+// their tools exist. Returns false when something could not be written; the caller carries on either way.
 bool RegisterShellFileTypes(const QString& executablePath, bool refreshCaches = true);
 // Whether the program runs from an installed prefix that carries its desktop entry.
 bool IsSystemInstall(const QString& executablePath);

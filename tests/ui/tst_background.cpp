@@ -15,6 +15,8 @@
 #include <TempDir.h>
 #include <WorkerThread.h>
 
+#include <Resource.h>
+
 #include <framework/Cancel.h>
 
 #include <QAction>
@@ -25,7 +27,9 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QPointer>
+#include <QProgressBar>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 
 #include <sys/stat.h>
 #include <QTimer>
@@ -62,9 +66,12 @@ public:
     std::vector<std::string> messages;
     std::vector<std::string> errors;
     std::atomic<int> prompts{0};
-    // Hold the first report of a file at least this long (0: no gate).
+    // Hold the first report of a file at least this long (0: no gate), and only of a file whose
+    // report names end so when gateName is set; the hold ends at a cancel or at release.
     ULONGLONG gateAt = 0;
+    std::string gateName;
     std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
 
     int MessageBox(const CString& text, UINT style) override
     {
@@ -108,30 +115,37 @@ public:
     }
     std::unique_ptr<IProgressWindow> CreateProgress(const CString& text) override
     {
-        return std::make_unique<Gated>(*this, QtUserInterface::CreateProgress(text));
+        const bool named = gateName.empty() ||
+                           (text.str().size() >= gateName.size() &&
+                            text.str().compare(text.str().size() - gateName.size(), gateName.size(), gateName) == 0);
+        return std::make_unique<Gated>(*this, QtUserInterface::CreateProgress(text), named);
     }
 
 private:
     class Gated : public IProgressWindow {
     public:
-        Gated(TestUserInterface& ui, std::unique_ptr<IProgressWindow> inner) : m_ui(ui), m_inner(std::move(inner)) {}
+        Gated(TestUserInterface& ui, std::unique_ptr<IProgressWindow> inner, bool named)
+            : m_ui(ui), m_inner(std::move(inner)), m_bNamed(named)
+        {
+        }
 
     protected:
         void ShowProgress(int percent) override { m_inner->SetProgress(percent); }
         void ShowBytes(ULONGLONG done, ULONGLONG total) override
         {
             m_inner->SetProgress(done, total);
-            if (m_ui.gateAt == 0 || total < m_ui.gateAt || done == total || m_ui.held.exchange(true))
+            if (m_ui.gateAt == 0 || !m_bNamed || total < m_ui.gateAt || done == total || m_ui.held.exchange(true))
                 return;
             // Waits for the person's Cancel; the next report ends the work.
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (!AfxIsCancelRequested() && std::chrono::steady_clock::now() < deadline)
+            while (!AfxIsCancelRequested() && !m_ui.release && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
 
     private:
         TestUserInterface& m_ui;
         std::unique_ptr<IProgressWindow> m_inner;
+        bool m_bNamed;
     };
 
     bool Take(CString& path)
@@ -227,6 +241,8 @@ private slots:
     void cancelInTheMiddleOfASaveRollsItBack();
     void cancelledExtractLeavesNoOutput();
     void statusBelongsToTheLastCommandAndTheTitleToTheVault();
+    void progressRunsOnceOverTheWholeCommand();
+    void hoverTipsGiveWayToTheLastResult();
     void cancelledExtractAllKeepsCompleteFiles();
     void closingDuringWorkAsksToCancelThenCloses();
     void promptCancelOnOpenKeepsTheVault();
@@ -484,6 +500,84 @@ void TestBackground::statusBelongsToTheLastCommandAndTheTitleToTheVault()
     w.frame->GetAction(57601)->trigger();
     QCOMPARE(w.frame->windowTitle(), QStringLiteral("other.brl - Brellik"));
     QVERIFY(status->currentMessage().isEmpty());
+}
+
+void TestBackground::progressRunsOnceOverTheWholeCommand()
+{
+    // Two files of the same size: the second one's start is the command's half-way point.
+    TempDir dir;
+    const std::string vault = dir / "two.brl";
+    MakeVault(vault, {{"a.bin", Pattern(3u << 20, 5)}, {"b.bin", Pattern(3u << 20, 6)}}, dir);
+    TestUserInterface ui;
+    ui.passwords = {kPw};
+    CBrellikDoc doc;
+    QVERIFY(doc.OpenDocumentFile(CString(vault)));
+    CMainFrame frame(&doc, nullptr);
+    ui.SetMainWindow(&frame);
+    frame.show();
+    CBackgroundWork* work = frame.GetBackgroundWork();
+    fs::create_directories(dir / "out");
+    ui.names = {dir / "out"};
+    ui.gateAt = 1;
+    ui.gateName = "b.bin";
+
+    QList<int> values;
+    WhenReady watch([&] { return work->GetProgressWindow() != nullptr; },
+                    [&] {
+                        connect(work->GetProgressWindow()->ProgressBar(), &QProgressBar::valueChanged, this,
+                                [&values](int v) { values << v; });
+                    });
+    int atSecondFile = -1;
+    QString fileLine;
+    WhenReady look([&] { return ui.held && work->GetProgressWindow() != nullptr && !values.isEmpty(); },
+                   [&] {
+                       // The next refresh shows the held report.
+                       QTest::qWait(3 * CBackgroundWork::kRefreshMs);
+                       atSecondFile = work->GetProgressWindow()->ProgressBar()->value();
+                       fileLine = work->GetProgressWindow()->FileLabel()->text();
+                       ui.release = true;
+                   });
+    frame.GetAction(ID_FILE_EXTRACT_ALL)->trigger();
+    QVERIFY(look.Done());
+    QCOMPARE(ReadWholeFile(dir / "out/two/b.bin"), Pattern(3u << 20, 6));  // in a folder named after the vault
+    // The whole command's share: past half-way on the second file, where that file's own share
+    // is below 100 %; the file's amounts are on the line beneath.
+    QVERIFY2(atSecondFile >= 50 && atSecondFile < 100, qPrintable(QString::number(atSecondFile)));
+    QVERIFY(fileLine.contains(QStringLiteral(" of ")));
+    // Once from the start to the end, never back.
+    for (qsizetype i = 1; i < values.size(); ++i)
+        QVERIFY2(values[i] >= values[i - 1], qPrintable(QString::number(values[i])));
+}
+
+void TestBackground::hoverTipsGiveWayToTheLastResult()
+{
+    Opened w;
+    QStatusBar* status = w.frame->statusBar();
+    const auto hover = [&](const QString& tip) {
+        QStatusTipEvent event(tip);
+        QApplication::sendEvent(w.frame.get(), &event);
+        return status->currentMessage();
+    };
+    SelectRecords(*w.frame->GetView(), {0});
+    w.ui.names = {w.dir / "small.out"};
+    w.frame->GetAction(ID_FILE_EXTRACT)->trigger();
+    QCoreApplication::processEvents();
+    const QString result = QStringLiteral("Extracted ") + QString::fromStdString(w.dir / "small.out");
+    QCOMPARE(status->currentMessage(), result);
+    // A tip covers the result while the pointer is on its item, and leaving brings it back.
+    QCOMPARE(hover(QStringLiteral("Extract the selected file(s)")), QStringLiteral("Extract the selected file(s)"));
+    QCOMPARE(hover(QString()), result);
+
+    // Another vault: neither the old result nor a tip shown before comes back.
+    TempDir other;
+    MakeVault(other / "other.brl", {{"o.txt", "o"}}, other);
+    w.ui.names = {other / "other.brl"};
+    w.ui.passwords = {kPw};
+    QCOMPARE(hover(QStringLiteral("Open an existing vault")), QStringLiteral("Open an existing vault"));
+    w.frame->GetAction(57601)->trigger();
+    QCOMPARE(w.frame->windowTitle(), QStringLiteral("other.brl - Brellik"));
+    QVERIFY(status->currentMessage().isEmpty());
+    QVERIFY(hover(QString()).isEmpty());
 }
 
 void TestBackground::missingRecentFileIsSaidAndRemoved()

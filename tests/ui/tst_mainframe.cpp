@@ -298,25 +298,61 @@ void TestMainFrame::shellAssociationIsWritten()
 {
     const QString home = qEnvironmentVariable("XDG_DATA_HOME");
     QVERIFY(!home.isEmpty());
+    const std::string data = home.toStdString();
+    // The system's data directories are the test's own: on this machine the package may be in.
+    TempDir system;
+    const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_DIRS", QByteArray::fromStdString(system.path().string()));
+    QVERIFY(QDir().mkpath(home + QStringLiteral("/applications")));
+    QVERIFY(QDir().mkpath(home + QStringLiteral("/mime/packages")));
+    // What an earlier build tree left under the packaged names goes; the package's own stays.
+    WriteWholeFile(data + "/applications/brellik.desktop",
+                   "[Desktop Entry]\nName=Brellik\nExec=\"/old/build/Brellik\" %f\n");
+    WriteWholeFile(data + "/mime/packages/brellik.xml", "<mime-info/>");
     QVERIFY(RegisterShellFileTypes(QStringLiteral("/opt/my apps/Brellik"), false));
-    QFile entry(home + QStringLiteral("/applications/brellik.desktop"));
+    QVERIFY(!QFile::exists(home + QStringLiteral("/applications/brellik.desktop")));
+    QVERIFY(!QFile::exists(home + QStringLiteral("/mime/packages/brellik.xml")));
+    // The build tree's own names, which never shadow an installed package's.
+    QFile entry(home + QStringLiteral("/applications/brellik-dev.desktop"));
     QVERIFY(entry.open(QIODevice::ReadOnly));
     const QByteArray desktop = entry.readAll();
     QVERIFY(desktop.contains("Exec=\"/opt/my apps/Brellik\" %f"));
+    QVERIFY(desktop.contains("\nName=Brellik (build tree)\n"));
+    QVERIFY(desktop.contains("\nIcon=brellik-dev\n"));
     QVERIFY(desktop.contains("MimeType=application/x-brellik-vault;"));
-    QFile mime(home + QStringLiteral("/mime/packages/brellik.xml"));
+    QFile mime(home + QStringLiteral("/mime/packages/brellik-dev.xml"));
     QVERIFY(mime.open(QIODevice::ReadOnly));
     const QByteArray xml = mime.readAll();
     QVERIFY(xml.contains("<glob pattern=\"*.brl\"/>"));
     QVERIFY(xml.contains("<comment>Brellik vault</comment>"));
-    QVERIFY(QFile::exists(home + QStringLiteral("/icons/hicolor/48x48/apps/brellik.png")));
+    QVERIFY(xml.contains("<icon name=\"brellik-dev\"/>"));
+    QVERIFY(QFile::exists(home + QStringLiteral("/icons/hicolor/48x48/apps/brellik-dev.png")));
+    QVERIFY(!QFile::exists(home + QStringLiteral("/icons/hicolor/48x48/apps/brellik.png")));
+
+    // The package's own per-user entry, if a person copied one there, is not the build tree's.
+    WriteWholeFile(data + "/applications/brellik.desktop", "[Desktop Entry]\nName=Brellik\nExec=Brellik %f\n");
+    QVERIFY(RegisterShellFileTypes(QStringLiteral("/opt/my apps/Brellik"), false));
+    QVERIFY(QFile::exists(home + QStringLiteral("/applications/brellik.desktop")));
+    QVERIFY(QFile::remove(home + QStringLiteral("/applications/brellik.desktop")));
+
+    // A build tree started while the package is installed leaves the file type to the package,
+    // and takes its own entry back; once the package is gone, it writes it again.
+    std::filesystem::create_directories(system.path() / "applications");
+    WriteWholeFile(system / "applications/brellik.desktop", "[Desktop Entry]\nExec=Brellik %f\n");
+    QVERIFY(RegisterShellFileTypes(QStringLiteral("/opt/my apps/Brellik"), false));
+    QVERIFY(!QFile::exists(home + QStringLiteral("/applications/brellik-dev.desktop")));
+    QVERIFY(!QFile::exists(home + QStringLiteral("/mime/packages/brellik-dev.xml")));
+    QVERIFY(!QFile::exists(home + QStringLiteral("/icons/hicolor/48x48/apps/brellik-dev.png")));
+    QVERIFY(QFile::remove(QString::fromStdString(system / "applications/brellik.desktop")));
+    QVERIFY(RegisterShellFileTypes(QStringLiteral("/opt/my apps/Brellik"), false));
+    QVERIFY(QFile::exists(home + QStringLiteral("/applications/brellik-dev.desktop")));
 
     // An installed program leaves the association to the files installed beside it.
     TempDir prefix;
     std::filesystem::create_directories(prefix.path() / "bin");
     std::filesystem::create_directories(prefix.path() / "share/applications");
     WriteWholeFile(prefix / "share/applications/brellik.desktop", "[Desktop Entry]\n");
-    const QString userDesktop = home + QStringLiteral("/applications/brellik.desktop");
+    const QString userDesktop = home + QStringLiteral("/applications/brellik-dev.desktop");
     QVERIFY(QFile::remove(userDesktop));
     const QString installed = QString::fromStdString(prefix / "bin/Brellik");
     QVERIFY(IsSystemInstall(installed));
@@ -338,6 +374,7 @@ void TestMainFrame::shellAssociationIsWritten()
         QVERIFY(app.InitInstance({QStringLiteral("Brellik")}));
     }
     qputenv("XDG_DATA_HOME", home.toLocal8Bit());
+    dataDirs.isNull() ? qunsetenv("XDG_DATA_DIRS") : qputenv("XDG_DATA_DIRS", dataDirs);
 }
 
 void TestMainFrame::exceptionsEndAtTheCommandBoundary()
@@ -583,7 +620,7 @@ void TestMainFrame::firstSizeFitsTheScreenAndIsRemembered()
 {
     ScriptedUserInterface ui;
     CBrellikDoc doc;
-    QSettings(QStringLiteral("Local AppWizard-Generated Applications"), QStringLiteral("Brellik"))
+    QSettings(QString::fromLatin1(kSettingsOrganization), QString::fromLatin1(kSettingsApplication))
         .remove(QStringLiteral("MainWindow/geometry"));
     QSize first;
     {
