@@ -10,13 +10,13 @@
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("About Brellik"));
+    setWindowTitle(tr("About Brellik"));
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("AboutIcon"));
     icon->setPixmap(BrellikIcon(QStringLiteral("brellik")).pixmap(48, 48));
-    auto* version = new QLabel(QStringLiteral("Brellik Version beta 1.0"), this);
-    auto* line = new QLabel(QStringLiteral("Password-protected vaults for your files"), this);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* version = new QLabel(tr("Brellik Version beta 1.0"), this);
+    auto* line = new QLabel(tr("Password-protected vaults for your files"), this);
+    auto* ok = new QPushButton(tr("OK"), this);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     auto* layout = new QGridLayout(this);

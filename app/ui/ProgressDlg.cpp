@@ -2,6 +2,7 @@
 #include "ProgressDlg.h"
 
 #include "QtText.h"
+#include "UiText.h"
 
 #include <framework/Cancel.h>
 
@@ -25,9 +26,9 @@ void RepaintNow() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInput
 
 CProgressDlg::CProgressDlg(const CString& message, QWidget* parent, bool showNow) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("Please Wait"));
+    setWindowTitle(tr("Please Wait"));
     setModal(false);
-    m_pMessage = new QLineEdit(Utf8Text(message), this);
+    m_pMessage = new QLineEdit(UiText(message), this);
     m_pMessage->setReadOnly(true);
     m_pMessage->setFrame(false);
     m_pMessage->setFocusPolicy(Qt::NoFocus);
@@ -37,7 +38,7 @@ CProgressDlg::CProgressDlg(const CString& message, QWidget* parent, bool showNow
     m_pProgress->setValue(0);
     m_pProgress->setTextVisible(true);
     m_pDetail = new QLabel(this);
-    m_pCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_pCancel = new QPushButton(tr("Cancel"), this);
     m_pCancel->setAutoDefault(false);
     connect(m_pCancel, &QPushButton::clicked, this, &CProgressDlg::Cancel);
     auto* buttons = new QHBoxLayout;
@@ -85,12 +86,12 @@ void CProgressDlg::ShowBytes(ULONGLONG done, ULONGLONG total)
     const int percent =
         total == 0 ? 0 : static_cast<int>(static_cast<double>(capped) * 100.0 / static_cast<double>(total));
     m_pProgress->setValue(percent);
-    QString detail = FormatBytes(capped) + QStringLiteral(" of ") + FormatBytes(total);
+    QString detail = tr("%1 of %2").arg(FormatBytes(capped), FormatBytes(total));
     const double speed = Speed(capped);
     if (speed > 0) {
-        detail += QStringLiteral(", ") + FormatBytes(static_cast<ULONGLONG>(speed)) + QStringLiteral("/s");
-        detail += QStringLiteral(", ") + FormatDuration(static_cast<double>(total - capped) / speed) +
-                  QStringLiteral(" left");
+        detail = tr("%1, %2/s, %3 left")
+                     .arg(detail, FormatBytes(static_cast<ULONGLONG>(speed)),
+                          FormatDuration(static_cast<double>(total - capped) / speed));
     }
     m_pDetail->setText(detail);
     RepaintIfStandalone();
@@ -107,7 +108,7 @@ void CProgressDlg::RepaintIfStandalone()
 void CProgressDlg::ShowCancelling()
 {
     m_pCancel->setEnabled(false);
-    m_pDetail->setText(QStringLiteral("Cancelling..."));
+    m_pDetail->setText(tr("Cancelling..."));
 }
 
 double CProgressDlg::Speed(ULONGLONG done)
@@ -142,10 +143,10 @@ QString CProgressDlg::FormatDuration(double seconds)
 {
     const auto s = static_cast<long long>(std::ceil(std::max(0.0, seconds)));
     if (s < 60)
-        return QStringLiteral("%1 s").arg(s);
+        return tr("%1 s").arg(s);
     if (s < 3600)
-        return QStringLiteral("%1 min %2 s").arg(s / 60).arg(s % 60);
-    return QStringLiteral("%1 h %2 min").arg(s / 3600).arg((s % 3600) / 60);
+        return tr("%1 min %2 s").arg(s / 60).arg(s % 60);
+    return tr("%1 h %2 min").arg(s / 3600).arg((s % 3600) / 60);
 }
 
 void CProgressDlg::Cancel()
