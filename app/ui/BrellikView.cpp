@@ -4,6 +4,7 @@
 #include "BackgroundWork.h"
 #include "CommandGuard.h"
 #include "QtText.h"
+#include "SizeText.h"
 #include "UiText.h"
 #include "WorkerThread.h"
 
@@ -21,7 +22,6 @@
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QTimer>
@@ -292,7 +292,7 @@ QString CBrellikView::SummaryText() const
         ++count;
         total += file.m_nSize;
     }
-    return QStringLiteral("%1, %2").arg(Files(count), QLocale().formattedDataSize(static_cast<qint64>(total)));
+    return QStringLiteral("%1, %2").arg(Files(count), SizeText(total));
 }
 
 QMenu* CBrellikView::CreateContextMenu(QWidget* parent)

@@ -4,6 +4,8 @@
 #include "PasswordDlg.h"
 
 #include "UiText.h"
+#include "Accessibility.h"
+#include "PaletteColors.h"
 
 #include <BrellikStrings.h>
 
@@ -32,7 +34,7 @@ CChangePasswordDlg::CChangePasswordDlg(bool offerConversion, QWidget* parent) : 
     fields->addWidget(confirmLabel, 1, 0);
     fields->addWidget(m_pConfirm, 1, 1);
     m_pMismatch = new QLabel(this);
-    m_pMismatch->setStyleSheet(QStringLiteral("color: #b00020"));
+    ShowAsError(m_pMismatch);
     m_pMismatch->hide();
     fields->addWidget(m_pMismatch, 2, 1);
     if (offerConversion) {
@@ -54,6 +56,7 @@ CChangePasswordDlg::CChangePasswordDlg(bool offerConversion, QWidget* parent) : 
     layout->setSizeConstraint(QLayout::SetFixedSize);  // its content is fixed, and so is its size
     layout->addLayout(fields);
     layout->addWidget(buttons);
+    NameControls(this);
     m_pEdit->setFocus();
 }
 

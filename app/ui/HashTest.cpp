@@ -2,6 +2,9 @@
 // lower-case hexadecimal as sha1sum and sha512sum print them.
 #include "HashTest.h"
 
+#include "Accessibility.h"
+#include "PaletteColors.h"
+
 #include "BackgroundWork.h"
 #include "CommandGuard.h"
 #include "QtText.h"
@@ -191,6 +194,8 @@ CHashTest::CHashTest(QWidget* parent) : QDialog(parent)
     // The dialog keeps its input while it hashes: Cancel, Escape and the close box stop the work.
     m_pWork = new CBackgroundWork(this, CBackgroundWork::Display::ownControls);
     connect(m_pWork, &CBackgroundWork::ProgressChanged, m_pProgress, &QProgressBar::setValue);
+    m_pCompareResult->setAccessibleName(tr("Comparison"));
+    NameControls(this);
     UpdateData(false);
 }
 
@@ -213,10 +218,18 @@ void CHashTest::OnCopy()
 void CHashTest::UpdateComparison()
 {
     switch (CompareDigest(m_pHash->text(), m_pCompare->text())) {
-    case DigestMatch::nothingToCompare: m_pCompareResult->clear(); break;
-    case DigestMatch::same: m_pCompareResult->setText(tr("\u2714 The digests match.")); break;
-    case DigestMatch::different: m_pCompareResult->setText(tr("\u2716 The digests differ.")); break;
+    case DigestMatch::nothingToCompare: ShowVerdict(QString(), QString(), false); break;
+    case DigestMatch::same: ShowVerdict(QStringLiteral("\u2714"), tr("The digests match."), false); break;
+    case DigestMatch::different: ShowVerdict(QStringLiteral("\u2716"), tr("The digests differ."), true); break;
     }
+}
+
+void CHashTest::ShowVerdict(const QString& glyph, const QString& words, bool mismatch)
+{
+    // The glyph is for the eye at a glance; the words carry the verdict, also to a screen reader.
+    m_pCompareResult->setText(words.isEmpty() ? QString() : glyph + QLatin1Char(' ') + words);
+    m_pCompareResult->setAccessibleDescription(words);
+    ShowAsError(m_pCompareResult, mismatch);
 }
 
 void CHashTest::dragEnterEvent(QDragEnterEvent* event)

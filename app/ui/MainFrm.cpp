@@ -2,6 +2,7 @@
 #include "MainFrm.h"
 
 #include "AboutDlg.h"
+#include "Accessibility.h"
 #include "BackgroundWork.h"
 #include "ChangePasswordDlg.h"
 #include "BrellikView.h"
@@ -207,6 +208,10 @@ void CMainFrame::OnCreate()
     const QList<QAction*> buttons = m_pToolBar->actions();
     if (!buttons.isEmpty())
         m_pToolBar->removeAction(buttons.last());
+    m_pView->setAccessibleName(tr("Files in the vault"));
+    m_pFormat->setAccessibleName(tr("Vault format"));
+    m_pSummary->setAccessibleName(tr("Vault contents"));
+    NameControls(this);
 }
 
 QAction* CMainFrame::MakeAction(unsigned id, const char* text, const char* shortcut)

@@ -2,6 +2,8 @@
 #include "PasswordDlg.h"
 
 #include "UiText.h"
+#include "Accessibility.h"
+#include "PaletteColors.h"
 
 #include <BrellikStrings.h>
 #include <PasswordText.h>
@@ -87,7 +89,7 @@ CPasswordDlg::CPasswordDlg(bool confirm, QWidget* parent, const QString& vaultNa
     }
     // Why a password was not taken: a mismatch, or a rule it breaks.
     m_pMismatch = new QLabel(this);
-    m_pMismatch->setStyleSheet(QStringLiteral("color: #b00020"));
+    ShowAsError(m_pMismatch);
     m_pMismatch->hide();
     fields->addWidget(m_pMismatch, 2, 1);
 
@@ -113,6 +115,7 @@ CPasswordDlg::CPasswordDlg(bool confirm, QWidget* parent, const QString& vaultNa
     setTabOrder(m_pCancel, m_pEdit);
     if (m_pConfirm != nullptr)
         setTabOrder(m_pEdit, m_pConfirm);
+    NameControls(this);
     m_pEdit->setFocus();
 }
 
@@ -126,6 +129,7 @@ void CPasswordDlg::OfferStrongFormat()
     m_pStrong->setObjectName(QStringLiteral("StrongFormat"));
     m_pFields->addWidget(m_pStrong, 3, 1);
     setTabOrder(m_pConfirm != nullptr ? m_pConfirm : m_pEdit, m_pStrong);
+    NameControls(this);
 }
 
 void CPasswordDlg::ShowRetry(const QString& problem, const QString& tried)

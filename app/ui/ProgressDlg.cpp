@@ -1,7 +1,9 @@
 // The "Please Wait" window.
 #include "ProgressDlg.h"
 
+#include "Accessibility.h"
 #include "QtText.h"
+#include "SizeText.h"
 #include "UiText.h"
 
 #include <framework/Cancel.h>
@@ -49,6 +51,10 @@ CProgressDlg::CProgressDlg(const CString& message, QWidget* parent, bool showNow
     layout->addWidget(m_pMessage);
     layout->addWidget(m_pProgress);
     layout->addLayout(buttons);
+    m_pMessage->setAccessibleName(tr("Current step"));
+    m_pProgress->setAccessibleName(tr("Progress"));
+    m_pDetail->setAccessibleName(tr("Amount done"));
+    NameControls(this);
     m_clock.start();
     m_bStandalone = showNow;
     if (showNow) {
@@ -86,11 +92,11 @@ void CProgressDlg::ShowBytes(ULONGLONG done, ULONGLONG total)
     const int percent =
         total == 0 ? 0 : static_cast<int>(static_cast<double>(capped) * 100.0 / static_cast<double>(total));
     m_pProgress->setValue(percent);
-    QString detail = tr("%1 of %2").arg(FormatBytes(capped), FormatBytes(total));
+    QString detail = tr("%1 of %2").arg(SizeText(capped), SizeText(total));
     const double speed = Speed(capped);
     if (speed > 0) {
         detail = tr("%1, %2/s, %3 left")
-                     .arg(detail, FormatBytes(static_cast<ULONGLONG>(speed)),
+                     .arg(detail, SizeText(static_cast<ULONGLONG>(speed)),
                           FormatDuration(static_cast<double>(total - capped) / speed));
     }
     m_pDetail->setText(detail);
@@ -123,20 +129,6 @@ double CProgressDlg::Speed(ULONGLONG done)
     if (span < 250)
         return 0;  // too soon to say
     return static_cast<double>(done - m_samples.front().second) * 1000.0 / static_cast<double>(span);
-}
-
-QString CProgressDlg::FormatBytes(ULONGLONG bytes)
-{
-    if (bytes < 1000)
-        return QStringLiteral("%1 bytes").arg(bytes);
-    const char* const units[] = {"kB", "MB", "GB", "TB", "PB"};
-    double value = static_cast<double>(bytes) / 1000.0;
-    int unit = 0;
-    while (value >= 999.95 && unit < 4) {
-        value /= 1000.0;
-        ++unit;
-    }
-    return QStringLiteral("%1 %2").arg(value, 0, 'f', 1).arg(QString::fromLatin1(units[unit]));
 }
 
 QString CProgressDlg::FormatDuration(double seconds)

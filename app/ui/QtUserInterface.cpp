@@ -1,6 +1,7 @@
 // Each request of the document turns into the matching Qt dialog.
 #include "QtUserInterface.h"
 
+#include "Accessibility.h"
 #include "BackgroundWork.h"
 #include "HashTest.h"
 #include "PasswordDlg.h"
@@ -77,6 +78,7 @@ int QtUserInterface::ShowMessageBox(const CString& text, UINT style)
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral(IDS_APP_TITLE), UiText(text), QMessageBox::NoButton,
                     m_pMainWindow);
     SetUpMessageBox(box, style);
+    NameControls(&box);
     const UINT type = style & MB_TYPEMASK;
     switch (box.exec()) {
     case QMessageBox::Yes: return IDYES;
@@ -171,6 +173,7 @@ DuplicateChoice QtUserInterface::ShowDuplicateQuestion(const CString& shownPath,
         forAll->setObjectName(QStringLiteral("ForAll"));
         box.setCheckBox(forAll);
     }
+    NameControls(&box);
     (void)box.exec();
     const bool all = forAll != nullptr && forAll->isChecked();
     if (box.clickedButton() == replace)
