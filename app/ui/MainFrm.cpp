@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QHeaderView>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
@@ -209,6 +210,7 @@ void CMainFrame::OnCreate()
     if (!buttons.isEmpty())
         m_pToolBar->removeAction(buttons.last());
     m_pView->setAccessibleName(tr("Files in the vault"));
+    m_pView->horizontalHeader()->setAccessibleName(tr("Columns"));
     m_pFormat->setAccessibleName(tr("Vault format"));
     m_pSummary->setAccessibleName(tr("Vault contents"));
     NameControls(this);

@@ -25,11 +25,12 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::ApplicationPaletteChange)
-            if (auto* label = qobject_cast<QLabel*>(watched)) {
-                label->setPalette(QPalette());  // drop our colour, take the new palette's
-                ApplyErrorColor(label);
-            }
+        // A new theme reaches the label as a change of its palette; its red is derived anew,
+        // and setting it causes one more change, which finds the colour already right.
+        if (auto* label = qobject_cast<QLabel*>(watched);
+            label != nullptr && event->type() == QEvent::PaletteChange &&
+            label->palette().color(QPalette::WindowText) != ErrorTextColor(label->palette()))
+            ApplyErrorColor(label);
         return false;
     }
 };
@@ -59,9 +60,9 @@ void ShowAsError(QLabel* label, bool error)
 {
     QObject* follower =
         label->findChild<QObject*>(QLatin1String(ErrorColorFollower::kName), Qt::FindDirectChildrenOnly);
-    label->setPalette(QPalette());
     if (!error) {
-        delete follower;
+        delete follower;  // first, or it would bring the red back
+        label->setPalette(QPalette());
         return;
     }
     ApplyErrorColor(label);
