@@ -42,6 +42,8 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include <string_view>
+
 namespace {
 struct MenuEntry {
     unsigned id;  // 0: separator
@@ -494,8 +496,11 @@ void CMainFrame::UpdateTitle()
     const QString readOnly = m_pDoc->IsReadOnly() ? tr(" (read-only)") : QString();
     // Unsaved changes are marked with a leading "*", as the desktop's editors do.
     const QString modified = m_pDoc->IsModified() ? QStringLiteral("*") : QString();
-    setWindowTitle(modified + PathText(m_pDoc->GetTitle()) + readOnly + QStringLiteral(" - ") +
-                   QStringLiteral(IDS_APP_TITLE));
+    // A vault not yet saved has the document's default title, which the window translates.
+    static_assert(std::string_view(CDocument::kDefaultTitle) == "Untitled");
+    const bool untitled = m_pDoc->GetPathName().IsEmpty() && m_pDoc->GetTitle() == CDocument::kDefaultTitle;
+    const QString title = untitled ? UiText(QT_TRANSLATE_NOOP("Brellik", "Untitled")) : PathText(m_pDoc->GetTitle());
+    setWindowTitle(modified + title + readOnly + QStringLiteral(" - ") + QStringLiteral(IDS_APP_TITLE));
 }
 
 void CMainFrame::OnFileSave()

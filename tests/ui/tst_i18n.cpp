@@ -191,6 +191,7 @@ void TestI18n::windowSpeaksGermanUnderAGermanLocale()
     CBrellikDoc doc;
     AddRecord(doc, "brief.txt", 1536);
     CMainFrame frame(&doc, nullptr);
+    QCOMPARE(frame.windowTitle(), QStringLiteral("Unbenannt - Brellik"));
     QVERIFY(frame.GetMenu(QStringLiteral("&Datei")) != nullptr);
     QVERIFY(frame.GetMenu(QStringLiteral("&Ansicht")) != nullptr);
     QCOMPARE(frame.GetAction(ID_FILE_ADD_FILE)->text(), QStringLiteral("Da&tei hinzufügen..."));

@@ -88,6 +88,10 @@
         <translation>Der Tresor wurde noch nicht gespeichert: Er wird mit dem Passwort gespeichert, das er dabei erhält.</translation>
     </message>
     <message>
+        <source>Untitled</source>
+        <translation>Unbenannt</translation>
+    </message>
+    <message>
         <source>Work is still running. Do you want to cancel it and close the window?</source>
         <translation>Es läuft noch eine Arbeit. Möchten Sie sie abbrechen und das Fenster schließen?</translation>
     </message>
