@@ -40,8 +40,9 @@ QMessageBox::Icon IconFor(UINT style)
 
 QStringList Chosen(const QFileDialog& dialog) { return dialog.selectedFiles(); }
 
-// The document's file type as its dialogs name it.
-[[maybe_unused]] const char* const kVaultFilter = QT_TRANSLATE_NOOP("Brellik", "Brellik Files (*.brl)");
+// Texts of the framework that the window's file dialogs show as their own.
+[[maybe_unused]] const char* const kFrameworkTexts[] = {QT_TRANSLATE_NOOP("Brellik", "Brellik Files (*.brl)"),
+                                                        QT_TRANSLATE_NOOP("Brellik", "Save As")};
 }  // namespace
 
 QtUserInterface::QtUserInterface(CRecentFileList* recent) : m_pRecent(recent) {}

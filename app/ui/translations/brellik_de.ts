@@ -100,6 +100,10 @@
         <translation>Brellik-Dateien (*.brl)</translation>
     </message>
     <message>
+        <source>Save As</source>
+        <translation>Speichern unter</translation>
+    </message>
+    <message>
         <source>%1 is already in the vault.</source>
         <translation>%1 ist bereits im Tresor.</translation>
     </message>
