@@ -23,6 +23,8 @@ add_custom_target(brellik_package_files ALL DEPENDS ${brellik_gzipped})
 
 install(FILES ${brellik_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${brellik_package_dir}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/copyright
+              ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/vault-format.md
+              ${PROJECT_SOURCE_DIR}/docs/sharing-a-vault.md
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/brellik)
 
 set(CPACK_GENERATOR DEB)

@@ -9,9 +9,11 @@ purpose=${1:-test}
 # plugins (qt6-qpa-plugins); strong vaults use libsodium. The CLI reads its options with CLI11
 # and writes JSON with nlohmann-json: header-only, needed to build, not to run. The mount builds
 # on libfuse3 (libfuse3-dev) and mounts without root through fusermount3 (fuse3). A file opened
-# from a vault goes to the desktop's application through xdg-utils (xdg-mime, xdg-open).
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libqt6svg6 qt6-qpa-plugins
-          libsodium-dev libcli11-dev nlohmann-json3-dev libfuse3-dev fuse3 xdg-utils)
+# from a vault goes to the desktop's application through xdg-utils (xdg-mime, xdg-open). The
+# window's translations are collected and compiled with Qt's Linguist tools (qt6-l10n-tools); Qt's
+# own dialog texts in the person's language come from qt6-translations-l10n.
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-l10n-tools qt6-translations-l10n libgl-dev
+          libqt6svg6 qt6-qpa-plugins libsodium-dev libcli11-dev nlohmann-json3-dev libfuse3-dev fuse3 xdg-utils)
 if [ "$purpose" = test ]; then
   packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl
              clang libclang-rt-14-dev libtsan2 xvfb xauth 7zip bindfs

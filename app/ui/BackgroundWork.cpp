@@ -3,6 +3,7 @@
 
 #include "ProgressDlg.h"
 #include "QtText.h"
+#include "UiText.h"
 #include "WorkerThread.h"
 
 #include <BrellikDoc.h>
@@ -42,7 +43,7 @@ public:
     CProgressReport(std::shared_ptr<CBackgroundWork::State> state, const CString& text) : m_state(std::move(state))
     {
         const std::lock_guard<std::mutex> lock(m_state->mutex);
-        m_state->text = Utf8Text(text);
+        m_state->text = UiText(text);
         m_state->done = m_state->total = 0;
         m_state->percent = 0;
         m_state->bytes = false;

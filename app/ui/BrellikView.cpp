@@ -4,6 +4,8 @@
 #include "BackgroundWork.h"
 #include "CommandGuard.h"
 #include "QtText.h"
+#include "SizeText.h"
+#include "UiText.h"
 #include "WorkerThread.h"
 
 #include <BrellikDoc.h>
@@ -22,7 +24,6 @@
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QTimer>
@@ -148,7 +149,7 @@ bool CBrellikView::OnUpdateFileExtract() const { return selectionModel()->hasSel
 bool CBrellikView::OnUpdateFileExtractAll() const { return m_pModel->rowCount() > 0; }
 
 namespace {
-QString Files(int n) { return n == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(n); }
+QString Files(int n) { return n == 1 ? Brellik::tr("1 file") : Brellik::tr("%1 files").arg(n); }
 
 std::vector<int> AllRecords(const CBrellikDoc& doc)
 {
@@ -203,9 +204,9 @@ void CBrellikView::OnFileExtract()
     const std::vector<int> records = SelectedRecords();
     if (records.empty())
         return;
-    const QString title =
-        records.size() == 1 ? QStringLiteral("Extracting %1").arg(Utf8Text(m_pDoc->m_files[records.front()].m_strName))
-                            : QStringLiteral("Extracting %1").arg(Files(static_cast<int>(records.size())));
+    const QString title = records.size() == 1
+                              ? tr("Extracting %1").arg(Utf8Text(m_pDoc->m_files[records.front()].m_strName))
+                              : tr("Extracting %1").arg(Files(static_cast<int>(records.size())));
     RunLong(
         [this, &records] {
             if (records.size() == 1) {
@@ -215,7 +216,7 @@ void CBrellikView::OnFileExtract()
                                                            SafeProposedName(m_pDoc->m_files[record].m_strName), path))
                     return;
                 if (m_pDoc->ExtractFile(record, path))
-                    emit CommandResult(QStringLiteral("Extracted %1").arg(PathText(path)));
+                    emit CommandResult(tr("Extracted %1").arg(PathText(path)));
                 else
                     AfxReportOutcome(m_pDoc->GetLastOutcome());
                 return;
@@ -225,7 +226,7 @@ void CBrellikView::OnFileExtract()
             if (!AfxGetUserInterface().BrowseForFolder(IDS_EXTRACT_TO, "", folder))
                 return;
             const int written = m_pDoc->ExtractFiles(records, folder);
-            emit CommandResult(QStringLiteral("Extracted %1 to %2").arg(Files(written), PathText(folder)));
+            emit CommandResult(tr("Extracted %1 to %2").arg(Files(written), PathText(folder)));
         },
         title, RecordBytes(*m_pDoc, records));
 }
@@ -236,8 +237,8 @@ void CBrellikView::OnFileDelete()
     if (records.empty() || m_pDoc->RefuseChange())
         return;
     const int count = static_cast<int>(records.size());
-    const CString question = Utf8Bytes(QStringLiteral("%1 will be deleted from the vault.\n").arg(Files(count)) +
-                                       QStringLiteral(IDS_DELETE_QUESTION));
+    const CString question = Utf8Bytes(tr("%1 will be deleted from the vault.").arg(Files(count)) + QLatin1Char('\n') +
+                                       UiText(IDS_DELETE_QUESTION));
     // No is the default: Ctrl+A, Delete, Enter must not empty the vault.
     if (AfxMessageBox(question, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
         return;
@@ -247,9 +248,9 @@ void CBrellikView::OnFileDelete()
             (void)m_pDoc->DeleteEntries(records);  // it reports its own failure
             m_pDoc->UpdateAllViews(nullptr);
             if (!m_pDoc->IsModified())
-                emit CommandResult(QStringLiteral("Deleted %1").arg(Files(count)));
+                emit CommandResult(tr("Deleted %1").arg(Files(count)));
         },
-        QStringLiteral("Deleting %1").arg(Files(count)));
+        tr("Deleting %1").arg(Files(count)));
 }
 
 void CBrellikView::OnFileExtractAll()
@@ -259,9 +260,9 @@ void CBrellikView::OnFileExtractAll()
         RunLong(
             [this, &folder] {
                 if (m_pDoc->ExtractAll(folder, TRUE))  // it tells what it left out, and why it failed
-                    emit CommandResult(QStringLiteral("Extracted all files to %1").arg(PathText(folder)));
+                    emit CommandResult(tr("Extracted all files to %1").arg(PathText(folder)));
             },
-            QStringLiteral("Extracting all files"), RecordBytes(*m_pDoc, AllRecords(*m_pDoc)));
+            tr("Extracting all files"), RecordBytes(*m_pDoc, AllRecords(*m_pDoc)));
 }
 
 void CBrellikView::OnFileAddFile()
@@ -299,12 +300,11 @@ void CBrellikView::AddToVault(const std::vector<CString>& paths, AddKind kind)
             if (m_pDoc->IsModified())
                 return;  // the save did not happen: nothing came in
             const QString added = Files(m_pDoc->m_files.GetSize() - before);
-            emit CommandResult(kind == AddKind::folder
-                                   ? QStringLiteral("Added %1 from %2").arg(added, PathText(paths.front()))
-                                   : QStringLiteral("Added %1").arg(added));
+            emit CommandResult(kind == AddKind::folder ? tr("Added %1 from %2").arg(added, PathText(paths.front()))
+                                                       : tr("Added %1").arg(added));
         },
-        kind == AddKind::folder ? QStringLiteral("Adding %1").arg(PathText(AfxHostBaseName(paths.front())))
-                                : QStringLiteral("Adding %1").arg(Files(static_cast<int>(paths.size()))));
+        kind == AddKind::folder ? tr("Adding %1").arg(PathText(AfxHostBaseName(paths.front())))
+                                : tr("Adding %1").arg(Files(static_cast<int>(paths.size()))));
 }
 
 void CBrellikView::OnFileOpenEntry()
@@ -320,7 +320,7 @@ void CBrellikView::OnFileOpenEntry()
         return;
     RunLong([this, record] {  // the copy it opens is an extraction
         if (m_pDoc->OpenEntry(record))
-            emit CommandResult(QStringLiteral("Opened %1").arg(Utf8Text(m_pDoc->m_files[record].m_strName)));
+            emit CommandResult(tr("Opened %1").arg(Utf8Text(m_pDoc->m_files[record].m_strName)));
     });
 }
 
@@ -335,7 +335,7 @@ QString CBrellikView::SummaryText() const
         ++count;
         total += file.m_nSize;
     }
-    return QStringLiteral("%1, %2").arg(Files(count), QLocale().formattedDataSize(static_cast<qint64>(total)));
+    return QStringLiteral("%1, %2").arg(Files(count), SizeText(total));
 }
 
 QMenu* CBrellikView::CreateContextMenu(QWidget* parent)
@@ -348,10 +348,10 @@ QMenu* CBrellikView::CreateContextMenu(QWidget* parent)
         action->setEnabled(selection);
         return action;
     };
-    menu->setDefaultAction(add(QStringLiteral("&Open"), &CBrellikView::OnFileOpenEntry));
-    add(QStringLiteral("Ext&ract..."), &CBrellikView::OnFileExtract);
+    menu->setDefaultAction(add(tr("&Open"), &CBrellikView::OnFileOpenEntry));
+    add(tr("Ext&ract..."), &CBrellikView::OnFileExtract);
     menu->addSeparator();
-    add(QStringLiteral("&Delete"), &CBrellikView::OnFileDelete);
+    add(tr("&Delete"), &CBrellikView::OnFileDelete);
     return menu;
 }
 

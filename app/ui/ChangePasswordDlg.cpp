@@ -3,6 +3,10 @@
 
 #include "PasswordDlg.h"
 
+#include "UiText.h"
+#include "Accessibility.h"
+#include "PaletteColors.h"
+
 #include <BrellikStrings.h>
 
 #include <QCheckBox>
@@ -15,30 +19,30 @@
 
 CChangePasswordDlg::CChangePasswordDlg(bool offerConversion, QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral(IDS_CHANGE_PASSWORD_TITLE));
+    setWindowTitle(UiText(IDS_CHANGE_PASSWORD_TITLE));
     setModal(true);
 
     auto* fields = new QGridLayout;
     m_pEdit = CPasswordDlg::MakeMaskedEdit(this);
-    auto* label = new QLabel(QStringLiteral("New password:"), this);
+    auto* label = new QLabel(tr("New password:"), this);
     label->setBuddy(m_pEdit);
     fields->addWidget(label, 0, 0);
     fields->addWidget(m_pEdit, 0, 1);
     m_pConfirm = CPasswordDlg::MakeMaskedEdit(this);
-    auto* confirmLabel = new QLabel(QStringLiteral("Confirm:"), this);
+    auto* confirmLabel = new QLabel(tr("Confirm:"), this);
     confirmLabel->setBuddy(m_pConfirm);
     fields->addWidget(confirmLabel, 1, 0);
     fields->addWidget(m_pConfirm, 1, 1);
     m_pMismatch = new QLabel(this);
-    m_pMismatch->setStyleSheet(QStringLiteral("color: #b00020"));
+    ShowAsError(m_pMismatch);
     m_pMismatch->hide();
     fields->addWidget(m_pMismatch, 2, 1);
     if (offerConversion) {
-        m_pConvert = new QCheckBox(QStringLiteral(IDS_CONVERT_TO_STRONG), this);
+        m_pConvert = new QCheckBox(UiText(IDS_CONVERT_TO_STRONG), this);
         m_pConvert->setObjectName(QStringLiteral("ConvertToStrong"));
         fields->addWidget(m_pConvert, 3, 1);
     } else {
-        m_pNewVaultKey = new QCheckBox(QStringLiteral(IDS_REPLACE_VAULT_KEY), this);
+        m_pNewVaultKey = new QCheckBox(UiText(IDS_REPLACE_VAULT_KEY), this);
         m_pNewVaultKey->setObjectName(QStringLiteral("ReplaceVaultKey"));
         fields->addWidget(m_pNewVaultKey, 3, 1);
     }
@@ -52,6 +56,7 @@ CChangePasswordDlg::CChangePasswordDlg(bool offerConversion, QWidget* parent) : 
     layout->setSizeConstraint(QLayout::SetFixedSize);  // its content is fixed, and so is its size
     layout->addLayout(fields);
     layout->addWidget(buttons);
+    NameControls(this);
     m_pEdit->setFocus();
 }
 

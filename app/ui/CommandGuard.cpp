@@ -4,6 +4,8 @@
 #include <framework/Exceptions.h>
 #include <framework/UserInterface.h>
 
+#include <QtGlobal>
+
 #include <exception>
 #include <new>
 
@@ -35,7 +37,8 @@ void RunCommand(const std::function<void()>& command)
         }
     } catch (...) {
         try {
-            AfxMessageBox("The command ended with an unexpected error.", MB_OK | MB_ICONERROR);
+            AfxMessageBox(QT_TRANSLATE_NOOP("Brellik", "The command ended with an unexpected error."),
+                          MB_OK | MB_ICONERROR);
         } catch (...) {
         }
     }

@@ -2,6 +2,7 @@
 
 #include "MountFolders.h"
 #include "QtText.h"
+#include "UiText.h"
 
 #include <BrellikDoc.h>
 #include <VaultMount.h>
@@ -26,15 +27,17 @@ bool CFolderMount::Mount(CBrellikDoc& doc, const Runner& run)
     if (!mount)
         return false;  // the worker was busy or the taking failed, and said so
     if (!mount->Valid()) {
-        AfxMessageBox(CString("The vault could not be mounted: ") + mount->Error(), MB_OK | MB_ICONWARNING);
+        AfxMessageBox(Utf8Bytes(tr("The vault could not be mounted: %1").arg(Utf8Text(mount->Error()))),
+                      MB_OK | MB_ICONWARNING);
         return false;
     }
     const QString folder = MountFolders::MakeFolder(PathText(vault));
     if (folder.isEmpty()) {
         const CString why = std::strerror(errno);
-        AfxMessageBox(CString("The folder for the mount could not be made under ") + HostPath(MountFolders::Root()) +
-                          ": " + why,
-                      MB_OK | MB_ICONWARNING);
+        AfxMessageBox(
+            Utf8Bytes(
+                tr("The folder for the mount could not be made under %1: %2").arg(MountFolders::Root(), Utf8Text(why))),
+            MB_OK | MB_ICONWARNING);
         return false;
     }
     // The mount ends on its own thread; the window hears of it on the UI thread, and only of
@@ -49,7 +52,7 @@ bool CFolderMount::Mount(CBrellikDoc& doc, const Runner& run)
     if (!started) {
         const CString why = mount->Error();
         MountFolders::RemoveFolder(folder);
-        AfxMessageBox(CString("The vault could not be mounted: ") + why, MB_OK | MB_ICONWARNING);
+        AfxMessageBox(Utf8Bytes(tr("The vault could not be mounted: %1").arg(Utf8Text(why))), MB_OK | MB_ICONWARNING);
         return false;
     }
     m_pMount = std::move(mount);

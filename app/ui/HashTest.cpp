@@ -2,6 +2,9 @@
 // lower-case hexadecimal as sha1sum and sha512sum print them.
 #include "HashTest.h"
 
+#include "Accessibility.h"
+#include "PaletteColors.h"
+
 #include "BackgroundWork.h"
 #include "CommandGuard.h"
 #include "QtText.h"
@@ -109,15 +112,15 @@ DigestMatch CompareDigest(const QString& digest, const QString& pasted)
 
 CHashTest::CHashTest(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("Hashing"));
+    setWindowTitle(tr("Hashing"));
     setAcceptDrops(true);
     m_pFilePath = new CPathEdit(this);
     m_pFilePath->setMinimumWidth(440);
-    m_pFilePath->setPlaceholderText(QStringLiteral("Type, paste or drop the file's path"));
+    m_pFilePath->setPlaceholderText(tr("Type, paste or drop the file's path"));
     m_pBrowse = new QPushButton(QStringLiteral("..."), this);
     m_pBrowse->setAutoDefault(false);
     m_pBrowse->setMaximumWidth(32);
-    m_pBrowse->setToolTip(QStringLiteral("Choose a file"));
+    m_pBrowse->setToolTip(tr("Choose a file"));
     m_pProgress = new QProgressBar(this);
     m_pProgress->setRange(0, 100);
     m_pProgress->setValue(0);
@@ -134,37 +137,37 @@ CHashTest::CHashTest(QWidget* parent) : QDialog(parent)
     // Wide enough for a SHA-512 digest whole, so it is read and checked without scrolling.
     m_pHash->setMinimumWidth(m_pHash->fontMetrics().horizontalAdvance(QString(128, QLatin1Char('0'))) +
                              4 * m_pHash->fontMetrics().averageCharWidth());
-    m_pCopy = new QPushButton(QStringLiteral("&Copy"), this);
+    m_pCopy = new QPushButton(tr("&Copy"), this);
     m_pCopy->setAutoDefault(false);
     m_pCompare = new QLineEdit(this);
-    m_pCompare->setPlaceholderText(QStringLiteral("Paste a digest to check it"));
+    m_pCompare->setPlaceholderText(tr("Paste a digest to check it"));
     m_pCompare->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_pCompareResult = new QLabel(this);
-    m_pOk = new QPushButton(QStringLiteral("OK"), this);
+    m_pOk = new QPushButton(tr("OK"), this);
     m_pOk->setDefault(true);
-    m_pClose = new QPushButton(QStringLiteral("Close"), this);
+    m_pClose = new QPushButton(tr("Close"), this);
     m_pClose->setAutoDefault(false);
 
     auto* grid = new QGridLayout(this);
     const auto label = [this](const char* text, QWidget* buddy) {
-        auto* l = new QLabel(QString::fromLatin1(text), this);
+        auto* l = new QLabel(tr(text), this);
         l->setBuddy(buddy);
         return l;
     };
-    grid->addWidget(label("&File:", m_pFilePath), 0, 0);
+    grid->addWidget(label(QT_TR_NOOP("&File:"), m_pFilePath), 0, 0);
     grid->addWidget(m_pFilePath, 0, 1);
     grid->addWidget(m_pBrowse, 0, 2);
-    grid->addWidget(label("Progress:", m_pProgress), 1, 0);
+    grid->addWidget(label(QT_TR_NOOP("Progress:"), m_pProgress), 1, 0);
     grid->addWidget(m_pProgress, 1, 1, 1, 2);
     auto* radios = new QHBoxLayout;
     radios->addWidget(m_pSha1);
     radios->addWidget(m_pSha512);
     radios->addStretch();
     grid->addLayout(radios, 2, 1, 1, 2);
-    grid->addWidget(label("&Digest:", m_pHash), 3, 0);
+    grid->addWidget(label(QT_TR_NOOP("&Digest:"), m_pHash), 3, 0);
     grid->addWidget(m_pHash, 3, 1);
     grid->addWidget(m_pCopy, 3, 2);
-    grid->addWidget(label("Compare &with:", m_pCompare), 4, 0);
+    grid->addWidget(label(QT_TR_NOOP("Compare &with:"), m_pCompare), 4, 0);
     grid->addWidget(m_pCompare, 4, 1, 1, 2);
     grid->addWidget(m_pCompareResult, 5, 1, 1, 2);
     auto* buttons = new QHBoxLayout;
@@ -191,6 +194,8 @@ CHashTest::CHashTest(QWidget* parent) : QDialog(parent)
     // The dialog keeps its input while it hashes: Cancel, Escape and the close box stop the work.
     m_pWork = new CBackgroundWork(this, CBackgroundWork::Display::ownControls);
     connect(m_pWork, &CBackgroundWork::ProgressChanged, m_pProgress, &QProgressBar::setValue);
+    m_pCompareResult->setAccessibleName(tr("Comparison"));
+    NameControls(this);
     UpdateData(false);
 }
 
@@ -213,10 +218,18 @@ void CHashTest::OnCopy()
 void CHashTest::UpdateComparison()
 {
     switch (CompareDigest(m_pHash->text(), m_pCompare->text())) {
-    case DigestMatch::nothingToCompare: m_pCompareResult->clear(); break;
-    case DigestMatch::same: m_pCompareResult->setText(QStringLiteral("\u2714 The digests match.")); break;
-    case DigestMatch::different: m_pCompareResult->setText(QStringLiteral("\u2716 The digests differ.")); break;
+    case DigestMatch::nothingToCompare: ShowVerdict(QString(), QString(), false); break;
+    case DigestMatch::same: ShowVerdict(QStringLiteral("\u2714"), tr("The digests match."), false); break;
+    case DigestMatch::different: ShowVerdict(QStringLiteral("\u2716"), tr("The digests differ."), true); break;
     }
+}
+
+void CHashTest::ShowVerdict(const QString& glyph, const QString& words, bool mismatch)
+{
+    // The glyph is for the eye at a glance; the words carry the verdict, also to a screen reader.
+    m_pCompareResult->setText(words.isEmpty() ? QString() : glyph + QLatin1Char(' ') + words);
+    m_pCompareResult->setAccessibleDescription(words);
+    ShowAsError(m_pCompareResult, mismatch);
 }
 
 void CHashTest::dragEnterEvent(QDragEnterEvent* event)
@@ -255,7 +268,8 @@ void CHashTest::UpdateData(bool saveAndValidate)
 void CHashTest::OnBrowse()
 {
     CString path;
-    if (!AfxGetUserInterface().AskOpenFileName(FileDialogOptions{"Choose File to Hash", "", ""}, path))
+    if (!AfxGetUserInterface().AskOpenFileName(
+            FileDialogOptions{QT_TRANSLATE_NOOP("Brellik", "Choose File to Hash"), "", ""}, path))
         return;
     // The radio choice made since the last computation is kept, not reset by the redisplay.
     UpdateData(true);
@@ -271,7 +285,7 @@ void CHashTest::SetComputing(bool computing)
     m_pSha1->setEnabled(!computing);
     m_pSha512->setEnabled(!computing);
     m_pFilePath->setReadOnly(computing);
-    m_pClose->setText(computing ? QStringLiteral("Cancel") : QStringLiteral("Close"));
+    m_pClose->setText(computing ? tr("Cancel") : tr("Close"));
     m_pClose->setEnabled(true);
 }
 

@@ -70,6 +70,7 @@ private:
     // Takes the digest, its verdict and the bar away.
     void ClearResult();
     void UpdateComparison();
+    void ShowVerdict(const QString& glyph, const QString& words, bool mismatch);
 
     QLineEdit* m_pFilePath;
     QLineEdit* m_pHash;

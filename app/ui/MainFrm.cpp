@@ -2,6 +2,7 @@
 #include "MainFrm.h"
 
 #include "AboutDlg.h"
+#include "Accessibility.h"
 #include "BackgroundWork.h"
 #include "ChangePasswordDlg.h"
 #include "BrellikView.h"
@@ -14,6 +15,8 @@
 #include "Resources.h"
 
 #include <BrellikDoc.h>
+#include "UiText.h"
+
 #include <BrellikStrings.h>
 #include <Resource.h>
 #include <framework/Cancel.h>
@@ -24,6 +27,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QHeaderView>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
@@ -38,6 +42,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+
+#include <string_view>
 
 namespace {
 struct MenuEntry {
@@ -54,33 +60,37 @@ struct MenuTable {
 const std::vector<MenuTable>& Menus()
 {
     static const std::vector<MenuTable> menus = {
-        {"&File",
-         {{ID_FILE_NEW, "&New", "Ctrl+N"},
-          {ID_FILE_OPEN, "&Open...", "Ctrl+O"},
-          {ID_FILE_SAVE, "&Save", "Ctrl+S"},
-          {ID_FILE_SAVE_AS, "Save &As...", "Ctrl+Shift+S"},
-          {ID_FILE_CHANGE_PASSWORD, "Change &Password...", "Ctrl+Shift+P"},
-          {ID_FILE_COMPACT, "Co&mpact", "Ctrl+Shift+K"},
+        {QT_TRANSLATE_NOOP("CMainFrame", "&File"),
+         {{ID_FILE_NEW, QT_TRANSLATE_NOOP("CMainFrame", "&New"), "Ctrl+N"},
+          {ID_FILE_OPEN, QT_TRANSLATE_NOOP("CMainFrame", "&Open..."), "Ctrl+O"},
+          {ID_FILE_SAVE, QT_TRANSLATE_NOOP("CMainFrame", "&Save"), "Ctrl+S"},
+          {ID_FILE_SAVE_AS, QT_TRANSLATE_NOOP("CMainFrame", "Save &As..."), "Ctrl+Shift+S"},
+          {ID_FILE_CHANGE_PASSWORD, QT_TRANSLATE_NOOP("CMainFrame", "Change &Password..."), "Ctrl+Shift+P"},
+          {ID_FILE_COMPACT, QT_TRANSLATE_NOOP("CMainFrame", "Co&mpact"), "Ctrl+Shift+K"},
           {0, nullptr, nullptr},
-          {ID_FILE_ADD_FILE, "Add F&ile...", "Ctrl+Shift+A"},
-          {ID_FILE_ADD_FOLDER, "Add &Folder...", "Ctrl+Shift+D"},
+          {ID_FILE_ADD_FILE, QT_TRANSLATE_NOOP("CMainFrame", "Add F&ile..."), "Ctrl+Shift+A"},
+          {ID_FILE_ADD_FOLDER, QT_TRANSLATE_NOOP("CMainFrame", "Add &Folder..."), "Ctrl+Shift+D"},
           {0, nullptr, nullptr},
-          {ID_FILE_EXTRACT_ALL, "&Extract All...", "Ctrl+Shift+E"},
-          {ID_FILE_EXTRACT, "Ext&ract...", "Ctrl+E"},
-          {ID_FILE_DELETE, "&Delete", "Del"},
+          {ID_FILE_EXTRACT_ALL, QT_TRANSLATE_NOOP("CMainFrame", "&Extract All..."), "Ctrl+Shift+E"},
+          {ID_FILE_EXTRACT, QT_TRANSLATE_NOOP("CMainFrame", "Ext&ract..."), "Ctrl+E"},
+          {ID_FILE_DELETE, QT_TRANSLATE_NOOP("CMainFrame", "&Delete"), "Del"},
           {0, nullptr, nullptr},
-          {ID_FILE_MOUNT, "Moun&t as Folder", "Ctrl+Shift+M"},
+          {ID_FILE_MOUNT, QT_TRANSLATE_NOOP("CMainFrame", "Moun&t as Folder"), "Ctrl+Shift+M"},
           {0, nullptr, nullptr},
-          {ID_FILE_MRU_FILE1, "Recent File", nullptr},
+          {ID_FILE_MRU_FILE1, QT_TRANSLATE_NOOP("CMainFrame", "Recent File"), nullptr},
           {0, nullptr, nullptr},
-          {ID_APP_EXIT, "E&xit", "Ctrl+Q"}}},
-        {"&Tools",
-         {{ID_TOOLS_FILE_HASH, "&File Hash...", "Ctrl+H"},
+          {ID_APP_EXIT, QT_TRANSLATE_NOOP("CMainFrame", "E&xit"), "Ctrl+Q"}}},
+        {QT_TRANSLATE_NOOP("CMainFrame", "&Tools"),
+         {{ID_TOOLS_FILE_HASH, QT_TRANSLATE_NOOP("CMainFrame", "&File Hash..."), "Ctrl+H"},
           {ID_TOOLS_ENCRYPT_FILE, "&EncryptFie", nullptr},
           {ID_TOOLS_DECRYPT_FILE, "&DecryptFile", nullptr}}},
-        {"&View", {{ID_VIEW_TOOLBAR, "&Toolbar", nullptr}, {ID_VIEW_STATUS_BAR, "&Status Bar", nullptr}}},
-        {"&Help",
-         {{ID_HELP_FINDER, "&Help Topics", nullptr}, {0, nullptr, nullptr}, {ID_APP_ABOUT, "&About Brellik...", "F1"}}},
+        {QT_TRANSLATE_NOOP("CMainFrame", "&View"),
+         {{ID_VIEW_TOOLBAR, QT_TRANSLATE_NOOP("CMainFrame", "&Toolbar"), nullptr},
+          {ID_VIEW_STATUS_BAR, QT_TRANSLATE_NOOP("CMainFrame", "&Status Bar"), nullptr}}},
+        {QT_TRANSLATE_NOOP("CMainFrame", "&Help"),
+         {{ID_HELP_FINDER, "&Help Topics", nullptr},
+          {0, nullptr, nullptr},
+          {ID_APP_ABOUT, QT_TRANSLATE_NOOP("CMainFrame", "&About Brellik..."), "F1"}}},
     };
     return menus;
 }
@@ -134,7 +144,7 @@ CMainFrame::CMainFrame(CBrellikDoc* doc, CRecentFileList* recent, QWidget* paren
     // Status text belongs to the last command: each command starts with none, and says when it
     // was cancelled.
     connect(m_pWork, &CBackgroundWork::Started, this, &CMainFrame::ClearCommandResult);
-    connect(m_pWork, &CBackgroundWork::Cancelled, this, [this] { ShowCommandResult(QStringLiteral("Cancelled")); });
+    connect(m_pWork, &CBackgroundWork::Cancelled, this, [this] { ShowCommandResult(tr("Cancelled")); });
     connect(m_pWork, &CBackgroundWork::Finished, this, [this] {
         // A hover tip shown as the command began has no leave to take it away while a dialog
         // or the progress window had the pointer.
@@ -205,6 +215,11 @@ void CMainFrame::OnCreate()
     const QList<QAction*> buttons = m_pToolBar->actions();
     if (!buttons.isEmpty())
         m_pToolBar->removeAction(buttons.last());
+    m_pView->setAccessibleName(tr("Files in the vault"));
+    m_pView->horizontalHeader()->setAccessibleName(tr("Columns"));
+    m_pFormat->setAccessibleName(tr("Vault format"));
+    m_pSummary->setAccessibleName(tr("Vault contents"));
+    NameControls(this);
 }
 
 QAction* CMainFrame::MakeAction(unsigned id, const char* text, const char* shortcut)
@@ -212,12 +227,12 @@ QAction* CMainFrame::MakeAction(unsigned id, const char* text, const char* short
     auto it = m_actions.find(id);
     if (it != m_actions.end())
         return it->second;
-    auto* action = new QAction(QString::fromLatin1(text), this);
+    auto* action = new QAction(tr(text), this);
     action->setData(id);
     if (shortcut != nullptr)
         action->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
     if (const char* prompt = PromptFor(id))
-        action->setStatusTip(QString::fromLatin1(prompt));
+        action->setStatusTip(UiText(prompt));
     m_actions[id] = action;
     return action;
 }
@@ -225,7 +240,7 @@ QAction* CMainFrame::MakeAction(unsigned id, const char* text, const char* short
 void CMainFrame::BuildMenus()
 {
     for (const MenuTable& table : Menus()) {
-        QMenu* menu = menuBar()->addMenu(QString::fromLatin1(table.title));
+        QMenu* menu = menuBar()->addMenu(tr(table.title));
         m_menus.push_back(menu);
         if (m_pFileMenu == nullptr)
             m_pFileMenu = menu;
@@ -236,7 +251,7 @@ void CMainFrame::BuildMenus()
                 menu->addAction(MakeAction(e.id, e.text, e.shortcut));
         }
     }
-    if (QMenu* view = GetMenu(QStringLiteral("&View"))) {
+    if (QMenu* view = GetMenu(tr("&View"))) {
         view->addSeparator();
         view->addMenu(CreateCodePageMenu(m_pDoc, this));
     }
@@ -248,7 +263,7 @@ void CMainFrame::BuildMenus()
 
 void CMainFrame::BuildToolBar()
 {
-    m_pToolBar = new QToolBar(QStringLiteral("Standard"), this);
+    m_pToolBar = new QToolBar(tr("Standard"), this);
     m_pToolBar->setObjectName(QStringLiteral("ToolBar"));
     m_pToolBar->setIconSize(QSize(16, 16));
     m_pToolBar->setAllowedAreas(Qt::AllToolBarAreas);
@@ -260,17 +275,17 @@ void CMainFrame::BuildToolBar()
         const char* tip;
     };
     const Button buttons[] = {
-        {ID_FILE_NEW, "document-new", "new", "New"},
-        {ID_FILE_OPEN, "document-open", "open", "Open"},
-        {ID_FILE_SAVE, "document-save", "save", "Save"},
+        {ID_FILE_NEW, "document-new", "new", QT_TRANSLATE_NOOP("CMainFrame", "New")},
+        {ID_FILE_OPEN, "document-open", "open", QT_TRANSLATE_NOOP("CMainFrame", "Open")},
+        {ID_FILE_SAVE, "document-save", "save", QT_TRANSLATE_NOOP("CMainFrame", "Save")},
         {0, nullptr, nullptr, nullptr},
-        {ID_FILE_ADD_FILE, "list-add", "add", "Add Files"},
-        {ID_FILE_EXTRACT, "document-export", "extract", "Extract"},
-        {ID_FILE_EXTRACT_ALL, "archive-extract", "extract-all", "Extract All"},
-        {ID_FILE_DELETE, "edit-delete", "delete", "Delete"},
+        {ID_FILE_ADD_FILE, "list-add", "add", QT_TRANSLATE_NOOP("CMainFrame", "Add Files")},
+        {ID_FILE_EXTRACT, "document-export", "extract", QT_TRANSLATE_NOOP("CMainFrame", "Extract")},
+        {ID_FILE_EXTRACT_ALL, "archive-extract", "extract-all", QT_TRANSLATE_NOOP("CMainFrame", "Extract All")},
+        {ID_FILE_DELETE, "edit-delete", "delete", QT_TRANSLATE_NOOP("CMainFrame", "Delete")},
         {0, nullptr, nullptr, nullptr},
-        {ID_APP_ABOUT, "help-about", "about", "About"},
-        {ID_CONTEXT_HELP, "help-contextual", "about", "Help"},
+        {ID_APP_ABOUT, "help-about", "about", QT_TRANSLATE_NOOP("CMainFrame", "About")},
+        {ID_CONTEXT_HELP, "help-contextual", "about", QT_TRANSLATE_NOOP("CMainFrame", "Help")},
     };
     for (const Button& b : buttons) {
         if (b.id == 0) {
@@ -279,7 +294,7 @@ void CMainFrame::BuildToolBar()
         }
         QAction* action = MakeAction(b.id, b.tip);
         action->setIcon(ToolIcon(b.theme, b.own));
-        action->setToolTip(QString::fromLatin1(b.tip));
+        action->setToolTip(tr(b.tip));
         m_pToolBar->addAction(action);
     }
 }
@@ -311,13 +326,15 @@ void CMainFrame::UpdateStatusFormat()
     mount->setVisible(m_bMountOffered);
     mount->setEnabled(m_bMountOffered && (m_pMount->IsMounted() || !m_pDoc->GetPathName().IsEmpty()));
     mount->setChecked(m_pMount->IsMounted());
-    m_pFormat->setText(m_pDoc->IsStrong() ? QStringLiteral(IDS_FORMAT_STRONG) : QStringLiteral(IDS_FORMAT_CLASSIC));
+    m_pFormat->setText(m_pDoc->IsStrong() ? UiText(IDS_FORMAT_STRONG) : UiText(IDS_FORMAT_CLASSIC));
 }
 
 void CMainFrame::OnFileChangePassword()
 {
     if (m_pDoc->GetPathName().IsEmpty()) {
-        AfxMessageBox("The vault has not been saved yet: it is saved under the password it is given then.",
+        AfxMessageBox(QT_TRANSLATE_NOOP("Brellik",
+                                        "The vault has not been saved yet: it is saved under the password it is "
+                                        "given then."),
                       MB_OK | MB_ICONINFORMATION);
         return;
     }
@@ -327,9 +344,8 @@ void CMainFrame::OnFileChangePassword()
     bool changed = false;
     RunLong([&] { changed = m_pDoc->ChangePassword(dlg.m_strPassword, dlg.m_bConvert, dlg.m_bNewVaultKey) != FALSE; });
     if (changed)
-        ShowCommandResult(dlg.m_bConvert ? QStringLiteral("The password was changed and the vault converted to the "
-                                                          "strong format.")
-                                         : QStringLiteral("The password was changed."));
+        ShowCommandResult(dlg.m_bConvert ? tr("The password was changed and the vault converted to the strong format.")
+                                         : tr("The password was changed."));
     dlg.m_strPassword.SecureEmpty();
 }
 
@@ -337,10 +353,10 @@ void CMainFrame::OnFileMount()
 {
     if (m_pMount->IsMounted()) {
         m_pMount->Unmount();
-        ShowCommandResult(QStringLiteral("The vault's folder was unmounted."));
+        ShowCommandResult(tr("The vault's folder was unmounted."));
     } else if (!m_pDoc->GetPathName().IsEmpty() &&
                m_pMount->Mount(*m_pDoc, [this](const std::function<void()>& work) { RunLong(work); })) {
-        ShowCommandResult(QStringLiteral("The vault is mounted read-only on ") + m_pMount->Folder() + QLatin1Char('.'));
+        ShowCommandResult(tr("The vault is mounted read-only on %1.").arg(m_pMount->Folder()));
         (void)AfxGetUserInterface().OpenWithDefaultApplication(HostPath(m_pMount->Folder()));
     }
     UpdateStatusFormat();
@@ -386,7 +402,7 @@ void CMainFrame::ConnectCommands()
     on(ID_FILE_OPEN, [this] { OnFileOpen(); });
     on(ID_FILE_SAVE, [this] { OnFileSave(); });
     on(ID_FILE_SAVE_AS, [this] {
-        m_pWork->SetNextTitle(QStringLiteral("Saving"));
+        m_pWork->SetNextTitle(tr("Saving"));
         RunLong([this] { m_pDoc->OnFileSaveAs(); });
     });
     on(ID_FILE_CHANGE_PASSWORD, [this] { OnFileChangePassword(); });
@@ -394,7 +410,7 @@ void CMainFrame::ConnectCommands()
         bool compacted = false;
         RunLong([&] { compacted = m_pDoc->Compact() != FALSE; });
         if (compacted)
-            ShowCommandResult(QStringLiteral("The vault was compacted."));
+            ShowCommandResult(tr("The vault was compacted."));
     });
     on(ID_FILE_MOUNT, [this] { OnFileMount(); });
     connect(m_pMount, &CFolderMount::EndedOutside, this, &CMainFrame::UpdateStatusFormat);
@@ -471,7 +487,7 @@ void CMainFrame::UpdateRecentFileMenu()
         shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
         auto* action = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(shown), this);
         action->setData(ID_FILE_MRU_FILE1 + static_cast<unsigned>(i));
-        action->setStatusTip(QStringLiteral(IDS_PROMPT_FILE_MRU));
+        action->setStatusTip(UiText(IDS_PROMPT_FILE_MRU));
         connect(action, &QAction::triggered, this, [this, i] { RunCommand([this, i] { OnFileMruFile(i); }); });
         m_pFileMenu->insertAction(placeholder, action);
         m_recentActions.push_back(action);
@@ -503,21 +519,24 @@ void CMainFrame::UpdateTitle()
         m_strShownVault = vault;
         ClearCommandResult();
     }
-    const QString readOnly = m_pDoc->IsReadOnly() ? QStringLiteral(" (read-only)") : QString();
+    const QString readOnly = m_pDoc->IsReadOnly() ? tr(" (read-only)") : QString();
     // Unsaved changes are marked with a leading "*", as the desktop's editors do.
     const QString modified = m_pDoc->IsModified() ? QStringLiteral("*") : QString();
-    setWindowTitle(modified + PathText(m_pDoc->GetTitle()) + readOnly + QStringLiteral(" - ") +
-                   QStringLiteral(IDS_APP_TITLE));
+    // A vault not yet saved has the document's default title, which the window translates.
+    static_assert(std::string_view(CDocument::kDefaultTitle) == "Untitled");
+    const bool untitled = m_pDoc->GetPathName().IsEmpty() && m_pDoc->GetTitle() == CDocument::kDefaultTitle;
+    const QString title = untitled ? UiText(QT_TRANSLATE_NOOP("Brellik", "Untitled")) : PathText(m_pDoc->GetTitle());
+    setWindowTitle(modified + title + readOnly + QStringLiteral(" - ") + QStringLiteral(IDS_APP_TITLE));
 }
 
 void CMainFrame::OnFileSave()
 {
     // An unchanged vault is on disk as it is shown: rewriting it would only cost time.
     if (!m_pDoc->IsModified() && !m_pDoc->GetPathName().IsEmpty() && AfxGetFileStatus(m_pDoc->GetPathName()).exists) {
-        ShowCommandResult(QStringLiteral("No changes to save."));
+        ShowCommandResult(tr("No changes to save."));
         return;
     }
-    m_pWork->SetNextTitle(QStringLiteral("Saving"));
+    m_pWork->SetNextTitle(tr("Saving"));
     RunLong([this] { m_pDoc->OnFileSave(); });
 }
 
@@ -568,8 +587,10 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     event->ignore();
     if (m_pWork->IsRunning()) {
         // The work stops at its next progress point; the window closes once it has.
-        if (!m_bCloseWhenIdle && AfxMessageBox("Work is still running. Do you want to cancel it and close the window?",
-                                               MB_YESNO | MB_ICONQUESTION) == IDYES) {
+        if (!m_bCloseWhenIdle &&
+            AfxMessageBox(
+                QT_TRANSLATE_NOOP("Brellik", "Work is still running. Do you want to cancel it and close the window?"),
+                MB_YESNO | MB_ICONQUESTION) == IDYES) {
             m_bCloseWhenIdle = true;
             AfxRequestCancel();
         }

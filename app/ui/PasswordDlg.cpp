@@ -1,6 +1,10 @@
 // The password prompt; the typed text stays in the edits only until OK takes it over.
 #include "PasswordDlg.h"
 
+#include "UiText.h"
+#include "Accessibility.h"
+#include "PaletteColors.h"
+
 #include <BrellikStrings.h>
 #include <PasswordText.h>
 
@@ -25,13 +29,13 @@ bool CPasswordDlg::NewPasswordAccepted(QLineEdit* edit, QLineEdit* confirm, QLab
 {
     // An empty password would lock nothing.
     if (edit->text().isEmpty()) {
-        mismatch->setText(QStringLiteral("An empty password protects nothing."));
+        mismatch->setText(tr("An empty password protects nothing."));
         mismatch->show();
         edit->setFocus();
         return false;
     }
     if (confirm->text() != edit->text()) {
-        mismatch->setText(QStringLiteral("The two passwords differ. Type them again."));
+        mismatch->setText(tr("The two passwords differ. Type them again."));
         mismatch->show();
         confirm->clear();
         edit->selectAll();
@@ -63,37 +67,37 @@ bool CPasswordDlg::TakeEditText(QLineEdit* edit, QLabel* problem, CString& passw
 
 CPasswordDlg::CPasswordDlg(bool confirm, QWidget* parent, const QString& vaultName) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("Password"));
+    setWindowTitle(tr("Password"));
     setModal(true);
-    m_pVault = new QLabel(QStringLiteral("Password for %1").arg(vaultName), this);
+    m_pVault = new QLabel(tr("Password for %1").arg(vaultName), this);
     m_pVault->setTextFormat(Qt::PlainText);
     m_pVault->setVisible(!vaultName.isEmpty());
 
     auto* fields = new QGridLayout;
     m_pFields = fields;
     m_pEdit = MakeMaskedEdit(this);
-    auto* label = new QLabel(QStringLiteral("Password:"), this);
+    auto* label = new QLabel(tr("Password:"), this);
     label->setBuddy(m_pEdit);
     fields->addWidget(label, 0, 0);
     fields->addWidget(m_pEdit, 0, 1);
     if (confirm) {
         m_pConfirm = MakeMaskedEdit(this);
-        auto* confirmLabel = new QLabel(QStringLiteral("Confirm:"), this);
+        auto* confirmLabel = new QLabel(tr("Confirm:"), this);
         confirmLabel->setBuddy(m_pConfirm);
         fields->addWidget(confirmLabel, 1, 0);
         fields->addWidget(m_pConfirm, 1, 1);
     }
     // Why a password was not taken: a mismatch, or a rule it breaks.
     m_pMismatch = new QLabel(this);
-    m_pMismatch->setStyleSheet(QStringLiteral("color: #b00020"));
+    ShowAsError(m_pMismatch);
     m_pMismatch->hide();
     fields->addWidget(m_pMismatch, 2, 1);
 
-    m_pOk = new QPushButton(QStringLiteral("OK"), this);
+    m_pOk = new QPushButton(tr("OK"), this);
     m_pOk->setDefault(true);
     m_pOk->setAutoDefault(true);
     connect(m_pOk, &QPushButton::clicked, this, &CPasswordDlg::accept);
-    m_pCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_pCancel = new QPushButton(tr("Cancel"), this);
     m_pCancel->setAutoDefault(false);
     connect(m_pCancel, &QPushButton::clicked, this, &CPasswordDlg::reject);
     auto* buttons = new QHBoxLayout;
@@ -111,6 +115,7 @@ CPasswordDlg::CPasswordDlg(bool confirm, QWidget* parent, const QString& vaultNa
     setTabOrder(m_pCancel, m_pEdit);
     if (m_pConfirm != nullptr)
         setTabOrder(m_pEdit, m_pConfirm);
+    NameControls(this);
     m_pEdit->setFocus();
 }
 
@@ -120,10 +125,11 @@ void CPasswordDlg::OfferStrongFormat()
 {
     if (m_pStrong != nullptr)
         return;
-    m_pStrong = new QCheckBox(QStringLiteral(IDS_STRONG_FORMAT_CHOICE), this);
+    m_pStrong = new QCheckBox(UiText(IDS_STRONG_FORMAT_CHOICE), this);
     m_pStrong->setObjectName(QStringLiteral("StrongFormat"));
     m_pFields->addWidget(m_pStrong, 3, 1);
     setTabOrder(m_pConfirm != nullptr ? m_pConfirm : m_pEdit, m_pStrong);
+    NameControls(this);
 }
 
 void CPasswordDlg::ShowRetry(const QString& problem, const QString& tried)

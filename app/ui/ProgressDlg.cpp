@@ -1,7 +1,10 @@
 // The "Please Wait" window.
 #include "ProgressDlg.h"
 
+#include "Accessibility.h"
 #include "QtText.h"
+#include "SizeText.h"
+#include "UiText.h"
 
 #include <framework/Cancel.h>
 
@@ -25,9 +28,9 @@ void RepaintNow() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInput
 
 CProgressDlg::CProgressDlg(const CString& message, QWidget* parent, bool showNow) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("Please Wait"));
+    setWindowTitle(tr("Please Wait"));
     setModal(false);
-    m_pMessage = new QLineEdit(Utf8Text(message), this);
+    m_pMessage = new QLineEdit(UiText(message), this);
     m_pMessage->setReadOnly(true);
     m_pMessage->setFrame(false);
     m_pMessage->setFocusPolicy(Qt::NoFocus);
@@ -40,7 +43,7 @@ CProgressDlg::CProgressDlg(const CString& message, QWidget* parent, bool showNow
     m_pFile = new QLabel(this);
     m_pFile->setObjectName(QStringLiteral("ProgressFile"));
     m_pFile->hide();  // only a command over many files has a line of its own for the file
-    m_pCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_pCancel = new QPushButton(tr("Cancel"), this);
     m_pCancel->setAutoDefault(false);
     connect(m_pCancel, &QPushButton::clicked, this, &CProgressDlg::Cancel);
     auto* buttons = new QHBoxLayout;
@@ -52,6 +55,10 @@ CProgressDlg::CProgressDlg(const CString& message, QWidget* parent, bool showNow
     layout->addWidget(m_pProgress);
     layout->addWidget(m_pFile);
     layout->addLayout(buttons);
+    m_pMessage->setAccessibleName(tr("Current step"));
+    m_pProgress->setAccessibleName(tr("Progress"));
+    m_pDetail->setAccessibleName(tr("Amount done"));
+    NameControls(this);
     m_clock.start();
     m_bStandalone = showNow;
     if (showNow) {
@@ -112,7 +119,7 @@ void CProgressDlg::ShowCommandBytes(ULONGLONG done, ULONGLONG total)
 
 void CProgressDlg::ShowFileBytes(ULONGLONG done, ULONGLONG total)
 {
-    m_pFile->setText(FormatBytes(std::min(done, total)) + QStringLiteral(" of ") + FormatBytes(total));
+    m_pFile->setText(tr("%1 of %2").arg(SizeText(std::min(done, total)), SizeText(total)));
 }
 
 void CProgressDlg::ShowFilePercent(int percent)
@@ -122,12 +129,12 @@ void CProgressDlg::ShowFilePercent(int percent)
 
 void CProgressDlg::ShowAmounts(ULONGLONG done, ULONGLONG total)
 {
-    QString detail = FormatBytes(done) + QStringLiteral(" of ") + FormatBytes(total);
+    QString detail = tr("%1 of %2").arg(SizeText(done), SizeText(total));
     const double speed = Speed(done);
     if (speed > 0) {
-        detail += QStringLiteral(", ") + FormatBytes(static_cast<ULONGLONG>(speed)) + QStringLiteral("/s");
-        detail +=
-            QStringLiteral(", ") + FormatDuration(static_cast<double>(total - done) / speed) + QStringLiteral(" left");
+        detail = tr("%1, %2/s, %3 left")
+                     .arg(detail, SizeText(static_cast<ULONGLONG>(speed)),
+                          FormatDuration(static_cast<double>(total - done) / speed));
     }
     m_pDetail->setText(detail);
 }
@@ -143,7 +150,7 @@ void CProgressDlg::RepaintIfStandalone()
 void CProgressDlg::ShowCancelling()
 {
     m_pCancel->setEnabled(false);
-    m_pDetail->setText(QStringLiteral("Cancelling..."));
+    m_pDetail->setText(tr("Cancelling..."));
 }
 
 double CProgressDlg::Speed(ULONGLONG done)
@@ -160,28 +167,14 @@ double CProgressDlg::Speed(ULONGLONG done)
     return static_cast<double>(done - m_samples.front().second) * 1000.0 / static_cast<double>(span);
 }
 
-QString CProgressDlg::FormatBytes(ULONGLONG bytes)
-{
-    if (bytes < 1000)
-        return QStringLiteral("%1 bytes").arg(bytes);
-    const char* const units[] = {"kB", "MB", "GB", "TB", "PB"};
-    double value = static_cast<double>(bytes) / 1000.0;
-    int unit = 0;
-    while (value >= 999.95 && unit < 4) {
-        value /= 1000.0;
-        ++unit;
-    }
-    return QStringLiteral("%1 %2").arg(value, 0, 'f', 1).arg(QString::fromLatin1(units[unit]));
-}
-
 QString CProgressDlg::FormatDuration(double seconds)
 {
     const auto s = static_cast<long long>(std::ceil(std::max(0.0, seconds)));
     if (s < 60)
-        return QStringLiteral("%1 s").arg(s);
+        return tr("%1 s").arg(s);
     if (s < 3600)
-        return QStringLiteral("%1 min %2 s").arg(s / 60).arg(s % 60);
-    return QStringLiteral("%1 h %2 min").arg(s / 3600).arg((s % 3600) / 60);
+        return tr("%1 min %2 s").arg(s / 60).arg(s % 60);
+    return tr("%1 h %2 min").arg(s / 3600).arg((s % 3600) / 60);
 }
 
 void CProgressDlg::Cancel()

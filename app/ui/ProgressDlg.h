@@ -43,8 +43,6 @@ public:
     QLabel* FileLabel() const { return m_pFile; }
     QPushButton* CancelButton() const { return m_pCancel; }
 
-    // "1.5 MB", "3.0 GB": decimal units as file managers show them.
-    static QString FormatBytes(ULONGLONG bytes);
     static QString FormatDuration(double seconds);
 
 signals:

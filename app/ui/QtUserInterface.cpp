@@ -1,6 +1,7 @@
 // Each request of the document turns into the matching Qt dialog.
 #include "QtUserInterface.h"
 
+#include "Accessibility.h"
 #include "BackgroundWork.h"
 #include "HashTest.h"
 #include "PasswordDlg.h"
@@ -8,6 +9,7 @@
 #include "ProgressDlg.h"
 #include "QtText.h"
 #include "RecentFileList.h"
+#include "UiText.h"
 #include "WorkerThread.h"
 
 #include <BrellikStrings.h>
@@ -38,6 +40,10 @@ QMessageBox::Icon IconFor(UINT style)
 }
 
 QStringList Chosen(const QFileDialog& dialog) { return dialog.selectedFiles(); }
+
+// Texts of the framework that the window's file dialogs show as their own.
+[[maybe_unused]] const char* const kFrameworkTexts[] = {QT_TRANSLATE_NOOP("Brellik", "Brellik Files (*.brl)"),
+                                                        QT_TRANSLATE_NOOP("Brellik", "Save As")};
 }  // namespace
 
 QtUserInterface::QtUserInterface(CRecentFileList* recent) : m_pRecent(recent) {}
@@ -71,9 +77,10 @@ int QtUserInterface::MessageBox(const CString& text, UINT style)
 
 int QtUserInterface::ShowMessageBox(const CString& text, UINT style)
 {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral(IDS_APP_TITLE), Utf8Text(text), QMessageBox::NoButton,
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral(IDS_APP_TITLE), UiText(text), QMessageBox::NoButton,
                     m_pMainWindow);
     SetUpMessageBox(box, style);
+    NameControls(&box);
     const UINT type = style & MB_TYPEMASK;
     switch (box.exec()) {
     case QMessageBox::Yes: return IDYES;
@@ -89,10 +96,10 @@ int QtUserInterface::ShowMessageBox(const CString& text, UINT style)
 OlderStateAnswer QtUserInterface::AskOpenOlderState(const CString&, const CString& text)
 {
     return CallOnUiThreadFor<OlderStateAnswer>([&] {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral(IDS_APP_TITLE), Utf8Text(text), QMessageBox::NoButton,
+        QMessageBox box(QMessageBox::Warning, QStringLiteral(IDS_APP_TITLE), UiText(text), QMessageBox::NoButton,
                         m_pMainWindow);
         box.setObjectName(QStringLiteral("OlderStateQuestion"));
-        QPushButton* open = box.addButton(QStringLiteral(IDS_OPEN_ANYWAY), QMessageBox::AcceptRole);
+        QPushButton* open = box.addButton(UiText(IDS_OPEN_ANYWAY), QMessageBox::AcceptRole);
         QPushButton* cancel = box.addButton(QMessageBox::Cancel);
         box.setDefaultButton(cancel);  // the safe answer: nothing older is taken as current
         box.setEscapeButton(cancel);
@@ -149,12 +156,12 @@ DuplicateChoice QtUserInterface::AskDuplicate(const CString& shownPath, bool man
 DuplicateChoice QtUserInterface::ShowDuplicateQuestion(const CString& shownPath, bool many)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral(IDS_APP_TITLE),
-                    QStringLiteral("%1 is already in the vault.").arg(Utf8Text(shownPath)), QMessageBox::NoButton,
+                    Brellik::tr("%1 is already in the vault.").arg(Utf8Text(shownPath)), QMessageBox::NoButton,
                     m_pMainWindow);
-    box.setInformativeText(QStringLiteral("Replace it, keep both, or skip the new one?"));
-    QPushButton* replace = box.addButton(QStringLiteral("&Replace"), QMessageBox::DestructiveRole);
-    QPushButton* keepBoth = box.addButton(QStringLiteral("&Keep Both"), QMessageBox::AcceptRole);
-    QPushButton* skip = box.addButton(QStringLiteral("&Skip"), QMessageBox::RejectRole);
+    box.setInformativeText(Brellik::tr("Replace it, keep both, or skip the new one?"));
+    QPushButton* replace = box.addButton(Brellik::tr("&Replace"), QMessageBox::DestructiveRole);
+    QPushButton* keepBoth = box.addButton(Brellik::tr("&Keep Both"), QMessageBox::AcceptRole);
+    QPushButton* skip = box.addButton(Brellik::tr("&Skip"), QMessageBox::RejectRole);
     QPushButton* cancel = box.addButton(QMessageBox::Cancel);
     replace->setObjectName(QStringLiteral("Replace"));
     keepBoth->setObjectName(QStringLiteral("KeepBoth"));
@@ -164,10 +171,11 @@ DuplicateChoice QtUserInterface::ShowDuplicateQuestion(const CString& shownPath,
     box.setEscapeButton(cancel);
     QCheckBox* forAll = nullptr;
     if (many) {
-        forAll = new QCheckBox(QStringLiteral("Do this for &all duplicates of this add"), &box);
+        forAll = new QCheckBox(Brellik::tr("Do this for &all duplicates of this add"), &box);
         forAll->setObjectName(QStringLiteral("ForAll"));
         box.setCheckBox(forAll);
     }
+    NameControls(&box);
     (void)box.exec();
     const bool all = forAll != nullptr && forAll->isChecked();
     if (box.clickedButton() == replace)
@@ -182,13 +190,13 @@ DuplicateChoice QtUserInterface::ShowDuplicateQuestion(const CString& shownPath,
 std::unique_ptr<QFileDialog> QtUserInterface::MakeFileDialog(const FileDialogOptions& options, bool save,
                                                              QWidget* parent)
 {
-    auto dialog = std::make_unique<QFileDialog>(parent, Utf8Text(options.title));
+    auto dialog = std::make_unique<QFileDialog>(parent, UiText(options.title));
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     QStringList filters;
     if (!options.filterName.IsEmpty())
-        filters << Utf8Text(options.filterName);
-    filters << QStringLiteral("All Files (*)");
+        filters << UiText(options.filterName);
+    filters << Brellik::tr("All Files (*)");
     dialog->setNameFilters(filters);
     QString suffix = PathText(options.defaultExtension);
     if (suffix.startsWith(QLatin1Char('.')))
@@ -248,7 +256,7 @@ bool QtUserInterface::BrowseForFolder(const CString& title, const CString& initi
 {
     if (!OnUiThread())
         return CallOnUiThreadFor<bool>([&] { return BrowseForFolder(title, initialFolder, path); });
-    const QString chosen = QFileDialog::getExistingDirectory(m_pMainWindow, Utf8Text(title), PathText(initialFolder));
+    const QString chosen = QFileDialog::getExistingDirectory(m_pMainWindow, UiText(title), PathText(initialFolder));
     if (chosen.isEmpty())
         return false;  // cancelled
     const FileStatus status = AfxGetFileStatus(HostPath(chosen));
@@ -286,7 +294,7 @@ void QtUserInterface::EndWaitCursor()
 void QtUserInterface::ReportException(const CException& e)
 {
     const CString message = e.GetErrorMessage();
-    CallOnUiThread([&] { QMessageBox::critical(m_pMainWindow, QStringLiteral(IDS_APP_TITLE), Utf8Text(message)); });
+    CallOnUiThread([&] { QMessageBox::critical(m_pMainWindow, QStringLiteral(IDS_APP_TITLE), UiText(message)); });
 }
 
 void QtUserInterface::RunHashTool()

@@ -5,7 +5,11 @@
 #include <QImageReader>
 #include <QtGlobal>
 
-static void InitOnce() { Q_INIT_RESOURCE(Brellik); }
+static void InitOnce()
+{
+    Q_INIT_RESOURCE(Brellik);
+    Q_INIT_RESOURCE(brellik_translations);
+}
 
 void InitBrellikResources()
 {

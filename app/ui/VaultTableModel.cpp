@@ -12,7 +12,9 @@
 #include <numeric>
 
 namespace {
-const char* const kHeadings[] = {"File Name", "File Size(Bytes)", "Folder"};
+const char* const kHeadings[] = {QT_TRANSLATE_NOOP("CVaultTableModel", "File Name"),
+                                 QT_TRANSLATE_NOOP("CVaultTableModel", "File Size(Bytes)"),
+                                 QT_TRANSLATE_NOOP("CVaultTableModel", "Folder")};
 
 unsigned char LowerByte(char c)
 {
@@ -111,7 +113,7 @@ QVariant CVaultTableModel::headerData(int section, Qt::Orientation orientation, 
     if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole)
-        return QString::fromLatin1(kHeadings[section]);
+        return tr(kHeadings[section]);
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue((section == columnSize ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     return QVariant();

@@ -1,6 +1,7 @@
 // The windowed program's entry.
 #include "BrellikApp.h"
 #include "Resources.h"
+#include "Translations.h"
 
 #include <framework/CoreDumps.h>
 #include <framework/StandardDescriptors.h>
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
     QApplication qtApp(argc, argv);
     InitBrellikResources();
+    (void)InstallTranslations(qtApp);  // by the locale: LANGUAGE, LC_ALL, LC_MESSAGES, LANG
     QApplication::setWindowIcon(BrellikIcon(QStringLiteral("brellik")));
     CBrellikApp theApp;
     if (!theApp.InitInstance(QApplication::arguments()))

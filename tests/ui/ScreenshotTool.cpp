@@ -11,6 +11,7 @@
 #include <QtUserInterface.h>
 #include <ScriptedUserInterface.h>
 #include <TempDir.h>
+#include <Translations.h>
 
 #include <QApplication>
 #include <QDir>
@@ -72,7 +73,7 @@ public:
         CPasswordDlg dlg(false, nullptr, QString::fromLocal8Bit(vaultName.GetString()));
         QTimer::singleShot(200, &dlg, [this, &dlg] {
             dlg.PasswordEdit()->setText(QString::fromLatin1(kPassword));
-            m_ok = Save(&dlg, m_dir, "password.png") && m_ok;
+            m_ok = (m_passwordShot == nullptr || Save(&dlg, m_dir, m_passwordShot)) && m_ok;
             dlg.OkButton()->click();
         });
         dlg.exec();
@@ -80,6 +81,7 @@ public:
         return true;
     }
     bool m_ok = true;
+    const char* m_passwordShot = "password.png";  // none: the prompt is answered unpictured
 
 private:
     QString m_dir;
@@ -128,6 +130,24 @@ int main(int argc, char** argv)
         hash.CompareEdit()->setCursorPosition(0);
         QTest::qWait(200);
         ok = ok && Save(&hash, out, "hash-tool.png");
+    }
+    // The same window as a German desktop starts it: its texts, digits and decimal sign.
+    const QLocale german(QLocale::German, QLocale::Germany);
+    ok = ok && InstallTranslations(qtApp, german);
+    if (ok) {
+        QLocale::setDefault(german);
+        ui.m_passwordShot = nullptr;
+        CBrellikApp::Options options;
+        options.installUserInterface = false;
+        options.registerShellFileTypes = false;
+        CBrellikApp app(options);
+        ok = app.InitInstance({QStringLiteral("Brellik"), QString::fromStdString(vault)}) && ui.m_ok;
+        CMainFrame* frame = app.GetMainFrame();
+        frame->resize(760, 360);
+        QTest::qWait(300);
+        frame->GetView()->OnHeaderItemClick(0);
+        SelectRecords(*frame->GetView(), {0, 1});
+        ok = ok && Save(frame, out, "main-window-de.png");
     }
     AfxSetUserInterface(previous);
     return ok ? 0 : 1;

@@ -109,7 +109,9 @@ void TestAppHome::aboutShowsTheBuildsVersionLicenceAndDocs()
     QVERIFY(licence && licence->text().contains(QStringLiteral("All rights reserved")));
     auto* link = about.findChild<QLabel*>(QStringLiteral("AboutLink"));
     QVERIFY(link && link->openExternalLinks());
-    QVERIFY(link->text().contains(QStringLiteral("href=\"https://brellik.example.org/docs/\"")));
+    // The README the package installs, as a local file.
+    QVERIFY(link->text().contains(QStringLiteral("href=\"file:///")));
+    QVERIFY(link->text().contains(QStringLiteral("share/doc/brellik/README.md\"")));
 }
 
 void TestAppHome::openSaysSoOnlyWhenAnApplicationTakesTheFile()

@@ -283,7 +283,7 @@ void TestBackground::cancelInTheMiddleOfASaveRollsItBack()
                 return false;
             shownFile = w.Progress()->MessageEdit()->text();
             shownDetail = w.Progress()->DetailLabel()->text();
-            return shownFile == heldFile && shownDetail.contains(QStringLiteral(" of 3.1 MB"));
+            return shownFile == heldFile && shownDetail.contains(QStringLiteral(" of 3.0 MiB"));
         },
         [&] {
             // A click during the work is not taken, nor queued to run after it.

@@ -7,6 +7,7 @@
 #include <PasswordDlg.h>
 #include <ProgressDlg.h>
 #include <QtUserInterface.h>
+#include <SizeText.h>
 #include <ScriptedUserInterface.h>
 #include <TempDir.h>
 
@@ -280,7 +281,7 @@ void TestDialogs::progressWindowShowsAtOnceAndGoesAway()
         }
         progress->SetProgress(1500000000ull, 3000000000ull);
         QCOMPARE(window->ProgressBar()->value(), 50);
-        QVERIFY(window->DetailLabel()->text().startsWith(QStringLiteral("1.5 GB of 3.0 GB")));
+        QVERIFY(window->DetailLabel()->text().startsWith(QStringLiteral("1.4 GiB of 2.8 GiB")));
 
         // The close box is a Cancel: the window stays until the work stops at its next report.
         window->close();
@@ -296,20 +297,28 @@ void TestDialogs::progressWindowShowsAtOnceAndGoesAway()
 
 void TestDialogs::progressAmountsAreReadable_data()
 {
+    QTest::addColumn<QString>("locale");
     QTest::addColumn<qulonglong>("bytes");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("bytes") << qulonglong(999) << "999 bytes";
-    QTest::newRow("kB") << qulonglong(1000) << "1.0 kB";
-    QTest::newRow("MB") << qulonglong(25400000) << "25.4 MB";
-    QTest::newRow("GB") << qulonglong(1073741824) << "1.1 GB";
-    QTest::newRow("rounding up a unit") << qulonglong(999960) << "1.0 MB";
+    QTest::newRow("bytes") << "en_US" << qulonglong(999) << "999 bytes";
+    QTest::newRow("KiB") << "en_US" << qulonglong(1024) << "1.0 KiB";
+    QTest::newRow("MiB") << "en_US" << qulonglong(25400000) << "24.2 MiB";
+    QTest::newRow("GiB") << "en_US" << qulonglong(1073741824) << "1.0 GiB";
+    QTest::newRow("TiB") << "en_US" << qulonglong(3) * 1099511627776ULL << "3.0 TiB";
+    QTest::newRow("German digits") << "de_DE" << qulonglong(25400000) << "24,2 MiB";
+    QTest::newRow("German grouping") << "de_DE" << qulonglong(1023) << "1.023 Bytes";
 }
 
 void TestDialogs::progressAmountsAreReadable()
 {
+    QFETCH(QString, locale);
     QFETCH(qulonglong, bytes);
     QFETCH(QString, shown);
-    QCOMPARE(CProgressDlg::FormatBytes(bytes), shown);
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    const QString text = SizeText(bytes);
+    QLocale::setDefault(before);
+    QCOMPARE(text, shown);
     QCOMPARE(CProgressDlg::FormatDuration(0.2), QStringLiteral("1 s"));
     QCOMPARE(CProgressDlg::FormatDuration(125), QStringLiteral("2 min 5 s"));
     QCOMPARE(CProgressDlg::FormatDuration(7300), QStringLiteral("2 h 1 min"));
