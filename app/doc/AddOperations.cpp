@@ -140,9 +140,10 @@ BOOL CBrellikDoc::AddFolder(const CString& path, int parent)
         }
     }
     if (folder == "/") {
-        AfxReportOutcome(AfxOutcome(OutcomeKind::refused, OutcomeSubject::entry, folder,
-                                    "The root of the file system cannot be added as a folder. Choose a folder "
-                                    "inside it."));
+        AfxReportOutcome(
+            AfxOutcome(OutcomeKind::refused, OutcomeSubject::entry, folder,
+                       Brellik::Text("The root of the file system cannot be added as a folder. Choose a folder "
+                                     "inside it.")));
         return FALSE;
     }
     if (RefusesSecondEntry(parent, AfxHostBaseName(folder), true)) {
@@ -297,7 +298,8 @@ void CBrellikDoc::ReportSkippedAdds()
     COutcome outcome;
     outcome.kind = OutcomeKind::failed;
     outcome.style = MB_OK | MB_ICONWARNING;
-    outcome.sections.push_back({CString("These items were not added to the vault:"), std::move(m_skippedAdds)});
+    outcome.sections.push_back(
+        {CString(Brellik::Text("These items were not added to the vault:")), std::move(m_skippedAdds)});
     m_skippedAdds.clear();
     AfxReportOutcome(outcome);
 }

@@ -257,8 +257,9 @@ BOOL CBrellikDoc::OnOpenDocument(const char* path)
         const long holder = m_snapshot.Holder();
         result = m_snapshot.Open(path, false);
         if (result == CVaultSnapshot::OpenResult::readOnly)
-            m_snapshot.SetReadOnlyReason(AfxFormat(
-                "it is in use by %s", holder > 0 ? AfxDescribeProcess(holder).GetString() : "another program"));
+            m_snapshot.SetReadOnlyReason(
+                AfxFormat(Brellik::Text("it is in use by %s"),
+                          holder > 0 ? AfxDescribeProcess(holder).GetString() : "another program"));
     }
     if (result == CVaultSnapshot::OpenResult::inUse || result == CVaultSnapshot::OpenResult::failed) {
         if (result == CVaultSnapshot::OpenResult::inUse)

@@ -69,9 +69,10 @@ namespace {
 
 [[noreturn]] void RefuseLongPassword()
 {
-    AfxReportOutcome(AfxOutcome(OutcomeKind::refused, OutcomeSubject::none, CString(),
-                                AfxFormat("The password is too long: a password may have at most %u bytes.",
-                                          CBrellikEncoder::kMaxPasswordLength)));
+    AfxReportOutcome(
+        AfxOutcome(OutcomeKind::refused, OutcomeSubject::none, CString(),
+                   AfxFormat(Brellik::Text("The password is too long: a password may have at most %u bytes."),
+                             CBrellikEncoder::kMaxPasswordLength)));
     AfxThrowUserException();
 }
 
@@ -97,20 +98,21 @@ std::unique_ptr<CBrellikAESEncoder> CBrellikDoc::EncoderForNewPassword(const CSt
     // made with it.
     if (typed.IsEmpty() && !m_bPasswordOnlyReads) {
         AfxReportOutcome(AfxOutcome(OutcomeKind::refused, OutcomeSubject::none, CString(),
-                                    "The password is empty: an empty password protects nothing."));
+                                    Brellik::Text("The password is empty: an empty password protects nothing.")));
         AfxThrowUserException();
     }
     const std::optional<CPasswordForm> form = NewPasswordForm(typed.str(), m_strCodePage, m_passwordEncoding);
     if (!form) {
-        AfxReportOutcome(AfxOutcome(
-            OutcomeKind::refused, OutcomeSubject::none, CString(),
-            AfxFormat("The password has characters that the code page %s cannot hold.", m_strCodePage.c_str())));
+        AfxReportOutcome(
+            AfxOutcome(OutcomeKind::refused, OutcomeSubject::none, CString(),
+                       AfxFormat(Brellik::Text("The password has characters that the code page %s cannot hold."),
+                                 m_strCodePage.c_str())));
         AfxThrowUserException();
     }
     auto encoder = EncoderOf(*form);
     if (!encoder && HoldsNul(*form)) {
         AfxReportOutcome(AfxOutcome(OutcomeKind::refused, OutcomeSubject::none, CString(),
-                                    CString(PasswordTextProblem(PasswordTextFault::holdsNul))));
+                                    PasswordTextMessage(PasswordTextFault::holdsNul)));
         AfxThrowUserException();
     }
     if (!encoder)
@@ -197,8 +199,9 @@ BOOL CBrellikDoc::ChangePassword(const CString& newPassword, bool toStrong, bool
     if (RefuseChange())
         return FALSE;
     if (!m_snapshot.IsOpen()) {
-        AfxReportOutcome(AfxOutcome(OutcomeKind::refused, OutcomeSubject::vault, m_strPathName,
-                                    "The vault has not been saved yet: it is saved under the password it was given."));
+        AfxReportOutcome(AfxOutcome(
+            OutcomeKind::refused, OutcomeSubject::vault, m_strPathName,
+            Brellik::Text("The vault has not been saved yet: it is saved under the password it was given.")));
         return FALSE;
     }
     // A new password meets the rules of every other: one with a NUL would key a strong vault

@@ -26,10 +26,10 @@ bool CBrellikDoc::CheckSeenGeneration(const CString& path)
     OlderStateAnswer answer = OlderStateAnswer::accept;
     if (!m_bAcceptOlderState) {
         const CString text = AfxFormat(
-            "The vault %s is older than a state of it opened or saved here before (save %" PRIu64
-            " of it was seen; this is save %" PRIu64 "). An earlier copy may have been put back in its place: "
-            "files added or changed since are missing from it.",
-            path.GetString(), *seen, counter);
+            Brellik::Text("The vault %s is older than a state of it opened or saved here before (save %llu of it was "
+                          "seen; this is save %llu). An earlier copy may have been put back in its place: files "
+                          "added or changed since are missing from it."),
+            path.GetString(), static_cast<unsigned long long>(*seen), static_cast<unsigned long long>(counter));
         answer = AfxGetUserInterface().AskOpenOlderState(path, text);
     }
     switch (answer) {

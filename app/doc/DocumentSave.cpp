@@ -15,7 +15,7 @@ bool CBrellikDoc::RefuseChange()
     if (!IsReadOnly())
         return false;
     AfxReportOutcome(AfxOutcome(OutcomeKind::refused, OutcomeSubject::vault, m_snapshot.Path(),
-                                AfxFormat("The vault %s is open read-only: %s. Nothing was changed.",
+                                AfxFormat(Brellik::Text("The vault %s is open read-only: %s. Nothing was changed."),
                                           m_snapshot.Path().GetString(), m_snapshot.ReadOnlyReason().GetString())));
     return true;
 }
@@ -34,20 +34,20 @@ BOOL CBrellikDoc::OnSaveDocument(const char* path)
     try {
         if (hasStored) {
             if (!OpenVaultReader()) {
-                AfxReportOutcome(
-                    AfxOutcome(OutcomeKind::notOpened, OutcomeSubject::vault, m_strPathName,
-                               AfxFormat("The vault %s cannot be read, so the files stored in it cannot be copied. "
-                                         "Nothing was saved.\n%s",
-                                         m_strPathName.GetString(), m_strReaderError.GetString())));
+                AfxReportOutcome(AfxOutcome(
+                    OutcomeKind::notOpened, OutcomeSubject::vault, m_strPathName,
+                    AfxFormat(Brellik::Text("The vault %s cannot be read, so the files stored in it cannot be copied. "
+                                            "Nothing was saved.\n%s"),
+                              m_strPathName.GetString(), m_strReaderError.GetString())));
                 CloseVaultReader();
                 return FALSE;
             }
             if (!m_pFormat->StoredContentAddsUp()) {
-                AfxReportOutcome(
-                    AfxOutcome(OutcomeKind::damaged, OutcomeSubject::vault, m_strPathName,
-                               AfxFormat("The vault %s is damaged: its contents do not match its catalogue, so it "
-                                         "cannot be saved. Extract its files and add them to a new vault.",
-                                         m_strPathName.GetString())));
+                AfxReportOutcome(AfxOutcome(
+                    OutcomeKind::damaged, OutcomeSubject::vault, m_strPathName,
+                    AfxFormat(Brellik::Text("The vault %s is damaged: its contents do not match its catalogue, so it "
+                                            "cannot be saved. Extract its files and add them to a new vault."),
+                              m_strPathName.GetString())));
                 CloseVaultReader();
                 return FALSE;
             }
@@ -106,7 +106,7 @@ BOOL CBrellikDoc::Compact()
 {
     if (!IsStrong() || !m_snapshot.IsOpen()) {
         AfxReportOutcome(AfxOutcome(OutcomeKind::refused, OutcomeSubject::vault, m_strPathName,
-                                    "Only a saved strong vault can be compacted."));
+                                    Brellik::Text("Only a saved strong vault can be compacted.")));
         return FALSE;
     }
     if (RefuseChange())
@@ -126,10 +126,10 @@ void CBrellikDoc::CollectPendingFiles()
         if (!record.m_strSourcePath.IsEmpty()) {
             const FileStatus status = AfxGetFileStatus(record.m_strSourcePath);
             if (!status.exists || !status.isRegular) {
-                AfxReportOutcome(
-                    AfxOutcome(OutcomeKind::failed, OutcomeSubject::entry, record.m_strSourcePath,
-                               AfxFormat("The file %s cannot be read any more, so the vault was not saved.",
-                                         record.m_strSourcePath.GetString())));
+                AfxReportOutcome(AfxOutcome(
+                    OutcomeKind::failed, OutcomeSubject::entry, record.m_strSourcePath,
+                    AfxFormat(Brellik::Text("The file %s cannot be read any more, so the vault was not saved."),
+                              record.m_strSourcePath.GetString())));
                 AfxThrowUserException();
             }
             record.m_nSize = status.size;
@@ -147,11 +147,12 @@ void CBrellikDoc::OpenSourceForSave(CFile& source, const CString& path)
         return;
     AfxReportOutcome(AfxOutcome(
         OutcomeKind::failed, OutcomeSubject::entry, path,
-        AfxFormat(error.m_cause == CFileException::invalidFile
-                      ? "The file %s is no longer a regular file (a FIFO, device or socket is in its place), "
-                        "so the vault was not saved."
-                      : "The file %s cannot be opened, so the vault was not saved.",
-                  path.GetString())));
+        AfxFormat(
+            error.m_cause == CFileException::invalidFile
+                ? Brellik::Text("The file %s is no longer a regular file (a FIFO, device or socket is in its place), "
+                                "so the vault was not saved.")
+                : Brellik::Text("The file %s cannot be opened, so the vault was not saved."),
+            path.GetString())));
     AfxThrowUserException();
 }
 
@@ -159,6 +160,7 @@ void CBrellikDoc::FailChangedFile(const CString& path)
 {
     AfxReportOutcome(AfxOutcome(
         OutcomeKind::failed, OutcomeSubject::entry, path,
-        AfxFormat("The file %s changed while it was being stored, so the vault was not saved.", path.GetString())));
+        AfxFormat(Brellik::Text("The file %s changed while it was being stored, so the vault was not saved."),
+                  path.GetString())));
     AfxThrowUserException();
 }

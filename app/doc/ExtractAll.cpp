@@ -84,13 +84,14 @@ bool CBrellikDoc::OpenExtractAllBase(const CString& targetFolder, bool createVau
     const CString shown = PrintableName(basePath);
     if (made == CDirectoryHandle::Result::symbolicLink)
         return Fail(AfxOutcome(OutcomeKind::refused, OutcomeSubject::destination, basePath,
-                               AfxFormat("%s is a symbolic link; not followed", shown.GetString()),
+                               AfxFormat(Brellik::Text("%s is a symbolic link; not followed"), shown.GetString()),
                                "is a symbolic link; not followed"));
     if (made != CDirectoryHandle::Result::opened) {
         const char* why = std::strerror(base.GetError());
-        return Fail(AfxOutcome(OutcomeKind::outputFailed, OutcomeSubject::destination, basePath,
-                               AfxFormat("The folder %s cannot be created: %s", shown.GetString(), why),
-                               AfxFormat("the folder for the vault's files cannot be created: %s", why)));
+        return Fail(
+            AfxOutcome(OutcomeKind::outputFailed, OutcomeSubject::destination, basePath,
+                       AfxFormat(Brellik::Text("The folder %s cannot be created: %s"), shown.GetString(), why),
+                       AfxFormat(Brellik::Text("the folder for the vault's files cannot be created: %s"), why)));
     }
     return true;
 }
@@ -150,11 +151,11 @@ BOOL CBrellikDoc::ExtractAll(const CString& targetFolder, BOOL createVaultFolder
                 throw;
             // Cancelled: the file being written is gone, the complete ones stay.
             const int extracted = engine.Extracted();
-            AfxReportOutcome(
-                AfxOutcome(OutcomeKind::cancelled, OutcomeSubject::destination, basePath,
-                           AfxFormat(extracted == 1 ? "Extract All was cancelled: %d file was extracted."
-                                                    : "Extract All was cancelled: %d files were extracted.",
-                                     extracted)));
+            AfxReportOutcome(AfxOutcome(
+                OutcomeKind::cancelled, OutcomeSubject::destination, basePath,
+                AfxFormat(extracted == 1 ? Brellik::Text("Extract All was cancelled: %d file was extracted.")
+                                         : Brellik::Text("Extract All was cancelled: %d files were extracted."),
+                          extracted)));
             throw;
         }
     }

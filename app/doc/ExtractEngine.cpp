@@ -19,20 +19,22 @@ COutcome OpenExtractFolder(const CString& folder, CDirectoryHandle& dir, const C
     case CDirectoryHandle::Result::opened: return {};
     case CDirectoryHandle::Result::missing:
         return AfxOutcome(OutcomeKind::outputFailed, OutcomeSubject::destination, subject,
-                          AfxFormat("The folder %s does not exist.", shown.GetString()), std::strerror(ENOENT));
+                          AfxFormat(Brellik::Text("The folder %s does not exist."), shown.GetString()),
+                          std::strerror(ENOENT));
     case CDirectoryHandle::Result::notFolder:
         return AfxOutcome(OutcomeKind::outputFailed, OutcomeSubject::destination, subject,
-                          AfxFormat("%s is not a folder.", shown.GetString()), "not a folder");
+                          AfxFormat(Brellik::Text("%s is not a folder."), shown.GetString()), "not a folder");
     case CDirectoryHandle::Result::symbolicLink:
         return AfxOutcome(OutcomeKind::refused, OutcomeSubject::destination, subject,
-                          AfxFormat("%s is a symbolic link; not followed", shown.GetString()),
+                          AfxFormat(Brellik::Text("%s is a symbolic link; not followed"), shown.GetString()),
                           "is a symbolic link; not followed");
     default: break;
     }
     const int error = dir.GetError();
-    return AfxOutcome(OutcomeKind::outputFailed, OutcomeSubject::destination, subject,
-                      AfxFormat("The folder %s cannot be opened: %s", shown.GetString(), std::strerror(error)),
-                      std::strerror(error));
+    return AfxOutcome(
+        OutcomeKind::outputFailed, OutcomeSubject::destination, subject,
+        AfxFormat(Brellik::Text("The folder %s cannot be opened: %s"), shown.GetString(), std::strerror(error)),
+        std::strerror(error));
 }
 
 CExtractEngine::CExtractEngine(CBrellikDoc& doc, CExtractReport& report, Question question)

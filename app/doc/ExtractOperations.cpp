@@ -42,15 +42,25 @@ void SplitHostPath(const CString& path, CString& folder, CString& name)
 COutcome Refused(COutputFile::Refusal refusal, const CString& shown, const CFileException& error)
 {
     const CString p = PrintableName(shown);
-    const auto refused = [&](const char* detail) {
-        return AfxOutcome(OutcomeKind::refused, OutcomeSubject::destination, shown, p + " " + detail, CString(detail));
+    // The window's message is a pattern of its own, so that it translates whole.
+    const auto refused = [&](const CString& message, const char* detail) {
+        return AfxOutcome(OutcomeKind::refused, OutcomeSubject::destination, shown, message, CString(detail));
     };
     switch (refusal) {
-    case COutputFile::Refusal::folder: return refused("is a folder; nothing was written there.");
+    case COutputFile::Refusal::folder:
+        return refused(AfxFormat(Brellik::Text("%s is a folder; nothing was written there."), p.GetString()),
+                       "is a folder; nothing was written there.");
     case COutputFile::Refusal::special:
-        return refused("is not a regular file (a FIFO, device or socket); it was not opened.");
-    case COutputFile::Refusal::input: return refused("is a file this extraction reads; it cannot also be its output.");
-    case COutputFile::Refusal::exists: return refused("already exists.");
+        return refused(
+            AfxFormat(Brellik::Text("%s is not a regular file (a FIFO, device or socket); it was not opened."),
+                      p.GetString()),
+            "is not a regular file (a FIFO, device or socket); it was not opened.");
+    case COutputFile::Refusal::input:
+        return refused(AfxFormat(Brellik::Text("%s is a file this extraction reads; it cannot also be its output."),
+                                 p.GetString()),
+                       "is a file this extraction reads; it cannot also be its output.");
+    case COutputFile::Refusal::exists:
+        return refused(AfxFormat(Brellik::Text("%s already exists."), p.GetString()), "already exists.");
     default:
         return AfxOutcome(OutcomeKind::outputFailed, OutcomeSubject::destination, shown,
                           PrintableName(error.GetErrorMessage()), CString(std::strerror(error.m_lOsError)));
@@ -67,8 +77,8 @@ bool CBrellikDoc::Fail(COutcome outcome)
 COutcome CBrellikDoc::VaultUnreadable() const
 {
     return AfxOutcome(OutcomeKind::notOpened, OutcomeSubject::vault, m_strPathName,
-                      AfxFormat("The vault %s cannot be read: %s", PrintableName(m_strPathName).GetString(),
-                                m_strReaderError.GetString()),
+                      AfxFormat(Brellik::Text("The vault %s cannot be read: %s"),
+                                PrintableName(m_strPathName).GetString(), m_strReaderError.GetString()),
                       m_strReaderError);
 }
 
@@ -80,7 +90,8 @@ BOOL CBrellikDoc::ExtractFile(int index, const CString& destination)
     SplitHostPath(destination, folder, name);
     if (name.IsEmpty() || name == "." || name == "..") {
         Fail(AfxOutcome(OutcomeKind::refused, OutcomeSubject::destination, destination,
-                        AfxFormat("%s names no file.", PrintableName(destination).GetString()), "names no file"));
+                        AfxFormat(Brellik::Text("%s names no file."), PrintableName(destination).GetString()),
+                        "names no file"));
         return FALSE;
     }
     CDirectoryHandle dir;
@@ -191,9 +202,10 @@ bool CBrellikDoc::CopyRecordTo(int index, CFile& out, const CString& label)
     }
     const LONGLONG offset = BlockOffsetOf(index);
     if (offset < 0)
-        return Fail(AfxOutcome(OutcomeKind::damaged, OutcomeSubject::vault, m_strPathName,
-                               AfxFormat("The content of %s lies outside the vault file: the vault is damaged.",
-                                         PrintableName(record.m_strName).GetString())));
+        return Fail(
+            AfxOutcome(OutcomeKind::damaged, OutcomeSubject::vault, m_strPathName,
+                       AfxFormat(Brellik::Text("The content of %s lies outside the vault file: the vault is damaged."),
+                                 PrintableName(record.m_strName).GetString())));
     auto progress = AfxGetUserInterface().CreateProgress(PrintableName(label));
     return m_pFormat->CopyRecord(index, out, static_cast<ULONGLONG>(offset), *progress);
 }

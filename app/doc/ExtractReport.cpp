@@ -83,9 +83,9 @@ COutcome CExtractReport::Problems(const CString& folder) const
         if (!items.empty())
             outcome.sections.push_back({CString(heading), items});
     };
-    section("These entries were left out because their names are not safe to write here:", m_leftOut);
-    section("These folders were left out:", m_notFollowed);
-    section("These files could not be extracted:", m_failed);
+    section(Brellik::Text("These entries were left out because their names are not safe to write here:"), m_leftOut);
+    section(Brellik::Text("These folders were left out:"), m_notFollowed);
+    section(Brellik::Text("These files could not be extracted:"), m_failed);
     return outcome;
 }
 
@@ -98,7 +98,8 @@ COutcome CExtractReport::Renamings(const CString& folder) const
     outcome.subjectName = folder;
     outcome.style = MB_OK | MB_ICONINFORMATION;
     outcome.sections.push_back(
-        {CString("These names are too long for the file system and were extracted under shorter names:"), m_renamed});
+        {CString(Brellik::Text("These names are too long for the file system and were extracted under shorter names:")),
+         m_renamed});
     return outcome;
 }
 

@@ -44,7 +44,8 @@ CString CBrellikDoc::MakePrivateCopy(int index, bool readOnly)
     const CString folder = m_privateCopies.NewFolder();
     if (folder.IsEmpty()) {
         Fail(AfxOutcome(OutcomeKind::outputFailed, OutcomeSubject::destination, CPrivateCopies::BaseFolder(),
-                        AfxFormat("No private folder could be made in %s.", CPrivateCopies::BaseFolder().GetString())));
+                        AfxFormat(Brellik::Text("No private folder could be made in %s."),
+                                  CPrivateCopies::BaseFolder().GetString())));
         return CString();
     }
     // The copy keeps the stored name, so the desktop picks the application by its extension.
@@ -69,9 +70,10 @@ BOOL CBrellikDoc::OpenEntry(int index)
     if (!AfxGetUserInterface().OpenWithDefaultApplication(path)) {
         // Nothing will read the copy: the plaintext does not wait for the vault to close.
         m_privateCopies.Remove(CString(path.str().substr(0, path.str().rfind('/'))));
-        AfxReportOutcome(AfxOutcome(OutcomeKind::failed, OutcomeSubject::entry, m_files[index].m_strName,
-                                    AfxFormat("No application opens %s.", m_files[index].m_strName.GetString()))
-                             .Styled(MB_OK | MB_ICONWARNING));
+        AfxReportOutcome(
+            AfxOutcome(OutcomeKind::failed, OutcomeSubject::entry, m_files[index].m_strName,
+                       AfxFormat(Brellik::Text("No application opens %s."), m_files[index].m_strName.GetString()))
+                .Styled(MB_OK | MB_ICONWARNING));
         return FALSE;
     }
     return TRUE;

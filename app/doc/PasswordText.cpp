@@ -45,25 +45,27 @@ PasswordTextFault TakePasswordLine(std::string& line) { return TakeLine(line); }
 
 PasswordTextFault TakePasswordLine(CSecretText& line) { return TakeLine(line); }
 
-std::string PasswordTextProblem(PasswordTextFault fault)
+CString PasswordTextMessage(PasswordTextFault fault)
 {
     switch (fault) {
     case PasswordTextFault::none: break;
-    case PasswordTextFault::holdsNul: return "The password holds a NUL byte, which cannot be part of a password.";
+    case PasswordTextFault::holdsNul:
+        return Brellik::Text("The password holds a NUL byte, which cannot be part of a password.");
     case PasswordTextFault::tooLong:
-        return "The password is too long: a password line may have at most " + std::to_string(kLongestPasswordLine) +
-               " bytes.";
+        return AfxFormat(Brellik::Text("The password is too long: a password line may have at most %zu bytes."),
+                         kLongestPasswordLine);
     }
-    return std::string();
+    return CString();
 }
+
+std::string PasswordTextProblem(PasswordTextFault fault) { return PasswordTextMessage(fault).str(); }
 
 bool RefusePasswordText(const CString& text)
 {
     const PasswordTextFault fault = CheckPasswordText(text.str());
     if (fault == PasswordTextFault::none)
         return false;
-    AfxReportOutcome(
-        AfxOutcome(OutcomeKind::refused, OutcomeSubject::none, CString(), CString(PasswordTextProblem(fault))));
+    AfxReportOutcome(AfxOutcome(OutcomeKind::refused, OutcomeSubject::none, CString(), PasswordTextMessage(fault)));
     return true;
 }
 
@@ -73,5 +75,5 @@ void WipePasswordText(CSecretText& secret) { Wipe(secret); }
 
 CString WrongPasswordProblem(const CString& vaultName)
 {
-    return AfxFormat("Wrong password for %s", vaultName.GetString());
+    return AfxFormat(Brellik::Text("Wrong password for %s"), vaultName.GetString());
 }

@@ -27,6 +27,8 @@ PasswordTextFault TakePasswordLine(CSecretText& line);
 
 // The sentence that says why a password was refused; empty for none.
 std::string PasswordTextProblem(PasswordTextFault fault);
+// The same as the window shows it, which keeps its pattern for translation.
+CString PasswordTextMessage(PasswordTextFault fault);
 
 // The document's check of a password handed over by the user-interface seam: when text breaks
 // a rule, shows why and returns true; the caller wipes its copy.

@@ -52,10 +52,11 @@ void CBrellikDoc::ReadBackSavedVault(CBrellikFile& stream)
     }
     if (matches)
         return;
-    AfxReportOutcome(AfxOutcome(OutcomeKind::outputFailed, OutcomeSubject::vault, m_pSave->Path(),
-                                AfxFormat("The vault %s was not saved: the new file's catalogue did not read back "
-                                          "as it was written, so the vault was left as it was.",
-                                          m_pSave->Path().GetString())));
+    AfxReportOutcome(
+        AfxOutcome(OutcomeKind::outputFailed, OutcomeSubject::vault, m_pSave->Path(),
+                   AfxFormat(Brellik::Text("The vault %s was not saved: the new file's catalogue did not read back "
+                                           "as it was written, so the vault was left as it was."),
+                             m_pSave->Path().GetString())));
     AfxThrowUserException();
 }
 

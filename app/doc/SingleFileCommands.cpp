@@ -45,7 +45,7 @@ COutcome RefusedOutput(const CString& path, const CString& shown, const char* de
 COutcome Kept(const CString& path, const CString& shown)
 {
     return AfxOutcome(OutcomeKind::refused, OutcomeSubject::destination, path,
-                      AfxFormat("The file %s already exists; it was kept as it is.", shown.GetString()))
+                      AfxFormat(Brellik::Text("The file %s already exists; it was kept as it is."), shown.GetString()))
         .Styled(MB_OK | MB_ICONWARNING);
 }
 }  // namespace

@@ -15,10 +15,11 @@
 void ShowVaultInUse(const CString& path, long holder)
 {
     const CString who = holder > 0 ? AfxDescribeProcess(holder) : CString("another program");
-    AfxReportOutcome(AfxOutcome(OutcomeKind::refused, OutcomeSubject::vault, path,
-                                AfxFormat("The vault %s is in use by %s: only one program at a time may change a "
-                                          "vault.",
-                                          path.GetString(), who.GetString())));
+    AfxReportOutcome(
+        AfxOutcome(OutcomeKind::refused, OutcomeSubject::vault, path,
+                   AfxFormat(Brellik::Text("The vault %s is in use by %s: only one program at a time may change a "
+                                           "vault."),
+                             path.GetString(), who.GetString())));
 }
 
 CVaultSave::~CVaultSave()
@@ -33,8 +34,9 @@ std::unique_ptr<CVaultSave> CVaultSave::Prepare(const char* path, const CString&
     const auto refuseLinks = [path](ULONGLONG links) {
         AfxReportOutcome(AfxOutcome(
             OutcomeKind::refused, OutcomeSubject::vault, CString(path),
-            AfxFormat("The vault %s has %llu names (hard links), and a save would give the new contents to this "
-                      "name only. Nothing was saved; save under another name instead.",
+            AfxFormat(Brellik::Text(
+                          "The vault %s has %llu names (hard links), and a save would give the new contents to this "
+                          "name only. Nothing was saved; save under another name instead."),
                       path, static_cast<unsigned long long>(links))));
         return nullptr;
     };
@@ -45,10 +47,11 @@ std::unique_ptr<CVaultSave> CVaultSave::Prepare(const char* path, const CString&
         (snapshot.Path() == path || AfxGetPathIdentity(path).SameFile(AfxGetFileIdentity(snapshot.Handle())));
     if (replacesSnapshot) {
         if (snapshot.IsReadOnly()) {
-            AfxReportOutcome(AfxOutcome(OutcomeKind::refused, OutcomeSubject::vault, CString(path),
-                                        AfxFormat("The vault %s is open read-only: %s. Save it under another name "
-                                                  "to keep the changes.",
-                                                  path, snapshot.ReadOnlyReason().GetString())));
+            AfxReportOutcome(
+                AfxOutcome(OutcomeKind::refused, OutcomeSubject::vault, CString(path),
+                           AfxFormat(Brellik::Text("The vault %s is open read-only: %s. Save it under another name "
+                                                   "to keep the changes."),
+                                     path, snapshot.ReadOnlyReason().GetString())));
             return nullptr;
         }
         // Looked at now as well as just before the rename, so no time is spent writing a copy

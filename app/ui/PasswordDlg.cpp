@@ -53,7 +53,7 @@ bool CPasswordDlg::TakeEditText(QLineEdit* edit, QLabel* problem, CString& passw
     const PasswordTextFault fault = TakePasswordLine(text);
     if (fault != PasswordTextFault::none) {
         WipePasswordText(text);
-        problem->setText(QString::fromStdString(PasswordTextProblem(fault)));
+        problem->setText(UiText(PasswordTextMessage(fault)));
         problem->show();
         edit->selectAll();
         edit->setFocus();

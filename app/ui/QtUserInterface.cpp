@@ -75,6 +75,27 @@ int QtUserInterface::MessageBox(const CString& text, UINT style)
     return CallOnUiThreadFor<int>([&] { return ShowMessageBox(text, style); });
 }
 
+void QtUserInterface::ReportOutcome(const COutcome& outcome)
+{
+    if (!outcome.message.IsEmpty() || outcome.sections.empty()) {
+        IUserInterface::ReportOutcome(outcome);
+        return;
+    }
+    // A report translates heading by heading and line by line, as it is put together.
+    QString text;
+    for (const COutcomeSection& section : outcome.sections) {
+        if (section.items.empty())
+            continue;
+        if (!text.isEmpty())
+            text += QStringLiteral("\n\n");
+        text += UiText(section.heading);
+        for (const COutcomeItem& item : section.items)
+            text += QLatin1Char('\n') + UiText(item.line);
+    }
+    if (!text.isEmpty())
+        MessageBox(CString(text.toStdString()), outcome.style);
+}
+
 int QtUserInterface::ShowMessageBox(const CString& text, UINT style)
 {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral(IDS_APP_TITLE), UiText(text), QMessageBox::NoButton,
@@ -125,7 +146,7 @@ bool QtUserInterface::ShowPasswordPrompt(PasswordPurpose purpose, const CString&
     CPasswordDlg dlg(purpose == PasswordPurpose::createVault, m_pMainWindow, PathText(vaultName));
     if (!problem.IsEmpty()) {
         QString tried = Utf8Text(password);
-        dlg.ShowRetry(Utf8Text(problem), tried);
+        dlg.ShowRetry(UiText(problem), tried);
         tried.fill(QChar(0));
         password.SecureEmpty();
     }

@@ -18,6 +18,7 @@ public:
     void SetMainWindow(QWidget* window) { m_pMainWindow = window; }
 
     int MessageBox(const CString& text, UINT style) override;
+    void ReportOutcome(const COutcome& outcome) override;
     bool AskPassword(PasswordPurpose purpose, const CString& vaultName, CString& password) override;
     bool AskNewVaultPassword(const CString& vaultName, NewVaultPassword& answer) override;
     // A warning with "Open anyway", which takes the state as current, and Cancel.

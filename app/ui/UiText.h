@@ -1,6 +1,6 @@
-// The window's texts in the person's language. Code that is no QObject, and the string table's
-// marked texts, translate under the context "Brellik"; a text without a translation, such as a
-// message of the document, stays as it is.
+// The window's texts in the person's language. Code that is no QObject, the string table's marked
+// texts and the document's messages translate under the context "Brellik"; a text without a
+// translation stays as it is.
 #pragma once
 
 #include <framework/String.h>
@@ -8,9 +8,13 @@
 #include <QCoreApplication>
 #include <QString>
 
-struct Brellik {
-    Q_DECLARE_TR_FUNCTIONS(Brellik)
-};
+namespace Brellik {
+inline QString tr(const char* source, const char* disambiguation = nullptr, int n = -1)
+{
+    return QCoreApplication::translate("Brellik", source, disambiguation, n);
+}
+}  // namespace Brellik
 
 inline QString UiText(const char* source) { return Brellik::tr(source); }
-inline QString UiText(const CString& source) { return UiText(source.GetString()); }
+// A text the document formatted is shown from its pattern, translated, with the same arguments.
+QString UiText(const CString& source);

@@ -122,7 +122,8 @@ BOOL CDocument::SaveModified()
 {
     if (!IsModified())
         return TRUE;
-    const int answer = AfxMessageBox(AfxFormat("Save changes to %s?", m_strTitle.GetString()), MB_YESNOCANCEL);
+    const int answer =
+        AfxMessageBox(AfxFormat(Brellik::Text("Save changes to %s?"), m_strTitle.GetString()), MB_YESNOCANCEL);
     if (answer == IDCANCEL)
         return FALSE;
     if (answer == IDYES)

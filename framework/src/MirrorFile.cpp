@@ -65,24 +65,29 @@ CString CCommitException::GetErrorMessage() const
     const CString why = m_nCommitError != 0 ? CString(std::strerror(m_nCommitError)) : CString();
     switch (m_reason) {
     case changedMeanwhile:
-        return AfxFormat("%s was changed by another program since it was opened, so it was not saved. Save under "
-                         "another name to keep these changes.",
-                         file);
+        return AfxFormat(
+            Brellik::Text("%s was changed by another program since it was opened, so it was not saved. Save under "
+                          "another name to keep these changes."),
+            file);
     case appearedMeanwhile:
-        return AfxFormat("%s was created by another program while this one was being saved, so it was not "
-                         "replaced. Save under another name to keep these changes.",
-                         file);
+        return AfxFormat(
+            Brellik::Text("%s was created by another program while this one was being saved, so it was not "
+                          "replaced. Save under another name to keep these changes."),
+            file);
     case cannotKeepAttributes:
-        return AfxFormat("%s was not saved: the new file could not keep the old one's %s (%s). Nothing was changed.",
-                         file, m_strDetail.GetString(), why.GetString());
+        return AfxFormat(
+            Brellik::Text("%s was not saved: the new file could not keep the old one's %s (%s). Nothing was changed."),
+            file, m_strDetail.GetString(), why.GetString());
     case danglingLink:
-        return AfxFormat("%s is a symbolic link to %s, which does not exist, so it was not saved. Save under "
-                         "another name, or remove the link.",
-                         file, m_strDetail.GetString());
+        return AfxFormat(
+            Brellik::Text("%s is a symbolic link to %s, which does not exist, so it was not saved. Save under "
+                          "another name, or remove the link."),
+            file, m_strDetail.GetString());
     case cannotReplace:
-        return AfxFormat("%s cannot be replaced (%s): it is a mount point of its own or lies on another file "
-                         "system than its folder. Nothing was changed; save under another name instead.",
-                         file, why.GetString());
+        return AfxFormat(
+            Brellik::Text("%s cannot be replaced (%s): it is a mount point of its own or lies on another file "
+                          "system than its folder. Nothing was changed; save under another name instead."),
+            file, why.GetString());
     }
     return CFileException::GetErrorMessage();
 }

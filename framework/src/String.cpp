@@ -78,19 +78,83 @@ void CString::SecureEmpty()
         p[i] = 0;
     m_str.clear();
     m_str.shrink_to_fit();
+    m_source.reset();
 }
+
+namespace {
+// The length of the conversion at spec ("%-8llu"), its flags, width, precision and length included.
+std::size_t ConversionLength(const char* spec)
+{
+    std::size_t n = 1;
+    while (spec[n] != '\0' && std::strchr("diouxXeEfFgGaAcspn%", spec[n]) == nullptr)
+        ++n;
+    return spec[n] == '\0' ? n : n + 1;
+}
+
+// The spec is one conversion cut from AfxFormat's pattern, which the compiler checked whole.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+template <class Value> std::string Print(const std::string& spec, Value value)
+{
+    const int n = std::snprintf(nullptr, 0, spec.c_str(), value);
+    std::string s(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
+    if (n > 0)
+        std::snprintf(s.data(), s.size() + 1, spec.c_str(), value);
+    return s;
+}
+#pragma GCC diagnostic pop
+
+// One conversion's text, its value taken from args by the type the conversion names.
+std::string FormatOne(const std::string& spec, va_list& args)
+{
+    const bool wide = spec.find("ll") != std::string::npos || spec.find('j') != std::string::npos;
+    const bool size = spec.find('z') != std::string::npos || spec.find('t') != std::string::npos;
+    const bool isLong = !wide && spec.find('l') != std::string::npos;
+    switch (spec.back()) {
+    case '%': return "%";
+    case 's': return Print(spec, va_arg(args, const char*));
+    case 'p': return Print(spec, va_arg(args, void*));
+    case 'e':
+    case 'E':
+    case 'f':
+    case 'F':
+    case 'g':
+    case 'G':
+    case 'a':
+    case 'A': return Print(spec, va_arg(args, double));
+    default:
+        if (wide)
+            return Print(spec, va_arg(args, long long));
+        if (size)
+            return Print(spec, va_arg(args, std::size_t));
+        if (isLong)
+            return Print(spec, va_arg(args, long));
+        return Print(spec, va_arg(args, int));
+    }
+}
+}  // namespace
 
 CString AfxFormat(const char* fmt, ...)
 {
+    auto source = std::make_shared<CTextSource>();
+    source->pattern = fmt;
     va_list args;
     va_start(args, fmt);
-    va_list copy;
-    va_copy(copy, args);
-    const int n = std::vsnprintf(nullptr, 0, fmt, copy);
-    va_end(copy);
-    std::string s(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
-    if (n > 0)
-        std::vsnprintf(s.data(), s.size() + 1, fmt, args);
+    for (const char* p = fmt; *p != '\0';) {
+        if (*p != '%') {
+            source->text += *p++;
+            continue;
+        }
+        const std::size_t length = ConversionLength(p);
+        const std::string spec(p, length);
+        p += length;
+        std::string value = FormatOne(spec, args);
+        source->text += value;
+        if (spec != "%%")
+            source->args.push_back(std::move(value));
+    }
     va_end(args);
-    return CString(std::move(s));
+    CString text(source->text);
+    text.SetSource(std::move(source));
+    return text;
 }

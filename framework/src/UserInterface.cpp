@@ -48,8 +48,9 @@ void IUserInterface::ReportOutcome(const COutcome& outcome)
 
 int IUserInterface::AskReplace(const CString& shownPath, UINT type)
 {
-    return MessageBox(AfxFormat("The file %s already exists.\nDo you want to replace it?", shownPath.GetString()),
-                      type);
+    return MessageBox(
+        AfxFormat(Brellik::Text("The file %s already exists.\nDo you want to replace it?"), shownPath.GetString()),
+        type);
 }
 
 int IUserInterface::PasswordTries() const { return 1; }
@@ -61,9 +62,9 @@ bool IUserInterface::AskPasswordAgain(const CString& vaultName, const CString&, 
 
 DuplicateChoice IUserInterface::AskDuplicate(const CString& shownPath, bool many)
 {
-    const int answer =
-        MessageBox(AfxFormat("%s is already in the vault.\nDo you want to replace it?", shownPath.GetString()),
-                   (many ? MB_YESALLNOCANCEL : MB_YESNOCANCEL) | MB_ICONQUESTION);
+    const int answer = MessageBox(
+        AfxFormat(Brellik::Text("%s is already in the vault.\nDo you want to replace it?"), shownPath.GetString()),
+        (many ? MB_YESALLNOCANCEL : MB_YESNOCANCEL) | MB_ICONQUESTION);
     switch (answer) {
     case IDYESALL: return {DuplicateAnswer::replace, true};
     case IDYES: return {DuplicateAnswer::replace, false};

@@ -12,7 +12,9 @@
 #include <ProgressDlg.h>
 #include <Resource.h>
 #include <ScriptedUserInterface.h>
+#include <TempDir.h>
 #include <Translations.h>
+#include <UiText.h>
 #include <VaultTableModel.h>
 
 #include <QAbstractButton>
@@ -33,7 +35,9 @@
 #include <QTranslator>
 #include <QXmlStreamReader>
 
+#include <fstream>
 #include <memory>
+#include <vector>
 
 namespace {
 struct Message {
@@ -75,13 +79,50 @@ Catalogue ReadTs(const QString& path, QString& error)
     return messages;
 }
 
-QSet<QString> Placeholders(const QString& text)
+// Qt's numbered markers, and the document's printf conversions in their order (each takes its
+// argument in turn, so a translation keeps them as they are).
+QStringList Placeholders(const QString& text)
 {
-    static const QRegularExpression marker(QStringLiteral("%\\d"));
-    QSet<QString> found;
-    for (auto it = marker.globalMatch(text); it.hasNext();)
-        found.insert(it.next().captured());
+    static const QRegularExpression numbered(QStringLiteral("%\\d"));
+    static const QRegularExpression conversion(QStringLiteral("%%|%(?:hh|h|ll|l|j|z|t|L)?[diouxXeEfFgGaAcsp]"));
+    QSet<QString> markers;
+    for (auto it = numbered.globalMatch(text); it.hasNext();)
+        markers.insert(it.next().captured());
+    QStringList found(markers.cbegin(), markers.cend());
+    found.sort();
+    for (auto it = conversion.globalMatch(text); it.hasNext();)
+        found << it.next().captured();
     return found;
+}
+
+// Keeps each text the document hands the window as it was handed, its pattern and arguments with it.
+class KeepingUserInterface : public ScriptedUserInterface {
+public:
+    int MessageBox(const CString& text, UINT style) override
+    {
+        shown.push_back(text);
+        return ScriptedUserInterface::MessageBox(text, style);
+    }
+    bool AskPasswordAgain(const CString& vaultName, const CString& problem, CString& password) override
+    {
+        shown.push_back(problem);
+        return ScriptedUserInterface::AskPasswordAgain(vaultName, problem, password);
+    }
+    std::vector<CString> shown;
+};
+
+std::string MakeVault(const TempDir& dir, bool strong)
+{
+    ScriptedUserInterface ui;
+    const std::string vault = dir / "sample.brl";
+    WriteWholeFile(dir / "inside.txt", "inside");
+    ui.saveNames = {vault};
+    ui.passwords = {"secret"};
+    ui.strongFormat = strong;
+    CBrellikDoc doc;
+    doc.NewDocumentFile();
+    doc.AddFile(CString(dir / "inside.txt"), -1);
+    return vault;
 }
 
 // The letter after a single "&", or none.
@@ -142,6 +183,7 @@ private slots:
     void errorTextFollowsAPaletteChange();
     void everyControlHasAnAccessibleName();
     void hashVerdictIsInWords();
+    void documentMessagesShowInGerman();
 };
 
 void TestI18n::cleanup()
@@ -316,6 +358,54 @@ void TestI18n::hashVerdictIsInWords()
     dlg.CompareEdit()->clear();
     QVERIFY(dlg.CompareResult()->text().isEmpty());
     QVERIFY(dlg.CompareResult()->accessibleDescription().isEmpty());
+}
+
+void TestI18n::documentMessagesShowInGerman()
+{
+    QVERIFY(InstallTranslations(*qApp));
+    TempDir dir;
+    const CString vault(MakeVault(dir, true));
+
+    // A wrong password: the prompt asks again, naming the vault.
+    {
+        KeepingUserInterface ui;
+        ui.passwords = {"wrong", "secret"};
+        ui.passwordTries = 2;
+        CBrellikDoc doc;
+        QVERIFY(doc.OpenDocumentFile(vault));
+        QCOMPARE(ui.shown.size(), std::size_t(1));
+        QCOMPARE(UiText(ui.shown[0]), QStringLiteral("Falsches Passwort für sample.brl"));
+    }
+    // A refusal: an extraction onto a folder writes nothing there.
+    {
+        KeepingUserInterface ui;
+        ui.passwords = {"secret"};
+        CBrellikDoc doc;
+        QVERIFY(doc.OpenDocumentFile(vault));
+        std::filesystem::create_directory(dir / "in the way");
+        QVERIFY(!doc.ExtractFile(0, CString(dir / "in the way")));
+        QCOMPARE(UiText(doc.GetLastOutcome().Text()),
+                 QString::fromStdString(dir / "in the way") +
+                     QStringLiteral(" ist ein Ordner; dort wurde nichts geschrieben."));
+    }
+    // Damage: both header slots changed behind the vault's back.
+    {
+        std::fstream file(vault.GetString(), std::ios::in | std::ios::out | std::ios::binary);
+        for (const std::streamoff slot : {4096, 8192}) {
+            file.seekp(slot + 8);
+            file.write("damaged!", 8);
+        }
+    }
+    {
+        KeepingUserInterface ui;
+        ui.passwords = {"secret"};
+        CBrellikDoc doc;
+        QVERIFY(!doc.OpenDocumentFile(vault));
+        QCOMPARE(ui.shown.size(), std::size_t(1));
+        QCOMPARE(UiText(ui.shown[0]),
+                 QStringLiteral("Der Tresor ") + QString::fromStdString(vault.str()) +
+                     QStringLiteral(" ist beschädigt: Sein Kopf oder sein Katalog lässt sich nicht bestätigen."));
+    }
 }
 
 BRELLIK_QTEST_MAIN(TestI18n)

@@ -64,8 +64,9 @@ VaultCheck CClassicFormat::Check(const std::function<void(int)>& percent)
     for (const CFileData& f : m_doc.m_files)
         expected += reader.GetPadedFileLength(f.m_nSize);
     if (expected != length) {
-        check.problem = AfxFormat("the file is %llu bytes long, but its catalogue and trailer make it %llu bytes",
-                                  static_cast<unsigned long long>(length), static_cast<unsigned long long>(expected));
+        check.problem =
+            AfxFormat(Brellik::Text("the file is %llu bytes long, but its catalogue and trailer make it %llu bytes"),
+                      static_cast<unsigned long long>(length), static_cast<unsigned long long>(expected));
         return check;
     }
 
@@ -94,7 +95,8 @@ VaultCheck CClassicFormat::Check(const std::function<void(int)>& percent)
             // Whole blocks: the content area and every block in it are multiples of 16 long.
             const UINT want = static_cast<UINT>(std::min<ULONGLONG>(pieceEnd - at, padded - read) & ~ULONGLONG(15));
             if (want == 0) {
-                check.problem = AfxFormat("the content of %s ends early", StoredPathOf(m_doc, i).GetString());
+                check.problem =
+                    AfxFormat(Brellik::Text("the content of %s ends early"), StoredPathOf(m_doc, i).GetString());
                 return check;
             }
             BYTE* blocks = buffer.get() + (at - pieceStart);
@@ -102,7 +104,8 @@ VaultCheck CClassicFormat::Check(const std::function<void(int)>& percent)
             // The writer fills each block's tail with zeros: anything else there is damage.
             const ULONGLONG keep = f.m_nSize > read ? std::min<ULONGLONG>(want, f.m_nSize - read) : 0;
             if (!AllZero(blocks + keep, want - keep)) {
-                check.problem = AfxFormat("the content of %s is damaged", StoredPathOf(m_doc, i).GetString());
+                check.problem =
+                    AfxFormat(Brellik::Text("the content of %s is damaged"), StoredPathOf(m_doc, i).GetString());
                 return check;
             }
             read += want;

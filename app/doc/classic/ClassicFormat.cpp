@@ -103,19 +103,19 @@ bool CClassicFormat::OpenReader(CString& error)
     if (snapshot.IsOpen()) {
         // The file the catalogue came from, whatever the path names by now.
         if (snapshot.WasRewritten()) {
-            error = "Another program has written to the vault file since it was opened.";
+            error = Brellik::Text("Another program has written to the vault file since it was opened.");
             return false;
         }
         reader->Attach(snapshot.Duplicate(), snapshot.Path());
         reader->SeekToBegin();
     } else if (!reader->Open(m_doc.m_strPathName, CFile::modeRead | CFile::shareDenyNone, &openError)) {
-        error =
-            m_doc.m_strPathName.IsEmpty() ? CString("The vault has not been saved yet.") : openError.GetErrorMessage();
+        error = m_doc.m_strPathName.IsEmpty() ? CString(Brellik::Text("The vault has not been saved yet."))
+                                              : openError.GetErrorMessage();
         return false;
     }
     const ULONGLONG length = reader->GetLength();
     if (length < kVaultSmallestRecordArea + kVaultTrailerSize) {
-        error = "The vault file is too short to be a vault.";
+        error = Brellik::Text("The vault file is too short to be a vault.");
         return false;
     }
     BYTE header[kVaultHeaderSize];
@@ -133,14 +133,14 @@ bool CClassicFormat::OpenReader(CString& error)
     reader->Reset();
     BYTE trailer[kVaultTrailerSize];
     if (reader->Read(trailer, kVaultTrailerSize) != kVaultTrailerSize) {
-        error = "The vault's trailer cannot be read.";
+        error = Brellik::Text("The vault's trailer cannot be read.");
         return false;
     }
     // The content area must start on a block boundary past the header and end at the trailer.
     const ULONGLONG contentBegin = LoadLE64(trailer);
     if (contentBegin % 16 != 0 || contentBegin < kVaultSmallestRecordArea || contentBegin < m_nRecordsEnd ||
         contentBegin > length - kVaultTrailerSize) {
-        error = "The vault's trailer is damaged.";
+        error = Brellik::Text("The vault's trailer is damaged.");
         return false;
     }
     m_nContentBegin = contentBegin;
@@ -276,7 +276,8 @@ void CClassicFormat::Store(CArchive& ar)
             const CString& source = files[i - 1].m_strSourcePath;
             AfxReportOutcome(
                 AfxOutcome(OutcomeKind::failed, OutcomeSubject::entry, source,
-                           AfxFormat("The file %s cannot be opened, so the vault was not saved.", source.GetString())));
+                           AfxFormat(Brellik::Text("The file %s cannot be opened, so the vault was not saved."),
+                                     source.GetString())));
             AfxThrowUserException();
         }
     }

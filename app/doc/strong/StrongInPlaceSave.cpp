@@ -147,10 +147,11 @@ bool CStrongVaultFormat::SaveInPlace()
     }
     if (!matches) {
         putBack();
-        AfxReportOutcome(AfxOutcome(OutcomeKind::outputFailed, OutcomeSubject::vault, path,
-                                    AfxFormat("The vault %s was not saved: the new file's catalogue did not read back "
-                                              "as it was written, so the vault was left as it was.",
-                                              path.GetString())));
+        AfxReportOutcome(
+            AfxOutcome(OutcomeKind::outputFailed, OutcomeSubject::vault, path,
+                       AfxFormat(Brellik::Text("The vault %s was not saved: the new file's catalogue did not read back "
+                                               "as it was written, so the vault was left as it was."),
+                                 path.GetString())));
         AfxThrowUserException();
     }
     return true;

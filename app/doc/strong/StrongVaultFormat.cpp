@@ -45,19 +45,21 @@ void ShowStrongFailure(StrongStatus status, const CString& path)
     case StrongStatus::wrongPassword: tell(OutcomeKind::notOpened, kInvalidSignatureMessage, MB_OK); break;
     case StrongStatus::newerVersion: tell(OutcomeKind::notOpened, kNewerVersionMessage, MB_OK); break;
     case StrongStatus::outOfMemory:
-        tell(OutcomeKind::failed, "There is not enough memory for the vault's password hash.", MB_OK | MB_ICONERROR);
+        tell(OutcomeKind::failed, Brellik::Text("There is not enough memory for the vault's password hash."),
+             MB_OK | MB_ICONERROR);
         break;
     default:
         tell(OutcomeKind::damaged,
-             AfxFormat("The vault %s is damaged: its header or catalogue does not verify.", path.GetString()),
+             AfxFormat(Brellik::Text("The vault %s is damaged: its header or catalogue does not verify."),
+                       path.GetString()),
              MB_OK | MB_ICONERROR);
         break;
     }
 }
 
 const char* const kCheapPasswordHashMessage =
-    "The password of this vault is hashed at lower costs than this program uses, so a guess at it "
-    "costs less. Changing the password raises them.";
+    Brellik::Text("The password of this vault is hashed at lower costs than this program uses, so a guess at it "
+                  "costs less. Changing the password raises them.");
 
 bool SameBlocks(const std::vector<CStrongBlockRef>& a, const std::vector<CStrongBlockRef>& b)
 {
@@ -427,16 +429,16 @@ bool CStrongVaultFormat::OpenReader(CString& error)
     if (!m_state.m_bHasFile) {
         if (m_pConvertFrom != nullptr)
             return m_pConvertFrom->OpenReader(error);
-        error = "The vault has not been saved yet.";
+        error = Brellik::Text("The vault has not been saved yet.");
         return false;
     }
     const CVaultSnapshot& snapshot = m_doc.m_snapshot;
     if (!snapshot.IsOpen()) {
-        error = "The vault file is not open.";
+        error = Brellik::Text("The vault file is not open.");
         return false;
     }
     if (snapshot.WasRewritten()) {
-        error = "Another program has written to the vault file since it was opened.";
+        error = Brellik::Text("Another program has written to the vault file since it was opened.");
         return false;
     }
     auto reader = std::make_unique<CFile>();
@@ -495,9 +497,9 @@ bool CStrongVaultFormat::CopyRecord(int index, CFile& out, ULONGLONG offset, IPr
     CStrongBlockIo* io = m_state.m_pReadIo.get();
     const auto& blocks = m_state.m_image.m_catalogue.m_blocks;
     if (reader == nullptr || io == nullptr || index < 0 || static_cast<std::size_t>(index) >= blocks.size()) {
-        return m_doc.Fail(
-            AfxOutcome(OutcomeKind::damaged, OutcomeSubject::vault, m_doc.m_strPathName,
-                       AfxFormat("The content of %s is not in the vault file.", record.m_strName.GetString())));
+        return m_doc.Fail(AfxOutcome(
+            OutcomeKind::damaged, OutcomeSubject::vault, m_doc.m_strPathName,
+            AfxFormat(Brellik::Text("The content of %s is not in the vault file."), record.m_strName.GetString())));
     }
     const std::size_t block = static_cast<std::size_t>(index);
     const ULONGLONG size = record.m_nSize;
@@ -509,7 +511,7 @@ bool CStrongVaultFormat::CopyRecord(int index, CFile& out, ULONGLONG offset, IPr
                                                 [&](ULONGLONG done) { progress.SetProgress(Percent(done, size)); });
     if (status != StrongStatus::ok) {
         return m_doc.Fail(AfxOutcome(OutcomeKind::damaged, OutcomeSubject::vault, m_doc.m_strPathName,
-                                     AfxFormat("The content of %s is damaged, so it was not extracted.",
+                                     AfxFormat(Brellik::Text("The content of %s is damaged, so it was not extracted."),
                                                StoredPathOf(m_doc, index).GetString())));
     }
     if (size == 0)
@@ -521,7 +523,7 @@ VaultCheck CStrongVaultFormat::Check(const std::function<void(int)>& percent)
 {
     VaultCheck check;
     if (!m_state.m_bHasFile) {
-        check.problem = "The vault has not been saved yet.";
+        check.problem = Brellik::Text("The vault has not been saved yet.");
         return check;
     }
     struct ReaderClose {
@@ -550,7 +552,7 @@ VaultCheck CStrongVaultFormat::Check(const std::function<void(int)>& percent)
             names += (names.IsEmpty() ? "" : ", ") +
                      (f.m_nFolder < 0 ? f.m_strName : paths.Path(f.m_nFolder) + "\\" + f.m_strName);
         }
-        check.problem = AfxFormat("the content of %s is damaged", names.GetString());
+        check.problem = AfxFormat(Brellik::Text("the content of %s is damaged"), names.GetString());
         return check;
     }
     // The vault still opens from its sound slot, but the save the other named may be lost.

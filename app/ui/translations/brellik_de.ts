@@ -267,6 +267,288 @@
         <source>Another command is still running. Try again when it has finished.</source>
         <translation>Ein anderer Befehl läuft noch. Versuchen Sie es erneut, wenn er beendet ist.</translation>
     </message>
+    <message>
+        <source>The root of the file system cannot be added as a folder. Choose a folder inside it.</source>
+        <translation>Die Wurzel des Dateisystems kann nicht als Ordner hinzugefügt werden. Wählen Sie einen Ordner darin.</translation>
+    </message>
+    <message>
+        <source>it is in use by %s</source>
+        <translation>sie wird von %s verwendet</translation>
+    </message>
+    <message>
+        <source>The password is too long: a password may have at most %u bytes.</source>
+        <translation>Das Passwort ist zu lang: Ein Passwort darf höchstens %u Bytes haben.</translation>
+    </message>
+    <message>
+        <source>The password is empty: an empty password protects nothing.</source>
+        <translation>Das Passwort ist leer: Ein leeres Passwort schützt nichts.</translation>
+    </message>
+    <message>
+        <source>The password has characters that the code page %s cannot hold.</source>
+        <translation>Das Passwort enthält Zeichen, die die Codepage %s nicht darstellen kann.</translation>
+    </message>
+    <message>
+        <source>The vault has not been saved yet: it is saved under the password it was given.</source>
+        <translation>Der Tresor wurde noch nicht gespeichert: Er wird mit dem Passwort gespeichert, das ihm gegeben wurde.</translation>
+    </message>
+    <message>
+        <source>The vault %s is older than a state of it opened or saved here before (save %llu of it was seen; this is save %llu). An earlier copy may have been put back in its place: files added or changed since are missing from it.</source>
+        <translation>Der Tresor %s ist älter als ein Stand, der hier schon geöffnet oder gespeichert wurde (Speicherung %llu wurde gesehen; dies ist Speicherung %llu). Vielleicht wurde eine frühere Kopie an seine Stelle zurückgelegt: Dateien, die seither hinzugefügt oder geändert wurden, fehlen darin.</translation>
+    </message>
+    <message>
+        <source>The vault %s is open read-only: %s. Nothing was changed.</source>
+        <translation>Der Tresor %s ist schreibgeschützt geöffnet: %s. Nichts wurde geändert.</translation>
+    </message>
+    <message>
+        <source>The vault %s cannot be read, so the files stored in it cannot be copied. Nothing was saved.
+%s</source>
+        <translation>Der Tresor %s kann nicht gelesen werden, daher können die darin gespeicherten Dateien nicht kopiert werden. Nichts wurde gespeichert.
+%s</translation>
+    </message>
+    <message>
+        <source>The vault %s is damaged: its contents do not match its catalogue, so it cannot be saved. Extract its files and add them to a new vault.</source>
+        <translation>Der Tresor %s ist beschädigt: Sein Inhalt passt nicht zu seinem Katalog, daher kann er nicht gespeichert werden. Extrahieren Sie seine Dateien und fügen Sie sie einem neuen Tresor hinzu.</translation>
+    </message>
+    <message>
+        <source>Only a saved strong vault can be compacted.</source>
+        <translation>Nur ein gespeicherter starker Tresor kann komprimiert werden.</translation>
+    </message>
+    <message>
+        <source>The file %s cannot be read any more, so the vault was not saved.</source>
+        <translation>Die Datei %s kann nicht mehr gelesen werden, daher wurde der Tresor nicht gespeichert.</translation>
+    </message>
+    <message>
+        <source>The file %s is no longer a regular file (a FIFO, device or socket is in its place), so the vault was not saved.</source>
+        <translation>Die Datei %s ist keine reguläre Datei mehr (an ihrer Stelle ist ein FIFO, ein Gerät oder ein Socket), daher wurde der Tresor nicht gespeichert.</translation>
+    </message>
+    <message>
+        <source>The file %s cannot be opened, so the vault was not saved.</source>
+        <translation>Die Datei %s kann nicht geöffnet werden, daher wurde der Tresor nicht gespeichert.</translation>
+    </message>
+    <message>
+        <source>The file %s changed while it was being stored, so the vault was not saved.</source>
+        <translation>Die Datei %s hat sich beim Speichern geändert, daher wurde der Tresor nicht gespeichert.</translation>
+    </message>
+    <message>
+        <source>%s is a symbolic link; not followed</source>
+        <translation>%s ist ein symbolischer Link; ihm wird nicht gefolgt</translation>
+    </message>
+    <message>
+        <source>The folder %s cannot be created: %s</source>
+        <translation>Der Ordner %s kann nicht angelegt werden: %s</translation>
+    </message>
+    <message>
+        <source>the folder for the vault's files cannot be created: %s</source>
+        <translation>der Ordner für die Dateien des Tresors kann nicht angelegt werden: %s</translation>
+    </message>
+    <message>
+        <source>Extract All was cancelled: %d file was extracted.</source>
+        <translation>„Alle extrahieren“ wurde abgebrochen: %d Datei wurde extrahiert.</translation>
+    </message>
+    <message>
+        <source>Extract All was cancelled: %d files were extracted.</source>
+        <translation>„Alle extrahieren“ wurde abgebrochen: %d Dateien wurden extrahiert.</translation>
+    </message>
+    <message>
+        <source>The folder %s does not exist.</source>
+        <translation>Der Ordner %s existiert nicht.</translation>
+    </message>
+    <message>
+        <source>%s is not a folder.</source>
+        <translation>%s ist kein Ordner.</translation>
+    </message>
+    <message>
+        <source>The folder %s cannot be opened: %s</source>
+        <translation>Der Ordner %s kann nicht geöffnet werden: %s</translation>
+    </message>
+    <message>
+        <source>%s is a folder; nothing was written there.</source>
+        <translation>%s ist ein Ordner; dort wurde nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>%s is not a regular file (a FIFO, device or socket); it was not opened.</source>
+        <translation>%s ist keine reguläre Datei (ein FIFO, ein Gerät oder ein Socket); sie wurde nicht geöffnet.</translation>
+    </message>
+    <message>
+        <source>%s is a file this extraction reads; it cannot also be its output.</source>
+        <translation>%s ist eine Datei, die diese Extraktion liest; sie kann nicht zugleich ihre Ausgabe sein.</translation>
+    </message>
+    <message>
+        <source>%s already exists.</source>
+        <translation>%s existiert bereits.</translation>
+    </message>
+    <message>
+        <source>The vault %s cannot be read: %s</source>
+        <translation>Der Tresor %s kann nicht gelesen werden: %s</translation>
+    </message>
+    <message>
+        <source>%s names no file.</source>
+        <translation>%s benennt keine Datei.</translation>
+    </message>
+    <message>
+        <source>The content of %s lies outside the vault file: the vault is damaged.</source>
+        <translation>Der Inhalt von %s liegt außerhalb der Tresordatei: Der Tresor ist beschädigt.</translation>
+    </message>
+    <message>
+        <source>No private folder could be made in %s.</source>
+        <translation>In %s konnte kein privater Ordner angelegt werden.</translation>
+    </message>
+    <message>
+        <source>No application opens %s.</source>
+        <translation>Keine Anwendung öffnet %s.</translation>
+    </message>
+    <message>
+        <source>The password holds a NUL byte, which cannot be part of a password.</source>
+        <translation>Das Passwort enthält ein NUL-Byte, das nicht Teil eines Passworts sein kann.</translation>
+    </message>
+    <message>
+        <source>The password is too long: a password line may have at most %zu bytes.</source>
+        <translation>Das Passwort ist zu lang: Eine Passwortzeile darf höchstens %zu Bytes haben.</translation>
+    </message>
+    <message>
+        <source>Wrong password for %s</source>
+        <translation>Falsches Passwort für %s</translation>
+    </message>
+    <message>
+        <source>The vault %s was not saved: the new file's catalogue did not read back as it was written, so the vault was left as it was.</source>
+        <translation>Der Tresor %s wurde nicht gespeichert: Der Katalog der neuen Datei ließ sich nicht so zurücklesen, wie er geschrieben wurde, daher blieb der Tresor, wie er war.</translation>
+    </message>
+    <message>
+        <source>The file %s already exists; it was kept as it is.</source>
+        <translation>Die Datei %s existiert bereits; sie wurde unverändert behalten.</translation>
+    </message>
+    <message>
+        <source>The vault %s is in use by %s: only one program at a time may change a vault.</source>
+        <translation>Der Tresor %s wird von %s verwendet: Nur ein Programm zugleich darf einen Tresor ändern.</translation>
+    </message>
+    <message>
+        <source>The vault %s has %llu names (hard links), and a save would give the new contents to this name only. Nothing was saved; save under another name instead.</source>
+        <translation>Der Tresor %s hat %llu Namen (harte Links), und eine Speicherung gäbe den neuen Inhalt nur diesem Namen. Nichts wurde gespeichert; speichern Sie stattdessen unter einem anderen Namen.</translation>
+    </message>
+    <message>
+        <source>The vault %s is open read-only: %s. Save it under another name to keep the changes.</source>
+        <translation>Der Tresor %s ist schreibgeschützt geöffnet: %s. Speichern Sie ihn unter einem anderen Namen, um die Änderungen zu behalten.</translation>
+    </message>
+    <message>
+        <source>the file is %llu bytes long, but its catalogue and trailer make it %llu bytes</source>
+        <translation>die Datei ist %llu Bytes lang, aber ihr Katalog und ihr Abschluss ergeben %llu Bytes</translation>
+    </message>
+    <message>
+        <source>the content of %s ends early</source>
+        <translation>der Inhalt von %s endet vorzeitig</translation>
+    </message>
+    <message>
+        <source>the content of %s is damaged</source>
+        <translation>der Inhalt von %s ist beschädigt</translation>
+    </message>
+    <message>
+        <source>Invalid File Signature</source>
+        <translation>Ungültige Dateisignatur</translation>
+    </message>
+    <message>
+        <source>File is saved with Newer version.</source>
+        <translation>Die Datei wurde mit einer neueren Version gespeichert.</translation>
+    </message>
+    <message>
+        <source>The vault %s is damaged: its header or catalogue does not verify.</source>
+        <translation>Der Tresor %s ist beschädigt: Sein Kopf oder sein Katalog lässt sich nicht bestätigen.</translation>
+    </message>
+    <message>
+        <source>The content of %s is not in the vault file.</source>
+        <translation>Der Inhalt von %s ist nicht in der Tresordatei.</translation>
+    </message>
+    <message>
+        <source>The content of %s is damaged, so it was not extracted.</source>
+        <translation>Der Inhalt von %s ist beschädigt, daher wurde er nicht extrahiert.</translation>
+    </message>
+    <message>
+        <source>Save changes to %s?</source>
+        <translation>Änderungen an %s speichern?</translation>
+    </message>
+    <message>
+        <source>%s was changed by another program since it was opened, so it was not saved. Save under another name to keep these changes.</source>
+        <translation>%s wurde seit dem Öffnen von einem anderen Programm geändert, daher wurde es nicht gespeichert. Speichern Sie unter einem anderen Namen, um diese Änderungen zu behalten.</translation>
+    </message>
+    <message>
+        <source>%s was created by another program while this one was being saved, so it was not replaced. Save under another name to keep these changes.</source>
+        <translation>%s wurde von einem anderen Programm angelegt, während dieses speicherte, daher wurde es nicht ersetzt. Speichern Sie unter einem anderen Namen, um diese Änderungen zu behalten.</translation>
+    </message>
+    <message>
+        <source>%s was not saved: the new file could not keep the old one's %s (%s). Nothing was changed.</source>
+        <translation>%s wurde nicht gespeichert: Die neue Datei konnte %s der alten nicht übernehmen (%s). Nichts wurde geändert.</translation>
+    </message>
+    <message>
+        <source>%s is a symbolic link to %s, which does not exist, so it was not saved. Save under another name, or remove the link.</source>
+        <translation>%s ist ein symbolischer Link auf %s, das nicht existiert, daher wurde es nicht gespeichert. Speichern Sie unter einem anderen Namen oder entfernen Sie den Link.</translation>
+    </message>
+    <message>
+        <source>%s cannot be replaced (%s): it is a mount point of its own or lies on another file system than its folder. Nothing was changed; save under another name instead.</source>
+        <translation>%s kann nicht ersetzt werden (%s): Es ist selbst ein Einhängepunkt oder liegt auf einem anderen Dateisystem als sein Ordner. Nichts wurde geändert; speichern Sie stattdessen unter einem anderen Namen.</translation>
+    </message>
+    <message>
+        <source>The file %s already exists.
+Do you want to replace it?</source>
+        <translation>Die Datei %s existiert bereits.
+Möchten Sie sie ersetzen?</translation>
+    </message>
+    <message>
+        <source>%s is already in the vault.
+Do you want to replace it?</source>
+        <translation>%s ist bereits im Tresor.
+Möchten Sie es ersetzen?</translation>
+    </message>
+    <message>
+        <source>These items were not added to the vault:</source>
+        <translation>Diese Einträge wurden dem Tresor nicht hinzugefügt:</translation>
+    </message>
+    <message>
+        <source>These entries were left out because their names are not safe to write here:</source>
+        <translation>Diese Einträge wurden ausgelassen, weil ihre Namen hier nicht sicher geschrieben werden können:</translation>
+    </message>
+    <message>
+        <source>These folders were left out:</source>
+        <translation>Diese Ordner wurden ausgelassen:</translation>
+    </message>
+    <message>
+        <source>These files could not be extracted:</source>
+        <translation>Diese Dateien konnten nicht extrahiert werden:</translation>
+    </message>
+    <message>
+        <source>These names are too long for the file system and were extracted under shorter names:</source>
+        <translation>Diese Namen sind für das Dateisystem zu lang und wurden unter kürzeren Namen extrahiert:</translation>
+    </message>
+    <message>
+        <source>Another program has written to the vault file since it was opened.</source>
+        <translation>Ein anderes Programm hat seit dem Öffnen in die Tresordatei geschrieben.</translation>
+    </message>
+    <message>
+        <source>The vault has not been saved yet.</source>
+        <translation>Der Tresor wurde noch nicht gespeichert.</translation>
+    </message>
+    <message>
+        <source>The vault file is too short to be a vault.</source>
+        <translation>Die Tresordatei ist zu kurz für einen Tresor.</translation>
+    </message>
+    <message>
+        <source>The vault's trailer cannot be read.</source>
+        <translation>Der Abschluss des Tresors kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The vault's trailer is damaged.</source>
+        <translation>Der Abschluss des Tresors ist beschädigt.</translation>
+    </message>
+    <message>
+        <source>The vault file is not open.</source>
+        <translation>Die Tresordatei ist nicht geöffnet.</translation>
+    </message>
+    <message>
+        <source>There is not enough memory for the vault's password hash.</source>
+        <translation>Für den Passwort-Hash des Tresors ist nicht genug Speicher vorhanden.</translation>
+    </message>
+    <message>
+        <source>The password of this vault is hashed at lower costs than this program uses, so a guess at it costs less. Changing the password raises them.</source>
+        <translation>Das Passwort dieses Tresors wird mit geringeren Kosten gehasht, als dieses Programm verwendet, daher kostet ein Rateversuch weniger. Eine Änderung des Passworts erhöht sie.</translation>
+    </message>
 </context>
 <context>
     <name>CAboutDlg</name>

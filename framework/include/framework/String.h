@@ -4,8 +4,24 @@
 #include "framework/Export.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+// Where a formatted text came from: its pattern and each argument as it was written into it, so
+// that a window can show the pattern in the person's language with the same arguments.
+struct CTextSource {
+    std::string pattern;            // printf-style, as the program wrote it
+    std::vector<std::string> args;  // each conversion's text, in order
+    std::string text;               // the finished text, to tell whether it was changed since
+};
+
+// Marks a text of the program for translation, leaving it as it is: the translation tools collect
+// every Brellik::Text("...") under the context "Brellik", and the window looks it up there.
+namespace Brellik {
+constexpr const char* Text(const char* source) { return source; }
+}  // namespace Brellik
 
 class FRAMEWORK_API CString {
 public:
@@ -61,9 +77,14 @@ public:
     const std::string& str() const { return m_str; }
     std::string& str() { return m_str; }
 
+    // The pattern and arguments this text was formatted from, while it is still that text.
+    const CTextSource* Source() const { return m_source && m_source->text == m_str ? m_source.get() : nullptr; }
+    void SetSource(std::shared_ptr<const CTextSource> source) { m_source = std::move(source); }
+
 private:
     std::string m_str;
+    std::shared_ptr<const CTextSource> m_source;
 };
 
-// printf-style formatting into a CString.
+// printf-style formatting into a CString, which keeps the pattern and its arguments (Source()).
 FRAMEWORK_API CString AfxFormat(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,58 @@
+// A formatted text keeps its pattern and each argument as written, for a window to translate.
+#include <framework/String.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+struct Expected {
+    CString text;
+    std::string finished;
+    std::vector<std::string> args;
+};
+
+void Check(const Expected& e)
+{
+    SCOPED_TRACE(e.finished);
+    EXPECT_EQ(e.text.str(), e.finished);
+    const CTextSource* source = e.text.Source();
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->args, e.args);
+}
+}  // namespace
+
+TEST(FormatSourceTest, EachConversionTakesItsOwnArgument)
+{
+    const unsigned long long big = 18446744073709551615ULL;
+    const Expected cases[] = {
+        {AfxFormat("Wrong password for %s", "a.brl"), "Wrong password for a.brl", {"a.brl"}},
+        // Arguments of every width the program passes, with a string after them to show none was
+        // read as the wrong type.
+        {AfxFormat("%d %u %llu %zu %s", -3, 4u, big, std::size_t{5}, "end"),
+         "-3 4 18446744073709551615 5 end",
+         {"-3", "4", "18446744073709551615", "5", "end"}},
+        {AfxFormat("%ld|%5d|%-3s|%x", -7L, 42, "ab", 255u), "-7|   42|ab |ff", {"-7", "   42", "ab ", "ff"}},
+        {AfxFormat("100%% of %s", "x"), "100% of x", {"x"}},
+        {AfxFormat("no arguments"), "no arguments", {}},
+    };
+    for (const Expected& e : cases)
+        Check(e);
+    EXPECT_EQ(AfxFormat("%s", "a").Source()->pattern, "%s");
+}
+
+TEST(FormatSourceTest, AChangedTextNoLongerClaimsItsPattern)
+{
+    CString text = AfxFormat("The vault %s is damaged.", "v.brl");
+    const CString copy = text;
+    ASSERT_NE(copy.Source(), nullptr);
+    text += " More.";
+    EXPECT_EQ(text.Source(), nullptr);
+    CString edited = copy;
+    edited.str()[0] = 't';
+    EXPECT_EQ(edited.Source(), nullptr);
+    EXPECT_EQ((copy + "!").Source(), nullptr);
+    EXPECT_NE(copy.Source(), nullptr);
+}
