@@ -9,6 +9,7 @@
 #include <MainFrm.h>
 #include <PaletteColors.h>
 #include <PasswordDlg.h>
+#include <QtUserInterface.h>
 #include <ProgressDlg.h>
 #include <Resource.h>
 #include <ScriptedUserInterface.h>
@@ -32,6 +33,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStyleFactory>
+#include <QTimer>
 #include <QTranslator>
 #include <QXmlStreamReader>
 
@@ -184,6 +186,7 @@ private slots:
     void everyControlHasAnAccessibleName();
     void hashVerdictIsInWords();
     void documentMessagesShowInGerman();
+    void reportHeadingsShowInGerman();
 };
 
 void TestI18n::cleanup()
@@ -406,6 +409,32 @@ void TestI18n::documentMessagesShowInGerman()
                  QStringLiteral("Der Tresor ") + QString::fromStdString(vault.str()) +
                      QStringLiteral(" ist beschädigt: Sein Kopf oder sein Katalog lässt sich nicht bestätigen."));
     }
+}
+
+void TestI18n::reportHeadingsShowInGerman()
+{
+    QVERIFY(InstallTranslations(*qApp));
+    COutcome report;
+    report.kind = OutcomeKind::failed;
+    report.style = MB_ICONERROR;
+    const auto item = [](const char* line) {
+        COutcomeItem made;
+        made.line = line;
+        return made;
+    };
+    report.sections.push_back({CString("These files could not be extracted:"), {item("a.txt: gone")}});
+    report.sections.push_back({CString("These folders were left out:"), {item("b"), item("c")}});
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box != nullptr);
+        shown = box->text();
+        box->accept();
+    });
+    QtUserInterface ui;
+    ui.ReportOutcome(report);
+    QCOMPARE(shown, QStringLiteral("Diese Dateien konnten nicht extrahiert werden:\na.txt: gone\n\n"
+                                   "Diese Ordner wurden ausgelassen:\nb\nc"));
 }
 
 BRELLIK_QTEST_MAIN(TestI18n)
