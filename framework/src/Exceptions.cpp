@@ -39,34 +39,36 @@ namespace {
 const char* FileCauseText(int cause, int osError)
 {
     switch (cause) {
-    case CFileException::fileNotFound: return "File not found:";
-    case CFileException::badPath: return "Invalid path:";
-    case CFileException::tooManyOpenFiles: return "Too many open files while accessing";
-    case CFileException::accessDenied: return "Access denied:";
-    case CFileException::invalidFile: return "Not a usable file:";
-    case CFileException::directoryFull: return "The directory is full:";
-    case CFileException::badSeek: return "A seek failed on";
-    case CFileException::hardIO: return "A hardware I/O error occurred while accessing";
-    case CFileException::sharingViolation: return "A sharing violation occurred while accessing";
-    case CFileException::lockViolation: return "A locking violation occurred while accessing";
+    case CFileException::fileNotFound: return Brellik::Text("File not found:");
+    case CFileException::badPath: return Brellik::Text("Invalid path:");
+    case CFileException::tooManyOpenFiles: return Brellik::Text("Too many open files while accessing");
+    case CFileException::accessDenied: return Brellik::Text("Access denied:");
+    case CFileException::invalidFile: return Brellik::Text("Not a usable file:");
+    case CFileException::directoryFull: return Brellik::Text("The directory is full:");
+    case CFileException::badSeek: return Brellik::Text("A seek failed on");
+    case CFileException::hardIO: return Brellik::Text("A hardware I/O error occurred while accessing");
+    case CFileException::sharingViolation: return Brellik::Text("A sharing violation occurred while accessing");
+    case CFileException::lockViolation: return Brellik::Text("A locking violation occurred while accessing");
     case CFileException::diskFull:
         // EFBIG: the file system's or the process's largest file size, not free space.
-        return osError == EFBIG ? "The file size limit was reached while writing" : "The disk is full while writing";
-    case CFileException::endOfFile: return "An attempt was made to access beyond the end of";
-    default: return "An unexpected error occurred while accessing";
+        return osError == EFBIG ? Brellik::Text("The file size limit was reached while writing")
+                                : Brellik::Text("The disk is full while writing");
+    case CFileException::endOfFile: return Brellik::Text("An attempt was made to access beyond the end of");
+    default: return Brellik::Text("An unexpected error occurred while accessing");
     }
 }
 
 const char* ArchiveCauseText(int cause)
 {
     switch (cause) {
-    case CArchiveException::endOfFile: return "Unexpected end of data (the file is damaged or truncated)";
-    case CArchiveException::readOnly: return "Tried to write to an archive opened for loading";
-    case CArchiveException::writeOnly: return "Tried to read from an archive opened for storing";
+    case CArchiveException::endOfFile:
+        return Brellik::Text("Unexpected end of data (the file is damaged or truncated)");
+    case CArchiveException::readOnly: return Brellik::Text("Tried to write to an archive opened for loading");
+    case CArchiveException::writeOnly: return Brellik::Text("Tried to read from an archive opened for storing");
     case CArchiveException::badIndex:
     case CArchiveException::badClass:
-    case CArchiveException::badSchema: return "The file's contents are damaged";
-    default: return "An unexpected error occurred while reading or writing an archive";
+    case CArchiveException::badSchema: return Brellik::Text("The file's contents are damaged");
+    default: return Brellik::Text("An unexpected error occurred while reading or writing an archive");
     }
 }
 
@@ -74,16 +76,12 @@ const char* ArchiveCauseText(int cause)
 
 CString CFileException::GetErrorMessage() const
 {
-    CString msg = FileCauseText(m_cause, m_lOsError);
-    msg += " ";
-    msg += m_strFileName.IsEmpty() ? CString("an unnamed file") : m_strFileName;
-    if (m_lOsError != 0) {
-        msg += " (";
-        msg += std::strerror(m_lOsError);
-        msg += ")";
-    }
-    msg += ".";
-    return msg;
+    // Whole patterns, so that a window can translate them; the cause translates as an argument.
+    const char* cause = FileCauseText(m_cause, m_lOsError);
+    const char* name = m_strFileName.IsEmpty() ? Brellik::Text("an unnamed file") : m_strFileName.GetString();
+    if (m_lOsError != 0)
+        return AfxFormat(Brellik::Text("%s %s (%s)."), cause, name, std::strerror(m_lOsError));
+    return AfxFormat(Brellik::Text("%s %s."), cause, name);
 }
 
 CString CFileException::GetErrorReason() const
@@ -98,17 +96,15 @@ CString CFileException::GetErrorReason() const
     return CString(what);
 }
 
-CString CMemoryException::GetErrorMessage() const { return "Out of memory."; }
+CString CMemoryException::GetErrorMessage() const { return Brellik::Text("Out of memory."); }
 
-CString CInvalidArgException::GetErrorMessage() const { return "Invalid argument."; }
+CString CInvalidArgException::GetErrorMessage() const { return Brellik::Text("Invalid argument."); }
 
 CString CArchiveException::GetErrorMessage() const
 {
-    CString msg = ArchiveCauseText(m_cause);
     if (!m_strFileName.IsEmpty())
-        msg += ": " + m_strFileName;
-    msg += ".";
-    return msg;
+        return AfxFormat(Brellik::Text("%s: %s."), ArchiveCauseText(m_cause), m_strFileName.GetString());
+    return AfxFormat(Brellik::Text("%s."), ArchiveCauseText(m_cause));
 }
 
 CString CArchiveException::GetErrorReason() const
@@ -116,7 +112,7 @@ CString CArchiveException::GetErrorReason() const
     return m_strFileName.IsEmpty() ? GetErrorMessage() : CString(ArchiveCauseText(m_cause));
 }
 
-CString CUserException::GetErrorMessage() const { return "The operation was cancelled."; }
+CString CUserException::GetErrorMessage() const { return Brellik::Text("The operation was cancelled."); }
 
 void AfxThrowFileException(int cause, int osError, const CString& fileName)
 {

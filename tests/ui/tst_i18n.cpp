@@ -18,6 +18,8 @@
 #include <UiText.h>
 #include <VaultTableModel.h>
 
+#include <framework/Exceptions.h>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QFile>
@@ -186,6 +188,7 @@ private slots:
     void everyControlHasAnAccessibleName();
     void hashVerdictIsInWords();
     void documentMessagesShowInGerman();
+    void fileErrorsShowInGerman();
     void reportHeadingsShowInGerman();
 };
 
@@ -409,6 +412,16 @@ void TestI18n::documentMessagesShowInGerman()
                  QStringLiteral("Der Tresor ") + QString::fromStdString(vault.str()) +
                      QStringLiteral(" ist beschädigt: Sein Kopf oder sein Katalog lässt sich nicht bestätigen."));
     }
+}
+
+void TestI18n::fileErrorsShowInGerman()
+{
+    QVERIFY(InstallTranslations(*qApp));
+    // The cause is a text of its own, put before the file's name.
+    QCOMPARE(UiText(CFileException(CFileException::accessDenied, 0, "/v/a.brl").GetErrorMessage()),
+             QStringLiteral("Zugriff verweigert: /v/a.brl."));
+    QCOMPARE(UiText(CFileException(CFileException::badPath).GetErrorMessage()),
+             QStringLiteral("Ungültiger Pfad: eine unbenannte Datei."));
 }
 
 void TestI18n::reportHeadingsShowInGerman()

@@ -549,6 +549,114 @@ Möchten Sie es ersetzen?</translation>
         <source>The password of this vault is hashed at lower costs than this program uses, so a guess at it costs less. Changing the password raises them.</source>
         <translation>Das Passwort dieses Tresors wird mit geringeren Kosten gehasht, als dieses Programm verwendet, daher kostet ein Rateversuch weniger. Eine Änderung des Passworts erhöht sie.</translation>
     </message>
+    <message>
+        <source>File not found:</source>
+        <translation>Datei nicht gefunden:</translation>
+    </message>
+    <message>
+        <source>Invalid path:</source>
+        <translation>Ungültiger Pfad:</translation>
+    </message>
+    <message>
+        <source>Too many open files while accessing</source>
+        <translation>Zu viele geöffnete Dateien beim Zugriff auf</translation>
+    </message>
+    <message>
+        <source>Access denied:</source>
+        <translation>Zugriff verweigert:</translation>
+    </message>
+    <message>
+        <source>Not a usable file:</source>
+        <translation>Keine verwendbare Datei:</translation>
+    </message>
+    <message>
+        <source>The directory is full:</source>
+        <translation>Das Verzeichnis ist voll:</translation>
+    </message>
+    <message>
+        <source>A seek failed on</source>
+        <translation>Eine Positionierung schlug fehl in</translation>
+    </message>
+    <message>
+        <source>A hardware I/O error occurred while accessing</source>
+        <translation>Ein Hardware-E/A-Fehler trat auf beim Zugriff auf</translation>
+    </message>
+    <message>
+        <source>A sharing violation occurred while accessing</source>
+        <translation>Eine Freigabeverletzung trat auf beim Zugriff auf</translation>
+    </message>
+    <message>
+        <source>A locking violation occurred while accessing</source>
+        <translation>Eine Sperrverletzung trat auf beim Zugriff auf</translation>
+    </message>
+    <message>
+        <source>The file size limit was reached while writing</source>
+        <translation>Die Grenze der Dateigröße wurde erreicht beim Schreiben von</translation>
+    </message>
+    <message>
+        <source>The disk is full while writing</source>
+        <translation>Der Datenträger ist voll beim Schreiben von</translation>
+    </message>
+    <message>
+        <source>An attempt was made to access beyond the end of</source>
+        <translation>Es wurde versucht, über das Ende hinaus zuzugreifen von</translation>
+    </message>
+    <message>
+        <source>An unexpected error occurred while accessing</source>
+        <translation>Ein unerwarteter Fehler trat auf beim Zugriff auf</translation>
+    </message>
+    <message>
+        <source>Unexpected end of data (the file is damaged or truncated)</source>
+        <translation>Unerwartetes Ende der Daten (die Datei ist beschädigt oder abgeschnitten)</translation>
+    </message>
+    <message>
+        <source>Tried to write to an archive opened for loading</source>
+        <translation>Es wurde versucht, in ein zum Laden geöffnetes Archiv zu schreiben</translation>
+    </message>
+    <message>
+        <source>Tried to read from an archive opened for storing</source>
+        <translation>Es wurde versucht, aus einem zum Speichern geöffneten Archiv zu lesen</translation>
+    </message>
+    <message>
+        <source>The file's contents are damaged</source>
+        <translation>Der Inhalt der Datei ist beschädigt</translation>
+    </message>
+    <message>
+        <source>An unexpected error occurred while reading or writing an archive</source>
+        <translation>Beim Lesen oder Schreiben eines Archivs trat ein unerwarteter Fehler auf</translation>
+    </message>
+    <message>
+        <source>an unnamed file</source>
+        <translation>eine unbenannte Datei</translation>
+    </message>
+    <message>
+        <source>%s %s (%s).</source>
+        <translation>%s %s (%s).</translation>
+    </message>
+    <message>
+        <source>%s %s.</source>
+        <translation>%s %s.</translation>
+    </message>
+    <message>
+        <source>Out of memory.</source>
+        <translation>Nicht genug Speicher.</translation>
+    </message>
+    <message>
+        <source>Invalid argument.</source>
+        <translation>Ungültiges Argument.</translation>
+    </message>
+    <message>
+        <source>%s: %s.</source>
+        <translation>%s: %s.</translation>
+    </message>
+    <message>
+        <source>%s.</source>
+        <translation>%s.</translation>
+    </message>
+    <message>
+        <source>The operation was cancelled.</source>
+        <translation>Der Vorgang wurde abgebrochen.</translation>
+    </message>
 </context>
 <context>
     <name>CAboutDlg</name>
