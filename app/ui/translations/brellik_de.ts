@@ -657,6 +657,30 @@ Möchten Sie es ersetzen?</translation>
         <source>The operation was cancelled.</source>
         <translation>Der Vorgang wurde abgebrochen.</translation>
     </message>
+    <message>
+        <source>its permissions do not allow writing</source>
+        <translation>seine Zugriffsrechte erlauben kein Schreiben</translation>
+    </message>
+    <message>
+        <source>the medium is read-only</source>
+        <translation>der Datenträger ist schreibgeschützt</translation>
+    </message>
+    <message>
+        <source>its folder may not be written</source>
+        <translation>in seinen Ordner darf nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>it was opened for reading only</source>
+        <translation>er wurde nur zum Lesen geöffnet</translation>
+    </message>
+    <message>
+        <source>you may not write to it</source>
+        <translation>Sie dürfen nicht in ihn schreiben</translation>
+    </message>
+    <message>
+        <source>its file system offers no locks</source>
+        <translation>sein Dateisystem bietet keine Sperren</translation>
+    </message>
 </context>
 <context>
     <name>CAboutDlg</name>
