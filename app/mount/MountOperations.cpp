@@ -181,7 +181,8 @@ void Open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi)
 
 void Read(fuse_req_t req, fuse_ino_t ino, size_t size, off_t offset, fuse_file_info* fi)
 {
-    auto* record = reinterpret_cast<COpenRecord*>(fi->fh);
+    // FUSE keeps the open file as the integer it was handed at open.
+    auto* record = reinterpret_cast<COpenRecord*>(fi->fh);  // NOLINT(performance-no-int-to-ptr)
     thread_local std::vector<BYTE> bytes;
     bool read = false;
     COpenRecord::Ahead ahead;
@@ -207,7 +208,7 @@ void Read(fuse_req_t req, fuse_ino_t ino, size_t size, off_t offset, fuse_file_i
 
 void Release(fuse_req_t req, fuse_ino_t, fuse_file_info* fi)
 {
-    Vault(req).Released(reinterpret_cast<COpenRecord*>(fi->fh));
+    Vault(req).Released(reinterpret_cast<COpenRecord*>(fi->fh));  // NOLINT(performance-no-int-to-ptr)
     fuse_reply_err(req, 0);
 }
 

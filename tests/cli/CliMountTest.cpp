@@ -125,7 +125,7 @@ protected:
     // A vault of the folder src, made by the program itself.
     std::string MakeVault(bool strong)
     {
-        const std::string vault = dir / (strong ? "s.brl" : "c.brl");
+        std::string vault = dir / (strong ? "s.brl" : "c.brl");
         std::vector<std::string> args{"add", vault, dir / "src", "--password-file", dir / "pw", "-q"};
         if (strong)
             args.push_back("--strong");

@@ -70,7 +70,7 @@ protected:
     {
         for (const auto& [name, bytes] : Contents())
             Source(name, bytes);
-        const std::string vault = Scratch(strong ? "strong.brl" : "classic.brl");
+        std::string vault = Scratch(strong ? "strong.brl" : "classic.brl");
         CBrellikDoc maker;
         maker.SetStrongKdf({kStrongMinOpsLimit, kStrongMinMemKiB});
         StartVault(maker, vault);

@@ -48,7 +48,7 @@ private:
             WaitGone(current);
         });
     }
-    void WaitGone(QPointer<QWidget> window)
+    void WaitGone(const QPointer<QWidget>& window)
     {
         QTimer::singleShot(0, &m_context, [this, window] {
             if (window != nullptr && window->isVisible() && QApplication::activeModalWidget() == window)
@@ -65,7 +65,7 @@ private:
 std::string MakeVault(const TempDir& dir)
 {
     ScriptedUserInterface ui;
-    const std::string vault = dir / "sample.brl";
+    std::string vault = dir / "sample.brl";
     WriteWholeFile(dir / "inside.txt", "inside");
     ui.saveNames = {vault};
     ui.passwords = {"secret"};

@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
 #include <QTranslator>
@@ -150,9 +151,16 @@ void RemoveTranslations()
     }
 }
 
+// The Fusion style's own light palette; the style made for it is freed again.
+QPalette FusionPalette()
+{
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    return fusion->standardPalette();
+}
+
 QPalette DarkPalette()
 {
-    QPalette dark = QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
+    QPalette dark = FusionPalette();
     dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
     dark.setColor(QPalette::WindowText, QColor(0xe0, 0xe0, 0xe0));
     dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
@@ -279,7 +287,7 @@ void TestI18n::windowSpeaksGermanUnderAGermanLocale()
 void TestI18n::errorTextReadsOnLightAndDarkPalettes_data()
 {
     QTest::addColumn<QPalette>("palette");
-    QTest::newRow("light") << QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
+    QTest::newRow("light") << FusionPalette();
     QTest::newRow("dark") << DarkPalette();
     QPalette black;
     black.setColor(QPalette::Window, Qt::black);

@@ -16,9 +16,9 @@ namespace {
 
 class CStrongVaultContent final : public IVaultContent {
 public:
-    CStrongVaultContent(int fd, CStrongKey contentKey, std::vector<ULONGLONG> offsets,
+    CStrongVaultContent(int fd, const CStrongKey& contentKey, std::vector<ULONGLONG> offsets,
                         std::vector<CStrongBlockRef> blocks, std::vector<bool> stored)
-        : m_fd(fd), m_key(std::move(contentKey)), m_offsets(std::move(offsets)), m_blocks(std::move(blocks)),
+        : m_fd(fd), m_key(contentKey), m_offsets(std::move(offsets)), m_blocks(std::move(blocks)),
           m_stored(std::move(stored))
     {
     }

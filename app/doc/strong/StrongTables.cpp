@@ -55,7 +55,7 @@ public:
         if (m_seen.insert({folder, name.str()}).second)
             return name;
         for (int n = 2;; ++n) {
-            const CString candidate = Numbered(name, n, isFile);
+            CString candidate = Numbered(name, n, isFile);
             if (m_taken.insert({folder, candidate.str()}).second) {
                 m_seen.insert({folder, candidate.str()});
                 return candidate;
