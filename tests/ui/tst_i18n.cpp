@@ -119,7 +119,7 @@ public:
 std::string MakeVault(const TempDir& dir, bool strong)
 {
     ScriptedUserInterface ui;
-    const std::string vault = dir / "sample.brl";
+    std::string vault = dir / "sample.brl";
     WriteWholeFile(dir / "inside.txt", "inside");
     ui.saveNames = {vault};
     ui.passwords = {"secret"};
