@@ -4,7 +4,7 @@
 #pragma once
 
 #include "StrongKeys.h"
-#include "StrongWriteBehind.h"
+#include "WriteBehind.h"
 
 #include <cstddef>
 #include <memory>
@@ -24,12 +24,12 @@ public:
     // grows, and a new one is not cleared, since every byte used is first written.
     BYTE* Buffer(int slot, std::size_t bytes);
     // The thread that writes sealed runs, or opened ones, behind the reading and the cipher.
-    CStrongWriteBehind& WriteBehind() { return m_writeBehind; }
+    CWriteBehind& WriteBehind() { return m_writeBehind; }
 
 private:
     CStrongKey m_contentKey;
     std::unique_ptr<BYTE[]> m_buffers[kBuffers];
     std::size_t m_capacity[kBuffers] = {};
     // After the buffers: a write still in flight ends before they go.
-    CStrongWriteBehind m_writeBehind;
+    CWriteBehind m_writeBehind;
 };

@@ -244,9 +244,9 @@ StrongStatus ReadStrongBlock(CFile& file, ULONGLONG offset, const CStrongBlockRe
     // Three runs in flight, in three buffers taken in turn: this thread reads one while the
     // workers open the one before in place and the write-behind thread writes the one before
     // that, which has verified.
-    CStrongWriteBehind& behind = io.WriteBehind();
+    CWriteBehind& behind = io.WriteBehind();
     behind.Wait();
-    const CStrongWriteBehind::CSettleGuard settle(behind);
+    const CWriteBehind::CSettleGuard settle(behind);
     file.Seek(static_cast<LONGLONG>(offset), CFile::begin);
     CStrongBlockReader reader(io.ContentKey(), ref);
     // The prefix comes in one read with the first run (a small file's whole block), just before it.
@@ -355,9 +355,9 @@ bool WriteStrongBlock(CFile& source, const CStrongBlockRef& ref, CStrongBlockIo&
     // Three runs in flight: this thread reads one while the workers seal the one before and the
     // write-behind thread writes the one before that. Progress counts the bytes written.
     CStrongBlockWriter writer(io.ContentKey(), ref);
-    CStrongWriteBehind& behind = io.WriteBehind();
+    CWriteBehind& behind = io.WriteBehind();
     behind.Wait();
-    const CStrongWriteBehind::CSettleGuard settle(behind);
+    const CWriteBehind::CSettleGuard settle(behind);
     // The prefix goes out in one write with the first run (a small file's whole block), just
     // before it.
     std::size_t lead = kStrongBlockPrefixBytes;

@@ -1,5 +1,5 @@
-// The write-behind thread of strong saves and extractions.
-#include "StrongWriteBehind.h"
+// The write-behind thread of saves and extractions.
+#include "WriteBehind.h"
 
 #include <algorithm>
 #include <utility>
@@ -10,7 +10,7 @@ namespace {
 constexpr std::size_t kPiece = 512 * 1024;
 }  // namespace
 
-CStrongWriteBehind::~CStrongWriteBehind()
+CWriteBehind::~CWriteBehind()
 {
     if (!m_thread.joinable())
         return;
@@ -23,12 +23,12 @@ CStrongWriteBehind::~CStrongWriteBehind()
     m_thread.join();
 }
 
-void CStrongWriteBehind::AwaitIdle(std::unique_lock<std::mutex>& lock)
+void CWriteBehind::AwaitIdle(std::unique_lock<std::mutex>& lock)
 {
     m_changed.wait(lock, [this] { return !m_bPending; });
 }
 
-void CStrongWriteBehind::Write(CFile& out, const BYTE* data, std::size_t length)
+void CWriteBehind::Write(CFile& out, const BYTE* data, std::size_t length)
 {
     Wait();
     if (!m_thread.joinable())
@@ -43,7 +43,7 @@ void CStrongWriteBehind::Write(CFile& out, const BYTE* data, std::size_t length)
     m_changed.notify_all();
 }
 
-void CStrongWriteBehind::Wait()
+void CWriteBehind::Wait()
 {
     std::unique_lock lock(m_mutex);
     AwaitIdle(lock);
@@ -51,14 +51,14 @@ void CStrongWriteBehind::Wait()
         std::rethrow_exception(std::exchange(m_failure, nullptr));
 }
 
-void CStrongWriteBehind::Settle() noexcept
+void CWriteBehind::Settle() noexcept
 {
     std::unique_lock lock(m_mutex);
     AwaitIdle(lock);
     m_failure = nullptr;
 }
 
-void CStrongWriteBehind::Serve()
+void CWriteBehind::Serve()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {

@@ -1,6 +1,6 @@
-// One thread that writes runs while the caller reads and seals (or opens) the next ones, so a save
-// or an extraction reads, ciphers and writes at once instead of in turn. One write is in flight at
-// a time, so the caller needs only one buffer more than it ciphers into.
+// One thread that writes runs while the caller reads and ciphers the next ones, so a save or an
+// extraction, in either format, reads, ciphers and writes at once instead of in turn. One write is
+// in flight at a time, so the caller needs only one buffer more than it ciphers into.
 #pragma once
 
 #include <framework/File.h>
@@ -11,13 +11,13 @@
 #include <mutex>
 #include <thread>
 
-class CStrongWriteBehind {
+class CWriteBehind {
 public:
-    CStrongWriteBehind() = default;
-    CStrongWriteBehind(const CStrongWriteBehind&) = delete;
-    CStrongWriteBehind& operator=(const CStrongWriteBehind&) = delete;
+    CWriteBehind() = default;
+    CWriteBehind(const CWriteBehind&) = delete;
+    CWriteBehind& operator=(const CWriteBehind&) = delete;
     // Lets a write in flight end (its buffer and file must outlive this), then stops the thread.
-    ~CStrongWriteBehind();
+    ~CWriteBehind();
 
     // Waits for the write before (rethrowing its failure), then starts writing length bytes of
     // data to out on the thread: neither may be touched until the next Write or Wait returns.
@@ -31,13 +31,13 @@ public:
     // Settles on the way out of a scope, so no write outlives the buffer or file it was given.
     class CSettleGuard {
     public:
-        explicit CSettleGuard(CStrongWriteBehind& behind) : m_behind(behind) {}
+        explicit CSettleGuard(CWriteBehind& behind) : m_behind(behind) {}
         CSettleGuard(const CSettleGuard&) = delete;
         CSettleGuard& operator=(const CSettleGuard&) = delete;
         ~CSettleGuard() { m_behind.Settle(); }
 
     private:
-        CStrongWriteBehind& m_behind;
+        CWriteBehind& m_behind;
     };
 
 private:
