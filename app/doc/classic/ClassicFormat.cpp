@@ -4,15 +4,12 @@
 
 #include "BrellikDoc.h"
 #include "ClassicAddPipeline.h"
+#include "ClassicExtractPipeline.h"
 #include "ClassicLayout.h"
 
 #include <framework/UserInterface.h>
 
-#include <algorithm>
-
 namespace {
-
-constexpr UINT kPiece = 1u << 20;
 
 DWORD LoadLE32(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
 
@@ -27,6 +24,8 @@ ULONGLONG LoadLE64(const BYTE* p)
 [[noreturn]] void RefuseDamaged(const CString& path) { AfxThrowArchiveException(CArchiveException::badIndex, path); }
 
 }  // namespace
+
+CClassicFormat::CClassicFormat(CBrellikDoc& doc) : m_doc(doc) {}
 
 CClassicFormat::~CClassicFormat() { CloseReader(); }
 
@@ -157,6 +156,7 @@ void CClassicFormat::CloseReader()
 {
     if (m_pReader == nullptr)
         return;
+    m_pExtract.reset();  // its thread and pieces serve one reader's records
     const std::unique_ptr<CBrellikFile> reader = std::move(m_pReader);
     reader->Abort();  // read-only: nothing to commit, and closing must not throw here
 }
@@ -203,33 +203,9 @@ CFile& CClassicFormat::ContentAt(LONGLONG offset)
 
 bool CClassicFormat::CopyRecord(int index, CFile& out, ULONGLONG offset, IProgressWindow& progress)
 {
-    const CFileData& record = m_doc.m_files[index];
-    CBrellikFile& reader = *m_pReader;
-    reader.Reset();
-    reader.EnableEncoder(true);
-
-    const ULONGLONG size = record.m_nSize;
-    if (size >= kPiece)
-        out.Preallocate(size);  // small files are not worth the extra call
-    const ULONGLONG padded = reader.GetPadedFileLength(size);
-    // A buffer no larger than the block: Extract All of many small files stays cheap.
-    const UINT capacity = static_cast<UINT>(std::min<ULONGLONG>(kPiece, padded));
-    std::unique_ptr<BYTE[]> buffer(new BYTE[capacity == 0 ? 16 : capacity]);
-    ULONGLONG done = 0;
-    while (done < size) {
-        // Whole blocks are read and decrypted in place; only the file's own bytes are kept.
-        const UINT want = static_cast<UINT>(std::min<ULONGLONG>(capacity, padded - done));
-        // At its offset, not through a seek: Extract All reads its blocks one pread each.
-        const UINT got = reader.ReadBlocksAt(buffer.get(), want, offset + done);
-        if (got != want)
-            AfxThrowFileException(CFileException::endOfFile, 0, m_doc.m_strPathName);
-        const UINT keep = static_cast<UINT>(std::min<ULONGLONG>(got, size - done));
-        out.Write(buffer.get(), keep);
-        done += keep;
-        progress.SetProgress(done, size);
-    }
-    if (size == 0)
-        progress.SetProgress(0);
+    if (m_pExtract == nullptr)
+        m_pExtract = std::make_unique<CClassicExtractPipeline>();
+    m_pExtract->Copy(*m_pReader, offset, m_doc.m_files[index].m_nSize, out, progress, m_doc.m_strPathName);
     return true;
 }
 

@@ -13,11 +13,12 @@
 
 class CBrellikDoc;
 class CClassicAddPipeline;
+class CClassicExtractPipeline;
 class CVaultSnapshot;
 
 class CClassicFormat final : public IVaultFormat {
 public:
-    explicit CClassicFormat(CBrellikDoc& doc) : m_doc(doc) {}
+    explicit CClassicFormat(CBrellikDoc& doc);
     ~CClassicFormat() override;
     CClassicFormat(const CClassicFormat&) = delete;
     CClassicFormat& operator=(const CClassicFormat&) = delete;
@@ -70,6 +71,8 @@ private:
 
     CBrellikDoc& m_doc;
     std::unique_ptr<CBrellikFile> m_pReader;
+    // Made at the reader's first record copied out, ended with the reader.
+    std::unique_ptr<CClassicExtractPipeline> m_pExtract;
     // The vault file's layout, read by OpenReader.
     ULONGLONG m_nContentBegin = 0;
     ULONGLONG m_nContentEnd = 0;
