@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -384,6 +385,52 @@ TEST_P(FaultInjectionFormatTest, FailedExtractAllLeavesOnlyWholeFiles)
         EXPECT_EQ(Snapshot(target), m_expected);
         return true;
     });
+}
+
+// A classic file of several pieces whose write fails on the write-behind thread, midway: the
+// failure is reported as the file's own, the file is not left behind, and the files after it are
+// extracted all the same.
+TEST_F(FaultInjectionTest, ExtractAllReportsAWriteThatFailsBehindTheDecryptingAndGoesOn)
+{
+    // The thread writes a piece in 512 KiB parts; the third is in the second of large.bin's pieces.
+    struct PartFault {
+        std::thread::id caller = std::this_thread::get_id();
+        int parts = 0;
+        bool offCaller = false;
+        static int Hook(FileOperation op, int, std::size_t count, void* context)
+        {
+            auto* fault = static_cast<PartFault*>(context);
+            if (op != FileOperation::write || count != 512 * 1024 || ++fault->parts != 3)
+                return 0;
+            fault->offCaller = std::this_thread::get_id() != fault->caller;
+            return ENOSPC;
+        }
+    } fault;
+    const fs::path target = OutDir() / "all";
+    fs::create_directories(target);
+    ScriptedUserInterface ui;
+    CBrellikDoc doc;
+    Open(doc, ui);
+    const std::size_t before = ui.events.size();
+    AfxSetFileFaultHook(&PartFault::Hook, &fault);
+    const BOOL extracted = doc.ExtractAll(CString(target.string()), FALSE);
+    AfxSetFileFaultHook(nullptr, nullptr);
+
+    ASSERT_GE(fault.parts, 3);
+    EXPECT_TRUE(fault.offCaller) << "the failed write was not the write-behind thread's";
+    EXPECT_TRUE(extracted);
+    std::vector<std::string> names;
+    for (const auto& [path, content] : Snapshot(target)) {
+        names.push_back(path);
+        EXPECT_TRUE(content == m_expected[path]) << path << " is not whole";
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Docs", "Docs/inner.txt", "empty.txt", "small.txt"}));
+    EXPECT_FALSE(HasPartialFiles(target));
+    bool named = false;
+    for (std::size_t i = before; i < ui.events.size(); ++i)
+        named = named || ((ui.events[i].kind == "message" || ui.events[i].kind == "error") &&
+                          ui.events[i].text.find("large.bin") != std::string::npos);
+    EXPECT_TRUE(named) << "the failed file went unreported";
 }
 
 TEST_F(FaultInjectionTest, FailedEncryptOrDecryptLeavesTheEarlierOutput)
