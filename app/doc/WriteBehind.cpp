@@ -30,11 +30,15 @@ void CWriteBehind::AwaitIdle(std::unique_lock<std::mutex>& lock)
 
 void CWriteBehind::Write(CFile& out, const BYTE* data, std::size_t length)
 {
-    Wait();
     if (!m_thread.joinable())
         m_thread = std::thread([this] { Serve(); });
     {
-        std::lock_guard lock(m_mutex);
+        // The wait for the write before and the hand-over in one hold of the lock: each taking
+        // of it can cost a system call while the thread holds it.
+        std::unique_lock lock(m_mutex);
+        AwaitIdle(lock);
+        if (m_failure)
+            std::rethrow_exception(std::exchange(m_failure, nullptr));
         m_pOut = &out;
         m_pData = data;
         m_nLength = length;
@@ -80,8 +84,11 @@ void CWriteBehind::Serve()
             failure = std::current_exception();
         }
         lock.lock();
-        m_failure = failure;
+        m_failure = std::move(failure);  // the caller may drop it before this thread takes the lock again
         m_bPending = false;
+        // Told with the lock let go, so the caller it wakes does not wait on the lock at once.
+        lock.unlock();
         m_changed.notify_all();
+        lock.lock();
     }
 }
