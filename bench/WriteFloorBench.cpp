@@ -173,6 +173,8 @@ void AddAndExtract(const std::string& label, const fs::path& source, double byte
     }
 }
 
+fs::path StateFolder(const fs::path& scratch) { return scratch / "state"; }
+
 void DeleteOne(std::size_t files, const fs::path& scratch, std::size_t runs, std::mt19937& rng)
 {
     const fs::path tree = scratch / "many";
@@ -193,6 +195,7 @@ void DeleteOne(std::size_t files, const fs::path& scratch, std::size_t runs, std
             [&] {
                 doc.reset();
                 fs::copy_file(base, vault, fs::copy_options::overwrite_existing);
+                fs::remove_all(StateFolder(scratch));  // the state the last run's delete recorded
                 doc = std::make_unique<CBrellikDoc>();
                 OpenVault(*doc, vault, strong);
             },
@@ -261,6 +264,9 @@ int main()
     AfxSetUserInterface(&ui);
     fs::remove_all(scratch);
     fs::create_directories(scratch);
+    // The vaults' rollback record is kept in the scratch folder, not the user's: a vault copied
+    // back between runs would otherwise be reported older than a state of it seen before.
+    ::setenv("XDG_STATE_HOME", fs::absolute(StateFolder(scratch)).c_str(), 1);
     std::mt19937 rng(7);
 
     const Timing hash = PasswordHash(runs);
