@@ -15,13 +15,12 @@ qsizetype ConversionAt(const QString& text, qsizetype i)
         return n + 1 - i;
     return 0;
 }
-}  // namespace
 
-QString UiText(const CString& source)
+// The pattern translated, each conversion filled in turn with its argument: a formatted one
+// (a reason inside the message) shown from its own pattern, any other looked up as a fixed text.
+QString Shown(const CTextSource& source)
 {
-    const CTextSource* from = source.Source();
-    if (from == nullptr)
-        return UiText(source.GetString());
+    const CTextSource* from = &source;
     // The translation keeps the pattern's conversions; each takes its argument in turn.
     const QString pattern = Brellik::tr(from->pattern.c_str());
     QString shown;
@@ -41,9 +40,18 @@ QString UiText(const CString& source)
             shown += pattern[i];
             continue;
         }
+        const std::size_t arg = next++;
+        const CTextSource* nested = arg < from->nested.size() ? from->nested[arg].get() : nullptr;
         // An argument that is itself one of the program's fixed texts (a reason) translates too.
-        shown += UiText(from->args[next++].c_str());
+        shown += nested != nullptr ? Shown(*nested) : UiText(from->args[arg].c_str());
         i += length - 1;
     }
     return shown;
+}
+}  // namespace
+
+QString UiText(const CString& source)
+{
+    const CTextSource* from = source.Source();
+    return from == nullptr ? UiText(source.GetString()) : Shown(*from);
 }
