@@ -134,6 +134,7 @@ std::string FormatOne(const std::string& spec, va_list& args)
         return Print(spec, va_arg(args, int));
     }
 }
+
 // The sources of the formatted texts made so far, by their text, while any CString holds them. An
 // argument reaches AfxFormat as bare bytes; its text finds the source it was formatted from.
 class SourceRegistry {
