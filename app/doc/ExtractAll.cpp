@@ -140,7 +140,7 @@ BOOL CBrellikDoc::ExtractAll(const CString& targetFolder, BOOL createVaultFolder
         const CString& hostFolder = paths.HostPath(folder);
         if (dir == nullptr) {
             report.Failed(JoinHostPath(hostFolder, FitHostName(m_files[i].m_strName)),
-                          Brellik::Text("its folder can no longer be opened"));
+                          AfxProgramText(Brellik::Text("its folder can no longer be opened")));
             continue;
         }
         try {

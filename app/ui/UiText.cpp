@@ -17,7 +17,8 @@ qsizetype ConversionAt(const QString& text, qsizetype i)
 }
 
 // The pattern translated, each conversion filled in turn with its argument: a formatted one
-// (a reason inside the message) shown from its own pattern, any other looked up as a fixed text.
+// (a reason inside the message) or marked one shown from its own pattern, any other (a name, a
+// path) as it is.
 QString Shown(const CTextSource& source)
 {
     const CTextSource* from = &source;
@@ -42,8 +43,7 @@ QString Shown(const CTextSource& source)
         }
         const std::size_t arg = next++;
         const CTextSource* nested = arg < from->nested.size() ? from->nested[arg].get() : nullptr;
-        // An argument that is itself one of the program's fixed texts (a reason) translates too.
-        shown += nested != nullptr ? Shown(*nested) : UiText(from->args[arg].c_str());
+        shown += nested != nullptr ? Shown(*nested) : QString::fromStdString(from->args[arg]);
         i += length - 1;
     }
     return shown;
@@ -54,4 +54,10 @@ QString UiText(const CString& source)
 {
     const CTextSource* from = source.Source();
     return from == nullptr ? UiText(source.GetString()) : Shown(*from);
+}
+
+QString UiShown(const CString& text)
+{
+    const CTextSource* from = text.Source();
+    return from == nullptr ? QString::fromStdString(text.str()) : Shown(*from);
 }

@@ -207,3 +207,13 @@ CString AfxFormat(const char* fmt, ...)
     text.SetSource(std::move(source));
     return text;
 }
+
+CString AfxProgramText(const char* marked)
+{
+    auto source = std::make_shared<CTextSource>();
+    source->pattern = marked;
+    source->text = marked;
+    CString text(source->text);
+    text.SetSource(std::move(source));
+    return text;
+}

@@ -96,3 +96,17 @@ TEST(FormatSourceTest, OnlyALiveUnchangedTextIsTakenAsNested)
     const CString mixed = AfxFormat("%d items, %s", 3, "");
     EXPECT_EQ(mixed.Source()->nested, (std::vector<std::shared_ptr<const CTextSource>>{nullptr, nullptr}));
 }
+
+TEST(FormatSourceTest, AMarkedFixedTextTravelsAsItsOwnPattern)
+{
+    const CString reason = AfxProgramText(Brellik::Text("another program"));
+    ASSERT_NE(reason.Source(), nullptr);
+    EXPECT_EQ(reason.str(), "another program");
+    EXPECT_TRUE(reason.Source()->args.empty());
+    const CString message = AfxFormat("%s was saved by %s", "status", reason.GetString());
+    ASSERT_EQ(message.Source()->nested.size(), 2u);
+    // The same bytes as a name carry no source: nothing marks them as the program's text.
+    EXPECT_EQ(message.Source()->nested[0], nullptr);
+    ASSERT_NE(message.Source()->nested[1], nullptr);
+    EXPECT_EQ(message.Source()->nested[1]->pattern, "another program");
+}

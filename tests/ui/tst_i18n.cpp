@@ -548,6 +548,23 @@ void TestI18n::composedMessagesShowInGerman()
              doc.OnToolsEncryptFile();
          },
          folder + QStringLiteral("/taken ist ein Ordner; dort wurde nichts geschrieben.")},
+        // Names that read like marked texts are data: they stay as they are.
+        {"a file named like a marked text, inside a line",
+         [&](BoxShowingUserInterface&) {
+             CExtractReport report;
+             report.Renamed(CString("status"), CString("short"));
+             report.Tell(CString(dir.path().string()));
+         },
+         QStringLiteral("Diese Namen sind für das Dateisystem zu lang und wurden unter kürzeren Namen "
+                        "extrahiert:\nstatus als short")},
+        {"an entry named like a marked text, as a whole line",
+         [&](BoxShowingUserInterface&) {
+             CExtractReport report;
+             report.LeftOut(CString("another program"));
+             report.Tell(CString(dir.path().string()));
+         },
+         QStringLiteral("Diese Einträge wurden ausgelassen, weil ihre Namen hier nicht sicher geschrieben werden "
+                        "können:\nanother program")},
     };
     for (const Case& c : cases) {
         BoxShowingUserInterface ui;

@@ -429,16 +429,16 @@ bool CStrongVaultFormat::OpenReader(CString& error)
     if (!m_state.m_bHasFile) {
         if (m_pConvertFrom != nullptr)
             return m_pConvertFrom->OpenReader(error);
-        error = Brellik::Text("The vault has not been saved yet.");
+        error = AfxProgramText(Brellik::Text("The vault has not been saved yet."));
         return false;
     }
     const CVaultSnapshot& snapshot = m_doc.m_snapshot;
     if (!snapshot.IsOpen()) {
-        error = Brellik::Text("The vault file is not open.");
+        error = AfxProgramText(Brellik::Text("The vault file is not open."));
         return false;
     }
     if (snapshot.WasRewritten()) {
-        error = Brellik::Text("Another program has written to the vault file since it was opened.");
+        error = AfxProgramText(Brellik::Text("Another program has written to the vault file since it was opened."));
         return false;
     }
     auto reader = std::make_unique<CFile>();

@@ -94,3 +94,8 @@ private:
 // A %s argument that is the text of another formatted CString still alive keeps that one's
 // source as well (CTextSource::nested), however it was passed.
 FRAMEWORK_API CString AfxFormat(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// One of the program's marked fixed texts (Brellik::Text, no conversions in it) with a source, so
+// that a window translates it where it is an argument of a formatted text. A plain argument is
+// data (a name, a path) and is shown as it is.
+FRAMEWORK_API CString AfxProgramText(const char* marked);
