@@ -96,9 +96,9 @@ CString CFileException::GetErrorReason() const
     return CString(what);
 }
 
-CString CMemoryException::GetErrorMessage() const { return Brellik::Text("Out of memory."); }
+CString CMemoryException::GetErrorMessage() const { return AfxProgramText(Brellik::Text("Out of memory.")); }
 
-CString CInvalidArgException::GetErrorMessage() const { return Brellik::Text("Invalid argument."); }
+CString CInvalidArgException::GetErrorMessage() const { return AfxProgramText(Brellik::Text("Invalid argument.")); }
 
 CString CArchiveException::GetErrorMessage() const
 {
@@ -113,7 +113,10 @@ CString CArchiveException::GetErrorReason() const
     return m_strFileName.IsEmpty() ? GetErrorMessage() : CString(ArchiveCauseText(m_cause));
 }
 
-CString CUserException::GetErrorMessage() const { return Brellik::Text("The operation was cancelled."); }
+CString CUserException::GetErrorMessage() const
+{
+    return AfxProgramText(Brellik::Text("The operation was cancelled."));
+}
 
 void AfxThrowFileException(int cause, int osError, const CString& fileName)
 {
