@@ -45,8 +45,9 @@ public:
     virtual ULONGLONG GetLength() const;
     virtual UINT Read(void* buf, UINT count);
     // Reads count bytes at offset (fewer only at the end of the file) without a seek, and
-    // without moving the position Read and Write use.
-    UINT ReadAt(void* buf, UINT count, ULONGLONG offset);
+    // without moving the position Read and Write use. A file that keeps its bytes other than
+    // in a descriptor overrides it with Read.
+    virtual UINT ReadAt(void* buf, UINT count, ULONGLONG offset);
     virtual void Write(const void* buf, UINT count);
     virtual void LockRange(ULONGLONG pos, ULONGLONG count);
     virtual void UnlockRange(ULONGLONG pos, ULONGLONG count);
