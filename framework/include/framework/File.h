@@ -65,6 +65,14 @@ public:
     void SeekToBegin() { Seek(0, begin); }
     bool IsOpen() const { return m_hFile >= 0; }
     int GetHandle() const { return m_hFile; }
+    // Gives the descriptor up without closing it, for the caller to close: the file is then
+    // closed as far as this object goes.
+    int ReleaseHandle()
+    {
+        const int handle = m_hFile;
+        m_hFile = -1;
+        return handle;
+    }
     // Takes over an open descriptor, closed with the file; fileName names it in messages.
     void Attach(int fd, const char* fileName);
 
