@@ -2,6 +2,7 @@
 #include "VaultTestKit.h"
 
 #include <framework/HostFile.h>
+#include <strong/StrongFormat.h>
 
 #include <gtest/gtest.h>
 
@@ -204,28 +205,38 @@ int OpenUnlinkedFilesOn(const fs::path& folder)
     return open;
 }
 
-// The file a save replaces is closed off the saving thread, and always closed: a save after
-// a save leaves no descriptor of the files before behind.
+// The file a save replaces is closed off the saving thread, and always closed: saves after
+// saves leave no descriptor of the files before behind, in either format (a strong vault is
+// written anew by compaction).
 TEST(VaultSaveSafety, ReplacedVaultFilesAreAllClosed)
 {
-    ScriptedUserInterface ui;
-    TempDir dir;
-    CBrellikDoc doc;
-    StartVault(doc, ui, dir / "v.brl", kPw);
-    std::vector<CString> paths;
-    for (int i = 0; i < 6; ++i) {
-        WriteWholeFile(dir / ("f" + std::to_string(i)), Pattern(3000, static_cast<unsigned>(i)));
-        paths.emplace_back((dir / ("f" + std::to_string(i))).c_str());
+    for (const bool strong : {false, true}) {
+        SCOPED_TRACE(strong ? "strong" : "classic");
+        ScriptedUserInterface ui;
+        TempDir dir;
+        CBrellikDoc doc;
+        doc.SetStrongKdf({kStrongMinOpsLimit, kStrongMinMemKiB});
+        StartVault(doc, ui, dir / "v.brl", kPw);
+        doc.SetNewVaultStrong(strong);
+        std::vector<CString> paths;
+        for (int i = 0; i < 6; ++i) {
+            WriteWholeFile(dir / ("f" + std::to_string(i)), Pattern(3000, static_cast<unsigned>(i)));
+            paths.emplace_back((dir / ("f" + std::to_string(i))).c_str());
+        }
+        ASSERT_TRUE(doc.AddFiles(paths));
+        for (int left = 6; left > 1; --left) {
+            ASSERT_TRUE(doc.DeleteEntry(0));  // a classic vault is written anew by each
+            if (strong) {
+                ASSERT_TRUE(doc.Compact());
+            }
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (OpenUnlinkedFilesOn(dir.path()) > 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(OpenUnlinkedFilesOn(dir.path()), 0);
+        ASSERT_EQ(doc.m_files.GetSize(), 1);
+        EXPECT_EQ(doc.m_files[0].m_strName, "f5");
     }
-    ASSERT_TRUE(doc.AddFiles(paths));
-    for (int left = 6; left > 1; --left)
-        ASSERT_TRUE(doc.DeleteEntry(0));  // each delete writes the vault anew
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (OpenUnlinkedFilesOn(dir.path()) > 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(OpenUnlinkedFilesOn(dir.path()), 0);
-    ASSERT_EQ(doc.m_files.GetSize(), 1);
-    EXPECT_EQ(doc.m_files[0].m_strName, "f5");
 }
 
 }  // namespace
