@@ -5,6 +5,7 @@
 #include "BrellikDoc.h"
 #include "ClassicAddPipeline.h"
 #include "ClassicLayout.h"
+#include "RetiredDescriptor.h"
 
 #include <framework/UserInterface.h>
 
@@ -159,6 +160,15 @@ void CClassicFormat::CloseReader()
         return;
     const std::unique_ptr<CBrellikFile> reader = std::move(m_pReader);
     reader->Abort();  // read-only: nothing to commit, and closing must not throw here
+}
+
+void CClassicFormat::RetireReader()
+{
+    if (m_pReader == nullptr)
+        return;
+    const std::unique_ptr<CBrellikFile> reader = std::move(m_pReader);
+    CloseReadOnlyDescriptorLater(reader->ReleaseHandle());
+    reader->Abort();
 }
 
 std::vector<LONGLONG> CClassicFormat::BlockOffsets() const

@@ -6,6 +6,7 @@
 #include "BufferFile.h"
 #include "FolderPaths.h"
 #include "PasswordText.h"
+#include "RetiredDescriptor.h"
 #include "StrongBlockSource.h"
 #include "StrongTables.h"
 #include "VaultInspection.h"
@@ -454,6 +455,16 @@ void CStrongVaultFormat::CloseReader()
     m_state.m_pReadIo.reset();
     if (m_pConvertFrom != nullptr)
         m_pConvertFrom->CloseReader();
+}
+
+void CStrongVaultFormat::RetireReader()
+{
+    if (m_state.m_pReader != nullptr)
+        CloseReadOnlyDescriptorLater(m_state.m_pReader->ReleaseHandle());
+    m_state.m_pReader.reset();
+    m_state.m_pReadIo.reset();
+    if (m_pConvertFrom != nullptr)
+        m_pConvertFrom->RetireReader();
 }
 
 const CFile* CStrongVaultFormat::Reader() const
