@@ -152,7 +152,10 @@ bool HaveTerminal()
     return true;
 }
 
-CTerminalUserInterface::CTerminalUserInterface() : m_previous(AfxSetUserInterface(this)) {}
+CTerminalUserInterface::CTerminalUserInterface()
+    : m_previous(AfxSetUserInterface(this)), m_bStderrIsTerminal(::isatty(STDERR_FILENO) == 1)
+{
+}
 
 CTerminalUserInterface::~CTerminalUserInterface()
 {
@@ -470,7 +473,7 @@ bool CTerminalUserInterface::BrowseForFolder(const CString&, const CString&, CSt
 
 std::unique_ptr<IProgressWindow> CTerminalUserInterface::CreateProgress(const CString& text)
 {
-    if (m_bQuiet || !::isatty(STDERR_FILENO))
+    if (m_bQuiet || !m_bStderrIsTerminal)
         return std::make_unique<CSilentProgress>();
     return std::make_unique<CTerminalProgress>(text);
 }

@@ -88,6 +88,8 @@ private:
     bool m_bHavePassword = false;
     bool m_bConfirmNew = true;
     bool m_bQuiet = false;
+    // Asked once: a command over many files makes a progress window for each.
+    bool m_bStderrIsTerminal;
     CString m_strSubject;
     CString m_strOpenFileName;
     CString m_strSaveFileName;

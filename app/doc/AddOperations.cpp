@@ -25,8 +25,8 @@ bool Readable(const CString& path)
     return true;
 }
 
-const char* const kNameTakenProblem =
-    "the vault's folder already holds an entry of this name, and a strong vault keeps one entry per name";
+const char* const kNameTakenProblem = Brellik::Text(
+    "the vault's folder already holds an entry of this name, and a strong vault keeps one entry per name");
 
 // Tracks the nesting of one top-level add, so the report and the save happen once at its end.
 class AddScope {
@@ -83,15 +83,15 @@ BOOL CBrellikDoc::AddFile(const CString& path, int folder)
     const CString name = AfxHostBaseName(path);
     CString problem;
     if (!status.exists)
-        problem = "it no longer exists";
+        problem = AfxProgramText(Brellik::Text("it no longer exists"));
     else if (!status.isRegular)
-        problem = "it is not a regular file";
+        problem = AfxProgramText(Brellik::Text("it is not a regular file"));
     else if (name.Find('\\') >= 0)
-        problem = "its name holds a backslash, which a vault cannot store";
+        problem = AfxProgramText(Brellik::Text("its name holds a backslash, which a vault cannot store"));
     else if (!Readable(path))
-        problem = "it cannot be read";
+        problem = AfxProgramText(Brellik::Text("it cannot be read"));
     else if (RefusesSecondEntry(folder, name, false))
-        problem = kNameTakenProblem;
+        problem = AfxProgramText(kNameTakenProblem);
     if (!problem.IsEmpty()) {
         SkipAdd(path, problem);
         if (scope.TopLevel())
@@ -147,7 +147,7 @@ BOOL CBrellikDoc::AddFolder(const CString& path, int parent)
         return FALSE;
     }
     if (RefusesSecondEntry(parent, AfxHostBaseName(folder), true)) {
-        SkipAdd(folder, kNameTakenProblem);
+        SkipAdd(folder, AfxProgramText(kNameTakenProblem));
         if (scope.TopLevel())
             ReportSkippedAdds();
         return FALSE;
@@ -172,23 +172,23 @@ bool CBrellikDoc::AddFolderTree(const CString& path, int parent, std::set<std::p
     const FileStatus status = AfxGetFileStatus(path);
     const CString name = AfxHostBaseName(path);
     if (!status.exists || !status.isDirectory) {
-        SkipAdd(path, "it is no longer a folder");
+        SkipAdd(path, AfxProgramText(Brellik::Text("it is no longer a folder")));
         return false;
     }
     if (name.Find('\\') >= 0) {
-        SkipAdd(path, "its name holds a backslash, which a vault cannot store");
+        SkipAdd(path, AfxProgramText(Brellik::Text("its name holds a backslash, which a vault cannot store")));
         return false;
     }
     // Each folder is entered once per add, however many ways lead to it.
     const std::pair<ULONGLONG, ULONGLONG> id{status.device, status.inode};
     if (!visited.insert(id).second) {
-        SkipAdd(path, "this folder is already part of the add");
+        SkipAdd(path, AfxProgramText(Brellik::Text("this folder is already part of the add")));
         return false;
     }
     AfxCheckCancel();  // a large tree takes a while to walk before anything is saved
     std::vector<DirectoryEntry> entries;
     if (!AfxListDirectory(path, entries)) {
-        SkipAdd(path, "it cannot be read");
+        SkipAdd(path, AfxProgramText(Brellik::Text("it cannot be read")));
         return false;
     }
 
@@ -208,7 +208,7 @@ bool CBrellikDoc::AddFolderTree(const CString& path, int parent, std::set<std::p
         // A link to a folder inside a tree is not entered, as a copy that does not dereference
         // would leave it; a link to a file stores the file it leads to.
         if (entry.isLink && entry.isDirectory)
-            SkipAdd(child, "it is a symbolic link to a folder; not followed");
+            SkipAdd(child, AfxProgramText(Brellik::Text("it is a symbolic link to a folder; not followed")));
         else if (entry.isDirectory)
             (void)AddFolderTree(child, index, visited);  // a failure is reported at the end
         else
@@ -309,7 +309,7 @@ void CBrellikDoc::SkipAdd(const CString& path, const CString& problem)
     COutcomeItem item;
     item.name = PrintableName(path);
     item.detail = problem;
-    item.line = item.name + ": " + problem;
+    item.line = AfxOutcomeLine(item.name, problem);
     m_skippedAdds.push_back(std::move(item));
 }
 

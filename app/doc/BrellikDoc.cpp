@@ -259,7 +259,8 @@ BOOL CBrellikDoc::OnOpenDocument(const char* path)
         if (result == CVaultSnapshot::OpenResult::readOnly)
             m_snapshot.SetReadOnlyReason(
                 AfxFormat(Brellik::Text("it is in use by %s"),
-                          holder > 0 ? AfxDescribeProcess(holder).GetString() : "another program"));
+                          (holder > 0 ? AfxDescribeProcess(holder) : AfxProgramText(Brellik::Text("another program")))
+                              .GetString()));
     }
     if (result == CVaultSnapshot::OpenResult::inUse || result == CVaultSnapshot::OpenResult::failed) {
         if (result == CVaultSnapshot::OpenResult::inUse)

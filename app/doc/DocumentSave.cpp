@@ -70,7 +70,10 @@ BOOL CBrellikDoc::OnSaveDocument(const char* path)
         const CScopeExit swapBack([&] { m_pFormat->SwapWritingKey(m_pEncoder); });
         saved = CDocument::OnSaveDocument(path);
     }
-    CloseVaultReader();
+    if (saved && inPlace < 0 && m_strPathName == path)
+        m_pFormat->RetireReader();  // it read the file just replaced
+    else
+        CloseVaultReader();
     if (saved) {
         // Only now that the new file is committed do deleted records go and new ones count as
         // stored.

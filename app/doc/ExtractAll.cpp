@@ -56,7 +56,8 @@ void MakeFolders(const CFolderTable& table, CExtractFolders& folders, CHostFolde
         // Parents tell of their own names: only the folder's own name is looked at here.
         const CFolderData& f = table[i];
         if (folders.State(i) == CExtractFolders::Place::made && FitHostName(f.m_strName) != f.m_strName)
-            report.Renamed("folder " + PrintableName(paths.StoredPath(i)), PrintableName(paths.HostPath(i)));
+            report.Renamed(AfxFormat(Brellik::Text("folder %s"), PrintableName(paths.StoredPath(i)).GetString()),
+                           PrintableName(paths.HostPath(i)));
     }
 }
 
@@ -139,7 +140,7 @@ BOOL CBrellikDoc::ExtractAll(const CString& targetFolder, BOOL createVaultFolder
         const CString& hostFolder = paths.HostPath(folder);
         if (dir == nullptr) {
             report.Failed(JoinHostPath(hostFolder, FitHostName(m_files[i].m_strName)),
-                          "its folder can no longer be opened");
+                          AfxProgramText(Brellik::Text("its folder can no longer be opened")));
             continue;
         }
         try {

@@ -21,12 +21,13 @@ void CExtractReport::LeftOut(const CString& storedPath) { m_leftOut.push_back(Li
 
 void CExtractReport::LeftOutFolder(const CString& storedPath)
 {
-    m_leftOut.push_back(Line("folder " + PrintableName(storedPath)));
+    m_leftOut.push_back(Line(AfxFormat(Brellik::Text("folder %s"), PrintableName(storedPath).GetString())));
 }
 
 void CExtractReport::NotFollowed(const CString& hostPath)
 {
-    m_notFollowed.push_back(Line(PrintableName(hostPath) + " is a symbolic link; not followed"));
+    m_notFollowed.push_back(
+        Line(AfxFormat(Brellik::Text("%s is a symbolic link; not followed"), PrintableName(hostPath).GetString())));
 }
 
 void CExtractReport::Failed(const CString& hostPath, const COutcome& why)
@@ -38,7 +39,7 @@ void CExtractReport::Failed(const CString& hostPath, const COutcome& why)
     // A refusal of the file itself reads on from its name ("P is a folder; ..."); any other
     // reason is told after it.
     const bool namesIt = why.subject == OutcomeSubject::destination && !why.detail.IsEmpty();
-    item.line = namesIt ? PrintableName(why.message) : item.name + ": " + PrintableName(why.message);
+    item.line = namesIt ? PrintableName(why.message) : AfxOutcomeLine(item.name, PrintableName(why.message));
     m_failed.push_back(item);
 }
 
@@ -48,7 +49,7 @@ void CExtractReport::Failed(const CString& hostPath, const CString& why, Outcome
     item.name = PrintableName(hostPath);
     item.detail = PrintableName(why);
     item.kind = kind;
-    item.line = item.name + ": " + item.detail;
+    item.line = AfxOutcomeLine(item.name, item.detail);
     m_failed.push_back(item);
 }
 
@@ -67,7 +68,8 @@ void CExtractReport::Failed(const CString& hostPath, const CFileException& error
 
 void CExtractReport::Renamed(const CString& what, const CString& as)
 {
-    m_renamed.push_back(Line(what + " as " + as, OutcomeKind::done));
+    m_renamed.push_back(
+        Line(AfxFormat(Brellik::Text("%s as %s"), what.GetString(), as.GetString()), OutcomeKind::done));
 }
 
 COutcome CExtractReport::Problems(const CString& folder) const

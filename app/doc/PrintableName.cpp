@@ -68,9 +68,33 @@ std::string PrintableText(const std::string& bytes)
     return out;
 }
 
+namespace {
+// A formatted text's source with each argument escaped as the text was, so the window still
+// shows it from its pattern.
+std::shared_ptr<const CTextSource> PrintableSource(const CTextSource& from)
+{
+    auto source = std::make_shared<CTextSource>();
+    source->pattern = from.pattern;
+    for (const std::string& arg : from.args)
+        source->args.push_back(PrintableText(arg));
+    for (const auto& nested : from.nested)
+        source->nested.push_back(nested ? PrintableSource(*nested) : nullptr);
+    source->text = PrintableText(from.text);
+    return source;
+}
+}  // namespace
+
 CString PrintableName(const CString& name)
 {
-    return name.IsEmpty() ? CString("\\0") : CString(PrintableText(name.str()));
+    if (name.IsEmpty())
+        return CString("\\0");
+    std::string shown = PrintableText(name.str());
+    if (shown == name.str())
+        return name;  // with the pattern it was formatted from, if any
+    CString printable(std::move(shown));
+    if (const CTextSource* from = name.Source())
+        printable.SetSource(PrintableSource(*from));
+    return printable;
 }
 
 std::string JsonString(const std::string& bytes)

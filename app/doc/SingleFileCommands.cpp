@@ -37,9 +37,11 @@ struct FlagScope {
 };
 
 // The output a tool command would have written, refused: the sentence reads on from its name.
-COutcome RefusedOutput(const CString& path, const CString& shown, const char* detail)
+// The window's message is a pattern of its own, so that it translates whole; a terminal tells
+// the detail after the name.
+COutcome RefusedOutput(const CString& path, const CString& message, const char* detail)
 {
-    return AfxOutcome(OutcomeKind::refused, OutcomeSubject::destination, path, shown + " " + detail, CString(detail));
+    return AfxOutcome(OutcomeKind::refused, OutcomeSubject::destination, path, message, CString(detail));
 }
 
 COutcome Kept(const CString& path, const CString& shown)
@@ -81,14 +83,22 @@ bool CBrellikDoc::CreateToolOutput(COutputFile& out, const CString& path, const 
     case COutputFile::Refusal::none: return true;
     case COutputFile::Refusal::system: throw error;
     case COutputFile::Refusal::folder:
-        AfxReportOutcome(RefusedOutput(path, shown, "is a folder; nothing was written there."));
+        AfxReportOutcome(RefusedOutput(
+            path, AfxFormat(Brellik::Text("%s is a folder; nothing was written there."), shown.GetString()),
+            "is a folder; nothing was written there."));
         return false;
     case COutputFile::Refusal::special:
-        AfxReportOutcome(
-            RefusedOutput(path, shown, "is not a regular file (a FIFO, device or socket); it was not opened."));
+        AfxReportOutcome(RefusedOutput(
+            path,
+            AfxFormat(Brellik::Text("%s is not a regular file (a FIFO, device or socket); it was not opened."),
+                      shown.GetString()),
+            "is not a regular file (a FIFO, device or socket); it was not opened."));
         return false;
     case COutputFile::Refusal::input:
-        AfxReportOutcome(RefusedOutput(path, shown, "is the file being read; it cannot also be the output."));
+        AfxReportOutcome(RefusedOutput(
+            path,
+            AfxFormat(Brellik::Text("%s is the file being read; it cannot also be the output."), shown.GetString()),
+            "is the file being read; it cannot also be the output."));
         return false;
     case COutputFile::Refusal::exists: AfxReportOutcome(Kept(path, shown)); return false;
     }
@@ -123,7 +133,7 @@ CBrellikAESEncoder* CBrellikDoc::CreateToolEncoder(const CString& file, Password
 void CBrellikDoc::OnToolsEncryptFile()
 {
     CString source;
-    if (!AfxGetUserInterface().AskOpenFileName(FileDialogOptions{"Encrypt File", "", ""}, source))
+    if (!AfxGetUserInterface().AskOpenFileName(FileDialogOptions{Brellik::Text("Encrypt File"), "", ""}, source))
         return;
     CWaitCursor wait;
     auto in = std::make_unique<CFile>();
@@ -157,7 +167,7 @@ void CBrellikDoc::OnToolsEncryptFile()
 void CBrellikDoc::OnToolsDecryptFile()
 {
     CString source;
-    if (!AfxGetUserInterface().AskOpenFileName(FileDialogOptions{"Decrypt File", "", ""}, source))
+    if (!AfxGetUserInterface().AskOpenFileName(FileDialogOptions{Brellik::Text("Decrypt File"), "", ""}, source))
         return;
     CWaitCursor wait;
     const CString outputPath = m_strToolOutput.IsEmpty() ? source + ".Dec" : m_strToolOutput;

@@ -36,6 +36,9 @@ public:
     // be read. Stored blocks are read only through it.
     virtual bool OpenReader(CString& error) = 0;
     virtual void CloseReader() = 0;
+    // After a save that replaced the file the reader reads: closes it without waiting for the
+    // old file to be freed.
+    virtual void RetireReader() { CloseReader(); }
     // The open reader's file, so an extraction never writes over it; null when none is open.
     virtual const CFile* Reader() const = 0;
     // Where each record's content block starts in the vault file, or -1 when the record has none

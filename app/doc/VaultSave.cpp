@@ -14,7 +14,7 @@
 
 void ShowVaultInUse(const CString& path, long holder)
 {
-    const CString who = holder > 0 ? AfxDescribeProcess(holder) : CString("another program");
+    const CString who = holder > 0 ? AfxDescribeProcess(holder) : AfxProgramText(Brellik::Text("another program"));
     AfxReportOutcome(
         AfxOutcome(OutcomeKind::refused, OutcomeSubject::vault, path,
                    AfxFormat(Brellik::Text("The vault %s is in use by %s: only one program at a time may change a "

@@ -35,10 +35,10 @@ CString WhyNotReplaceable(const CString& path, int fd)
 {
     struct stat st {};
     if (::fstat(fd, &st) == 0 && ::geteuid() == 0 && (st.st_mode & 0222) == 0)
-        return Brellik::Text("its permissions do not allow writing");
+        return AfxProgramText(Brellik::Text("its permissions do not allow writing"));
     if (::faccessat(AT_FDCWD, FolderOf(path).c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-        return errno == EROFS ? Brellik::Text("the medium is read-only")
-                              : Brellik::Text("its folder may not be written");
+        return errno == EROFS ? AfxProgramText(Brellik::Text("the medium is read-only"))
+                              : AfxProgramText(Brellik::Text("its folder may not be written"));
     return CString();
 }
 
@@ -50,7 +50,7 @@ CVaultSnapshot::OpenResult CVaultSnapshot::Open(const CString& path, bool forCha
     m_strPath = path;
     // A lock taken on a file that was renamed away in the meantime guards nothing: then again.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        CString reason = forChange ? CString() : CString(Brellik::Text("it was opened for reading only"));
+        CString reason = forChange ? CString() : AfxProgramText(Brellik::Text("it was opened for reading only"));
         // Non-blocking, so a FIFO at the path cannot hang the open; it is refused below.
         constexpr int kFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
         int fd = forChange ? ::open(path, O_RDWR | kFlags) : -1;
@@ -59,8 +59,8 @@ CVaultSnapshot::OpenResult CVaultSnapshot::Open(const CString& path, bool forCha
                 m_nError = errno;
                 return OpenResult::failed;
             }
-            reason =
-                errno == EROFS ? Brellik::Text("the medium is read-only") : Brellik::Text("you may not write to it");
+            reason = errno == EROFS ? AfxProgramText(Brellik::Text("the medium is read-only"))
+                                    : AfxProgramText(Brellik::Text("you may not write to it"));
         }
         if (fd < 0)
             fd = ::open(path, O_RDONLY | kFlags);
@@ -86,7 +86,7 @@ CVaultSnapshot::OpenResult CVaultSnapshot::Open(const CString& path, bool forCha
                 return OpenResult::inUse;
             }
             if (lock == FileLockResult::unsupported)
-                reason = Brellik::Text("its file system offers no locks");
+                reason = AfxProgramText(Brellik::Text("its file system offers no locks"));
             else if (!AfxGetPathIdentity(path).SameFile(AfxGetFileIdentity(fd))) {
                 ::close(fd);
                 continue;
@@ -109,7 +109,7 @@ void CVaultSnapshot::Adopt(int fd, const CString& path, bool locked)
     m_strPath = path;
     m_identity = AfxGetFileIdentity(fd);
     m_bReadOnly = !locked;
-    m_strReadOnlyReason = locked ? CString() : CString(Brellik::Text("its file system offers no locks"));
+    m_strReadOnlyReason = locked ? CString() : AfxProgramText(Brellik::Text("its file system offers no locks"));
 }
 
 void CVaultSnapshot::Swap(CVaultSnapshot& other) noexcept

@@ -81,7 +81,8 @@ void QtUserInterface::ReportOutcome(const COutcome& outcome)
         IUserInterface::ReportOutcome(outcome);
         return;
     }
-    // A report translates heading by heading and line by line, as it is put together.
+    // A report translates heading by heading (the program's own) and line by line, as it is put
+    // together; a line that is only a name stays as it is.
     QString text;
     for (const COutcomeSection& section : outcome.sections) {
         if (section.items.empty())
@@ -90,7 +91,7 @@ void QtUserInterface::ReportOutcome(const COutcome& outcome)
             text += QStringLiteral("\n\n");
         text += UiText(section.heading);
         for (const COutcomeItem& item : section.items)
-            text += QLatin1Char('\n') + UiText(item.line);
+            text += QLatin1Char('\n') + UiShown(item.line);
     }
     if (!text.isEmpty())
         MessageBox(CString(text.toStdString()), outcome.style);

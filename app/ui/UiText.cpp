@@ -15,13 +15,13 @@ qsizetype ConversionAt(const QString& text, qsizetype i)
         return n + 1 - i;
     return 0;
 }
-}  // namespace
 
-QString UiText(const CString& source)
+// The pattern translated, each conversion filled in turn with its argument: a formatted one
+// (a reason inside the message) or marked one shown from its own pattern, any other (a name, a
+// path) as it is.
+QString Shown(const CTextSource& source)
 {
-    const CTextSource* from = source.Source();
-    if (from == nullptr)
-        return UiText(source.GetString());
+    const CTextSource* from = &source;
     // The translation keeps the pattern's conversions; each takes its argument in turn.
     const QString pattern = Brellik::tr(from->pattern.c_str());
     QString shown;
@@ -41,9 +41,23 @@ QString UiText(const CString& source)
             shown += pattern[i];
             continue;
         }
-        // An argument that is itself one of the program's fixed texts (a reason) translates too.
-        shown += UiText(from->args[next++].c_str());
+        const std::size_t arg = next++;
+        const CTextSource* nested = arg < from->nested.size() ? from->nested[arg].get() : nullptr;
+        shown += nested != nullptr ? Shown(*nested) : QString::fromStdString(from->args[arg]);
         i += length - 1;
     }
     return shown;
+}
+}  // namespace
+
+QString UiText(const CString& source)
+{
+    const CTextSource* from = source.Source();
+    return from == nullptr ? UiText(source.GetString()) : Shown(*from);
+}
+
+QString UiShown(const CString& text)
+{
+    const CTextSource* from = text.Source();
+    return from == nullptr ? QString::fromStdString(text.str()) : Shown(*from);
 }

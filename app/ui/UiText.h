@@ -18,3 +18,6 @@ inline QString tr(const char* source, const char* disambiguation = nullptr, int 
 inline QString UiText(const char* source) { return Brellik::tr(source); }
 // A text the document formatted is shown from its pattern, translated, with the same arguments.
 QString UiText(const CString& source);
+// A text that may be data, as a report's line naming a file: shown from its source when the
+// program formatted or marked it (AfxProgramText), else as it is.
+QString UiShown(const CString& text);

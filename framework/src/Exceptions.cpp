@@ -77,11 +77,11 @@ const char* ArchiveCauseText(int cause)
 CString CFileException::GetErrorMessage() const
 {
     // Whole patterns, so that a window can translate them; the cause translates as an argument.
-    const char* cause = FileCauseText(m_cause, m_lOsError);
-    const char* name = m_strFileName.IsEmpty() ? Brellik::Text("an unnamed file") : m_strFileName.GetString();
+    const CString cause = AfxProgramText(FileCauseText(m_cause, m_lOsError));
+    const CString name = m_strFileName.IsEmpty() ? AfxProgramText(Brellik::Text("an unnamed file")) : m_strFileName;
     if (m_lOsError != 0)
-        return AfxFormat(Brellik::Text("%s %s (%s)."), cause, name, std::strerror(m_lOsError));
-    return AfxFormat(Brellik::Text("%s %s."), cause, name);
+        return AfxFormat(Brellik::Text("%s %s (%s)."), cause.GetString(), name.GetString(), std::strerror(m_lOsError));
+    return AfxFormat(Brellik::Text("%s %s."), cause.GetString(), name.GetString());
 }
 
 CString CFileException::GetErrorReason() const
@@ -96,15 +96,16 @@ CString CFileException::GetErrorReason() const
     return CString(what);
 }
 
-CString CMemoryException::GetErrorMessage() const { return Brellik::Text("Out of memory."); }
+CString CMemoryException::GetErrorMessage() const { return AfxProgramText(Brellik::Text("Out of memory.")); }
 
-CString CInvalidArgException::GetErrorMessage() const { return Brellik::Text("Invalid argument."); }
+CString CInvalidArgException::GetErrorMessage() const { return AfxProgramText(Brellik::Text("Invalid argument.")); }
 
 CString CArchiveException::GetErrorMessage() const
 {
     if (!m_strFileName.IsEmpty())
-        return AfxFormat(Brellik::Text("%s: %s."), ArchiveCauseText(m_cause), m_strFileName.GetString());
-    return AfxFormat(Brellik::Text("%s."), ArchiveCauseText(m_cause));
+        return AfxFormat(Brellik::Text("%s: %s."), AfxProgramText(ArchiveCauseText(m_cause)).GetString(),
+                         m_strFileName.GetString());
+    return AfxFormat(Brellik::Text("%s."), AfxProgramText(ArchiveCauseText(m_cause)).GetString());
 }
 
 CString CArchiveException::GetErrorReason() const
@@ -112,7 +113,10 @@ CString CArchiveException::GetErrorReason() const
     return m_strFileName.IsEmpty() ? GetErrorMessage() : CString(ArchiveCauseText(m_cause));
 }
 
-CString CUserException::GetErrorMessage() const { return Brellik::Text("The operation was cancelled."); }
+CString CUserException::GetErrorMessage() const
+{
+    return AfxProgramText(Brellik::Text("The operation was cancelled."));
+}
 
 void AfxThrowFileException(int cause, int osError, const CString& fileName)
 {

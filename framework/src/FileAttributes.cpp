@@ -56,23 +56,23 @@ bool ReadValue(int fd, const std::string& name, std::vector<char>& value)
 
 }  // namespace
 
-int KeepFileAttributes(int from, int to, std::string& part)
+int KeepFileAttributes(int from, int to, CString& part)
 {
     struct stat old {};
     struct stat fresh {};
     if (::fstat(from, &old) != 0 || ::fstat(to, &fresh) != 0) {
-        part = "status";
+        part = AfxProgramText(Brellik::Text("status"));
         return errno;
     }
     // Only a privileged process may give a file away; anyone else keeps what is theirs already.
     if ((old.st_uid != fresh.st_uid || old.st_gid != fresh.st_gid) && ::fchown(to, old.st_uid, old.st_gid) != 0) {
-        part = "owner and group";
+        part = AfxProgramText(Brellik::Text("owner and group"));
         return errno;
     }
 
     std::vector<std::string> names;
     if (!ListNames(from, names)) {
-        part = "extended attributes";
+        part = AfxProgramText(Brellik::Text("extended attributes"));
         return errno;
     }
     std::vector<char> value;
@@ -80,11 +80,11 @@ int KeepFileAttributes(int from, int to, std::string& part)
         if (!ReadValue(from, name, value)) {
             if (errno == ENODATA)
                 continue;  // removed meanwhile
-            part = "extended attribute " + name;
+            part = AfxFormat(Brellik::Text("extended attribute %s"), name.c_str());
             return errno;
         }
         if (::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) {
-            part = "extended attribute " + name;
+            part = AfxFormat(Brellik::Text("extended attribute %s"), name.c_str());
             return errno;
         }
     }
@@ -97,7 +97,7 @@ int KeepFileAttributes(int from, int to, std::string& part)
 
     // Last: a change of owner clears the set-id bits, and the ACL mask follows the group bits.
     if (const int err = AfxSetFileMode(to, old.st_mode & 07777); err != 0) {
-        part = "permissions";
+        part = AfxProgramText(Brellik::Text("permissions"));
         return err;
     }
     return 0;

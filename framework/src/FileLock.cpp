@@ -65,17 +65,17 @@ long AfxFindLockHolder(int fd)
 
 CString AfxDescribeProcess(long pid)
 {
-    std::string text = "process " + std::to_string(pid);
+    std::string n;
     if (FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/comm").c_str(), "re")) {
         char name[64] = {};
         if (std::fgets(name, sizeof name, f) != nullptr) {
-            std::string n = name;
+            n = name;
             while (!n.empty() && (n.back() == '\n' || n.back() == '\r'))
                 n.pop_back();
-            if (!n.empty())
-                text += " (" + n + ")";
         }
         std::fclose(f);
     }
-    return CString(text);
+    // Whole patterns, so that a window names the process in the person's language.
+    return n.empty() ? AfxFormat(Brellik::Text("process %ld"), pid)
+                     : AfxFormat(Brellik::Text("process %ld (%s)"), pid, n.c_str());
 }

@@ -249,14 +249,14 @@ void CMirrorFile::KeepAttributes()
             Fail(err);
         return;
     }
-    std::string part;
+    CString part;
     const int err = m_bDurable ? KeepFileAttributes(from, m_hFile, part) : 0;
     if (!m_bDurable && ::fstat(from, &st) == 0)
         (void)::fchmod(m_hFile, st.st_mode & 07777);
     if (opened >= 0)
         ::close(opened);
     if (err != 0)
-        Refuse(CCommitException::cannotKeepAttributes, err, CString(part));
+        Refuse(CCommitException::cannotKeepAttributes, err, part);
 }
 
 void CMirrorFile::Commit(bool replace)

@@ -20,6 +20,11 @@ CString COutcome::Text() const
     return text;
 }
 
+CString AfxOutcomeLine(const CString& name, const CString& detail)
+{
+    return AfxFormat(Brellik::Text("%s: %s"), name.GetString(), detail.GetString());
+}
+
 COutcome AfxOutcome(OutcomeKind kind, OutcomeSubject subject, const CString& subjectName, const CString& message,
                     const CString& detail)
 {

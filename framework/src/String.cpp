@@ -6,6 +6,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 int CString::Find(std::string_view sub, int start) const
 {
@@ -132,7 +134,52 @@ std::string FormatOne(const std::string& spec, va_list& args)
         return Print(spec, va_arg(args, int));
     }
 }
+
+// The sources of the formatted texts made so far, by their text, while any CString holds them. An
+// argument reaches AfxFormat as bare bytes; its text finds the source it was formatted from.
+class SourceRegistry {
+public:
+    void Note(const std::shared_ptr<const CTextSource>& source)
+    {
+        const std::lock_guard<std::mutex> hold(m_mutex);
+        m_sources[source->text] = source;
+        // The texts that are gone are dropped now and then, so the table stays as large as the
+        // texts alive.
+        if (m_sources.size() >= m_sweepAt) {
+            std::erase_if(m_sources, [](const auto& entry) { return entry.second.expired(); });
+            m_sweepAt = std::max<std::size_t>(64, 2 * m_sources.size());
+        }
+    }
+
+    std::shared_ptr<const CTextSource> Find(const std::string& text) const
+    {
+        const std::lock_guard<std::mutex> hold(m_mutex);
+        const auto found = m_sources.find(text);
+        if (found == m_sources.end())
+            return nullptr;
+        std::shared_ptr<const CTextSource> source = found->second.lock();
+        return source && source->text == text ? source : nullptr;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::unordered_map<std::string, std::weak_ptr<const CTextSource>> m_sources;
+    std::size_t m_sweepAt = 64;
+};
+
+SourceRegistry& Registry()
+{
+    static SourceRegistry* registry = new SourceRegistry;  // used by texts made at exit too
+    return *registry;
+}
 }  // namespace
+
+void CString::SetSource(std::shared_ptr<const CTextSource> source)
+{
+    if (source)
+        Registry().Note(source);
+    m_source = std::move(source);
+}
 
 CString AfxFormat(const char* fmt, ...)
 {
@@ -150,10 +197,22 @@ CString AfxFormat(const char* fmt, ...)
         p += length;
         std::string value = FormatOne(spec, args);
         source->text += value;
-        if (spec != "%%")
-            source->args.push_back(std::move(value));
+        if (spec == "%%")
+            continue;
+        source->nested.push_back(spec.back() == 's' && !value.empty() ? Registry().Find(value) : nullptr);
+        source->args.push_back(std::move(value));
     }
     va_end(args);
+    CString text(source->text);
+    text.SetSource(std::move(source));
+    return text;
+}
+
+CString AfxProgramText(const char* marked)
+{
+    auto source = std::make_shared<CTextSource>();
+    source->pattern = marked;
+    source->text = marked;
     CString text(source->text);
     text.SetSource(std::move(source));
     return text;

@@ -56,3 +56,57 @@ TEST(FormatSourceTest, AChangedTextNoLongerClaimsItsPattern)
     EXPECT_EQ((copy + "!").Source(), nullptr);
     EXPECT_NE(copy.Source(), nullptr);
 }
+
+TEST(FormatSourceTest, AFormattedArgumentKeepsItsOwnSource)
+{
+    const CString who = AfxFormat("process %ld (%s)", 42L, "cat");
+    const CString reason = AfxFormat("it is in use by %s", who.GetString());
+    const CString message = AfxFormat("The vault %s is open read-only: %s.", "v.brl", reason.GetString());
+    EXPECT_EQ(message.str(), "The vault v.brl is open read-only: it is in use by process 42 (cat).");
+    const CTextSource* source = message.Source();
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(source->nested.size(), 2u);
+    EXPECT_EQ(source->nested[0], nullptr);  // a plain argument
+    ASSERT_NE(source->nested[1], nullptr);
+    EXPECT_EQ(source->nested[1]->pattern, "it is in use by %s");
+    // Nested twice over, each level with its own arguments.
+    ASSERT_EQ(source->nested[1]->nested.size(), 1u);
+    ASSERT_NE(source->nested[1]->nested[0], nullptr);
+    EXPECT_EQ(source->nested[1]->nested[0]->pattern, "process %ld (%s)");
+    EXPECT_EQ(source->nested[1]->nested[0]->args, (std::vector<std::string>{"42", "cat"}));
+}
+
+TEST(FormatSourceTest, OnlyALiveUnchangedTextIsTakenAsNested)
+{
+    std::string gone;
+    {
+        const CString reason = AfxFormat("it is in use by %s", "process 7");
+        gone = reason.str();
+    }
+    const CString afterwards = AfxFormat("Busy: %s", gone.c_str());
+    ASSERT_EQ(afterwards.Source()->nested.size(), 1u);
+    EXPECT_EQ(afterwards.Source()->nested[0], nullptr);
+
+    CString edited = AfxFormat("it is in use by %s", "process 8");
+    edited += " and more";
+    const CString withEdited = AfxFormat("Busy: %s", edited.GetString());
+    EXPECT_EQ(withEdited.Source()->nested[0], nullptr);
+    // A number is never a text of its own, nor is an empty argument.
+    const CString number = AfxFormat("%d", 3);
+    const CString mixed = AfxFormat("%d items, %s", 3, "");
+    EXPECT_EQ(mixed.Source()->nested, (std::vector<std::shared_ptr<const CTextSource>>{nullptr, nullptr}));
+}
+
+TEST(FormatSourceTest, AMarkedFixedTextTravelsAsItsOwnPattern)
+{
+    const CString reason = AfxProgramText(Brellik::Text("another program"));
+    ASSERT_NE(reason.Source(), nullptr);
+    EXPECT_EQ(reason.str(), "another program");
+    EXPECT_TRUE(reason.Source()->args.empty());
+    const CString message = AfxFormat("%s was saved by %s", "status", reason.GetString());
+    ASSERT_EQ(message.Source()->nested.size(), 2u);
+    // The same bytes as a name carry no source: nothing marks them as the program's text.
+    EXPECT_EQ(message.Source()->nested[0], nullptr);
+    ASSERT_NE(message.Source()->nested[1], nullptr);
+    EXPECT_EQ(message.Source()->nested[1]->pattern, "another program");
+}

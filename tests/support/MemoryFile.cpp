@@ -21,6 +21,13 @@ UINT MemoryFile::Read(void* buf, UINT count)
     return static_cast<UINT>(n);
 }
 
+UINT MemoryFile::ReadAt(void* buf, UINT count, ULONGLONG offset)
+{
+    const std::size_t n = offset >= data.size() ? 0 : std::min<std::size_t>(count, data.size() - offset);
+    std::memcpy(buf, data.data() + offset, n);
+    return static_cast<UINT>(n);
+}
+
 void MemoryFile::Write(const void* buf, UINT count)
 {
     writeCounts.push_back(count);

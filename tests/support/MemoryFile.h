@@ -16,6 +16,7 @@ public:
     ULONGLONG GetLength() const override { return data.size(); }
     ULONGLONG Seek(LONGLONG offset, UINT from) override;
     UINT Read(void* buf, UINT count) override;
+    UINT ReadAt(void* buf, UINT count, ULONGLONG offset) override;
     void Write(const void* buf, UINT count) override;
     CString GetFilePath() const override { return "memory"; }
 

@@ -26,6 +26,7 @@ class TestAppHome : public QObject {
 private slots:
     void init();
     void oldSettingsAreTakenOverOnce();
+    void recentFilesMoveToTheirOwnGroupOnce();
     void aboutShowsTheBuildsVersionLicenceAndDocs();
     void openSaysSoOnlyWhenAnApplicationTakesTheFile();
     void aSecondWindowStepsAsideFromTheFirst();
@@ -76,6 +77,7 @@ void TestAppHome::oldSettingsAreTakenOverOnce()
     }
     QCOMPARE(Current().value(QStringLiteral("MainWindow/geometry")).toByteArray().left(8), geometry);
     QCOMPARE(Current().value(QStringLiteral("Settings/CodePage")).toString(), QStringLiteral("CP1252"));
+    QCOMPARE(Current().value(QStringLiteral("RecentFiles/File1")).toString(), vault);
     // The old file and its folder are gone: nothing is left there to go stale.
     QVERIFY(!QFile::exists(Old().fileName()));
     QVERIFY(!QDir(config + QStringLiteral("/Local AppWizard-Generated Applications")).exists());
@@ -90,6 +92,38 @@ void TestAppHome::oldSettingsAreTakenOverOnce()
     init();
     QVERIFY(!MigrateOldSettings());
     QVERIFY(!QFile::exists(Current().fileName()));
+}
+
+void TestAppHome::recentFilesMoveToTheirOwnGroupOnce()
+{
+    TempDir dir;
+    const QString older = QString::fromStdString(dir / "older.brl");
+    const QString newer = QString::fromStdString(dir / "newer.brl");
+    WriteWholeFile(older.toStdString(), "x");
+    WriteWholeFile(newer.toStdString(), "x");
+    const auto fileText = [] {
+        QFile file(Current().fileName());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+
+    // The old group: read, written under the new name, and gone from the file.
+    Current().setValue(QStringLiteral("Recent File List/File1"), older);
+    QVERIFY(fileText().contains(QStringLiteral("[Recent%20File%20List]")));
+    CRecentFileList list;
+    list.ReadList();
+    QCOMPARE(list.Paths(), QStringList{older});
+    QCOMPARE(Current().value(QStringLiteral("RecentFiles/File1")).toString(), older);
+    QVERIFY(!Current().childGroups().contains(QStringLiteral("Recent File List")));
+    QVERIFY(fileText().contains(QStringLiteral("[RecentFiles]")));
+    QVERIFY(!fileText().contains(QStringLiteral("Recent%20File%20List")));
+
+    // An old group met beside a current list is dropped: the current list is the newer one.
+    list.Add(newer);
+    Current().setValue(QStringLiteral("Recent File List/File1"), QString::fromStdString(dir / "stale.brl"));
+    CRecentFileList again;
+    again.ReadList();
+    QCOMPARE(again.Paths(), (QStringList{newer, older}));
+    QVERIFY(!Current().childGroups().contains(QStringLiteral("Recent File List")));
 }
 
 void TestAppHome::aboutShowsTheBuildsVersionLicenceAndDocs()

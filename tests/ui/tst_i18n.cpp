@@ -5,6 +5,7 @@
 
 #include <BrellikView.h>
 #include <ChangePasswordDlg.h>
+#include <ExtractReport.h>
 #include <HashTest.h>
 #include <MainFrm.h>
 #include <PaletteColors.h>
@@ -41,7 +42,9 @@
 #include <QXmlStreamReader>
 
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -114,6 +117,30 @@ public:
         return ScriptedUserInterface::AskPasswordAgain(vaultName, problem, password);
     }
     std::vector<CString> shown;
+};
+
+// Answers prompts from its script and shows every message and report in the window's boxes,
+// keeping the text each box showed.
+class BoxShowingUserInterface : public ScriptedUserInterface {
+public:
+    BoxShowingUserInterface()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                boxes << box->text();
+                box->accept();
+            }
+        });
+        m_timer.start();
+    }
+    int MessageBox(const CString& text, UINT style) override { return m_qt.MessageBox(text, style); }
+    void ReportOutcome(const COutcome& outcome) override { m_qt.ReportOutcome(outcome); }
+    QStringList boxes;
+
+private:
+    QtUserInterface m_qt;
+    QTimer m_timer;
 };
 
 std::string MakeVault(const TempDir& dir, bool strong)
@@ -198,6 +225,7 @@ private slots:
     void documentMessagesShowInGerman();
     void fileErrorsShowInGerman();
     void reportHeadingsShowInGerman();
+    void composedMessagesShowInGerman();
 };
 
 void TestI18n::cleanup()
@@ -456,6 +484,97 @@ void TestI18n::reportHeadingsShowInGerman()
     ui.ReportOutcome(report);
     QCOMPARE(shown, QStringLiteral("Diese Dateien konnten nicht extrahiert werden:\na.txt: gone\n\n"
                                    "Diese Ordner wurden ausgelassen:\nb\nc"));
+}
+
+void TestI18n::composedMessagesShowInGerman()
+{
+    QVERIFY(InstallTranslations(*qApp));
+    TempDir dir;
+    const std::string vault = MakeVault(dir, true);
+    const QString folder = QString::fromStdString(dir.path().string());
+    WriteWholeFile(dir / "plain.txt", "plain");
+    std::filesystem::create_directory(dir / "taken");
+
+    struct Case {
+        const char* name;
+        std::function<void(BoxShowingUserInterface&)> act;
+        QString german;
+    };
+    const std::vector<Case> cases = {
+        {"an add's skip reason in its report line",
+         [&](BoxShowingUserInterface&) {
+             CBrellikDoc doc;
+             doc.NewDocumentFile();
+             doc.AddFile(CString(dir / "gone.txt"), -1);
+         },
+         QStringLiteral("Diese Einträge wurden dem Tresor nicht hinzugefügt:\n") + folder +
+             QStringLiteral("/gone.txt: er existiert nicht mehr")},
+        {"a formatted cause in a report line, the name escaped",
+         [&](BoxShowingUserInterface&) {
+             CExtractReport report;
+             const CString hostPath(dir / "a\x1b.txt");
+             report.Failed(hostPath, CFileException(CFileException::accessDenied, 0, hostPath), CString());
+             report.Tell(CString(dir.path().string()));
+         },
+         QStringLiteral("Diese Dateien konnten nicht extrahiert werden:\n") + folder +
+             QStringLiteral("/a\\x1B.txt: Zugriff verweigert: ") + folder + QStringLiteral("/a\\x1B.txt.")},
+        {"a folder extracted under a shorter name",
+         [&](BoxShowingUserInterface&) {
+             CExtractReport report;
+             report.Renamed(AfxFormat(Brellik::Text("folder %s"), "long"), CString("short"));
+             report.Tell(CString(dir.path().string()));
+         },
+         QStringLiteral("Diese Namen sind für das Dateisystem zu lang und wurden unter kürzeren Namen "
+                        "extrahiert:\nOrdner long als short")},
+        {"a reason formatted inside the read-only refusal",
+         [&](BoxShowingUserInterface& ui) {
+             ui.passwords = {"secret", "secret"};
+             CBrellikDoc first;
+             QVERIFY(first.OpenDocumentFile(vault.c_str()));
+             CBrellikDoc second;
+             second.SetReadOnlyWhenInUse(true);
+             QVERIFY(second.OpenDocumentFile(vault.c_str()));
+             QVERIFY(!second.AddFile(CString(dir / "plain.txt"), -1));
+         },
+         QStringLiteral("Der Tresor ") + QString::fromStdString(vault) +
+             QStringLiteral(" ist schreibgeschützt geöffnet: er wird von Prozess %1 (tst_i18n) verwendet. Nichts "
+                            "wurde geändert.")
+                 .arg(::getpid())},
+        {"a single-file command's output that is a folder",
+         [&](BoxShowingUserInterface& ui) {
+             ui.openNames = {dir / "plain.txt"};
+             CBrellikDoc doc;
+             doc.m_strToolOutput = CString(dir / "taken");
+             doc.OnToolsEncryptFile();
+         },
+         folder + QStringLiteral("/taken ist ein Ordner; dort wurde nichts geschrieben.")},
+        // Names that read like marked texts are data: they stay as they are.
+        {"a file named like a marked text, inside a line",
+         [&](BoxShowingUserInterface&) {
+             CExtractReport report;
+             report.Renamed(CString("status"), CString("short"));
+             report.Tell(CString(dir.path().string()));
+         },
+         QStringLiteral("Diese Namen sind für das Dateisystem zu lang und wurden unter kürzeren Namen "
+                        "extrahiert:\nstatus als short")},
+        {"an entry named like a marked text, as a whole line",
+         [&](BoxShowingUserInterface&) {
+             CExtractReport report;
+             report.LeftOut(CString("another program"));
+             report.Tell(CString(dir.path().string()));
+         },
+         QStringLiteral("Diese Einträge wurden ausgelassen, weil ihre Namen hier nicht sicher geschrieben werden "
+                        "können:\nanother program")},
+    };
+    for (const Case& c : cases) {
+        BoxShowingUserInterface ui;
+        c.act(ui);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(ui.boxes.size() == 1,
+                 qPrintable(QString::fromLatin1(c.name) + QStringLiteral(": ") + ui.boxes.join(QStringLiteral(" | "))));
+        QVERIFY2(ui.boxes[0] == c.german, qPrintable(QString::fromLatin1(c.name) + QStringLiteral(": ") + ui.boxes[0]));
+    }
 }
 
 BRELLIK_QTEST_MAIN(TestI18n)

@@ -8,6 +8,21 @@
 namespace {
 constexpr UINT kPiece = 1u << 20;  // a multiple of the cipher block; one write each
 constexpr std::size_t kDepth = 3;  // pieces a file may have read, and encrypted, ahead
+// Up to this size a file is stored by the writer: its cipher work is less than the cost of
+// waking two threads for it, and a tree of tiny files would otherwise spend its time in hand-overs.
+constexpr ULONGLONG kCallerBytes = 64u << 10;
+
+// Pads a piece's torn tail with zeros, as the stream pads its last write, and returns the whole
+// blocks to encrypt.
+UINT PaddedPiece(BYTE* data, UINT got)
+{
+    UINT bytes = got & ~15u;
+    if (got != bytes) {
+        std::memset(data + got, 0, bytes + 16 - got);
+        bytes += 16;
+    }
+    return bytes;
+}
 }  // namespace
 
 CClassicAddPipeline::CClassicAddPipeline(unsigned threads) : m_nLookahead((threads == 0 ? 1u : threads) + 1u)
@@ -40,11 +55,16 @@ void CClassicAddPipeline::Submit(Source source)
 {
     auto job = std::make_shared<Job>();
     job->source = std::move(source);
+    job->onCaller = job->source.expected <= kCallerBytes;
+    // No thread of either kind takes a file the writer stores itself.
+    job->reading = job->ciphering = job->onCaller;
+    const bool forThreads = !job->onCaller;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_jobs.push_back(std::move(job));
     }
-    m_jobAdded.notify_all();
+    if (forThreads)
+        m_jobAdded.notify_all();
 }
 
 std::shared_ptr<CClassicAddPipeline::Job> CClassicAddPipeline::Take(bool Job::*taken)
@@ -159,14 +179,8 @@ void CClassicAddPipeline::Encrypt(Job& job)
             job.raw.pop_front();
             job.changed.notify_all();  // room for the reader
         }
-        const UINT got = piece.got;
-        piece.bytes = got & ~15u;
-        if (got != piece.bytes) {
-            // The torn tail is padded with zeros and continues the chain, as the stream pads its
-            // last write.
-            std::memset(piece.data.get() + got, 0, piece.bytes + 16 - got);
-            piece.bytes += 16;
-        }
+        // The torn tail continues the chain.
+        piece.bytes = PaddedPiece(piece.data.get(), piece.got);
         (void)job.source.key->Encrypt(piece.data.get(), piece.bytes);  // whole blocks: cannot fail
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
@@ -181,6 +195,20 @@ CClassicAddPipeline::Written CClassicAddPipeline::WriteNext(CBrellikFile& stream
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     const std::shared_ptr<Job> job = m_jobs.front();
+    if (job->onCaller) {
+        lock.unlock();
+        // Taken off the queue however the store ends, as a file the threads worked on is.
+        struct PopFront {
+            CClassicAddPipeline& pipeline;
+            ~PopFront()
+            {
+                const std::lock_guard<std::mutex> guard(pipeline.m_mutex);
+                pipeline.m_jobs.pop_front();
+            }
+        };
+        const PopFront pop{*this};
+        return Written{WriteOnCaller(*job, stream, progress)};
+    }
     ULONGLONG done = 0;
     for (;;) {
         job->changed.wait(lock, [&] { return !job->ready.empty() || job->finished; });
@@ -209,4 +237,25 @@ CClassicAddPipeline::Written CClassicAddPipeline::WriteNext(CBrellikFile& stream
     if (job->error)
         std::rethrow_exception(job->error);
     return Written{job->read};
+}
+
+ULONGLONG CClassicAddPipeline::WriteOnCaller(Job& job, CBrellikFile& stream,
+                                             const std::function<void(ULONGLONG)>& progress)
+{
+    if (!m_callerPiece)
+        m_callerPiece.reset(new BYTE[kPiece]);
+    BYTE* const data = m_callerPiece.get();
+    ULONGLONG read = 0;
+    for (bool last = false; !last;) {
+        // The same pieces the threads would make, so the bytes are the same.
+        const UINT got = job.source.file->Read(data, kPiece);
+        read += got;
+        last = got < kPiece || read > job.source.expected;
+        const UINT bytes = PaddedPiece(data, got);
+        (void)job.source.key->Encrypt(data, bytes);  // whole blocks: cannot fail
+        if (bytes != 0)
+            stream.WriteStoredBlocks(data, bytes);
+        progress(read);
+    }
+    return read;
 }

@@ -62,6 +62,7 @@ private:
         bool ciphering = false;   // a cipher thread has taken it
         bool readDone = false;
         bool finished = false;  // all its pieces are in ready, or it failed
+        bool onCaller = false;  // small: read, encrypted and written by the writer itself
         ULONGLONG read = 0;
         std::exception_ptr error;
         // Wakes only the three threads that work on this file: its reader, its cipher thread
@@ -74,6 +75,8 @@ private:
     void CipherWork();
     void Read(Job& job);
     void Encrypt(Job& job);
+    // A small file costs less to store on the writer's thread than to hand over twice.
+    ULONGLONG WriteOnCaller(Job& job, CBrellikFile& stream, const std::function<void(ULONGLONG)>& progress);
     // The next job in record order that no thread of the kind has taken; null when stopping.
     std::shared_ptr<Job> Take(bool Job::*taken);
     std::unique_ptr<BYTE[]> TakeBuffer(std::unique_lock<std::mutex>& lock);
@@ -84,7 +87,8 @@ private:
     std::condition_variable m_bufferFreed;    // for a reader waiting for a buffer
     std::deque<std::shared_ptr<Job>> m_jobs;  // in record order; the front is being written
     std::vector<std::unique_ptr<BYTE[]>> m_free;
-    std::size_t m_nBuffers = 0;  // made so far, never more than the bound
+    std::unique_ptr<BYTE[]> m_callerPiece;  // the writer's own, for the files it stores itself
+    std::size_t m_nBuffers = 0;             // made so far, never more than the bound
     std::size_t m_nBufferBound;
     std::size_t m_nLookahead;
     bool m_bStop = false;

@@ -6,6 +6,7 @@
 #include "ClassicAddPipeline.h"
 #include "ClassicExtractPipeline.h"
 #include "ClassicLayout.h"
+#include "RetiredDescriptor.h"
 
 #include <framework/UserInterface.h>
 
@@ -102,28 +103,28 @@ bool CClassicFormat::OpenReader(CString& error)
     if (snapshot.IsOpen()) {
         // The file the catalogue came from, whatever the path names by now.
         if (snapshot.WasRewritten()) {
-            error = Brellik::Text("Another program has written to the vault file since it was opened.");
+            error = AfxProgramText(Brellik::Text("Another program has written to the vault file since it was opened."));
             return false;
         }
         reader->Attach(snapshot.Duplicate(), snapshot.Path());
         reader->SeekToBegin();
     } else if (!reader->Open(m_doc.m_strPathName, CFile::modeRead | CFile::shareDenyNone, &openError)) {
-        error = m_doc.m_strPathName.IsEmpty() ? CString(Brellik::Text("The vault has not been saved yet."))
+        error = m_doc.m_strPathName.IsEmpty() ? AfxProgramText(Brellik::Text("The vault has not been saved yet."))
                                               : openError.GetErrorMessage();
         return false;
     }
     const ULONGLONG length = reader->GetLength();
     if (length < kVaultSmallestRecordArea + kVaultTrailerSize) {
-        error = Brellik::Text("The vault file is too short to be a vault.");
+        error = AfxProgramText(Brellik::Text("The vault file is too short to be a vault."));
         return false;
     }
     BYTE header[kVaultHeaderSize];
     if (reader->Read(header, kVaultHeaderSize) != kVaultHeaderSize || LoadLE32(header) != VAULT_SIGNATURE) {
-        error = kInvalidSignatureMessage;
+        error = AfxProgramText(kInvalidSignatureMessage);
         return false;
     }
     if (LoadLE32(header + 4) > VAULT_VERSION) {
-        error = kNewerVersionMessage;
+        error = AfxProgramText(kNewerVersionMessage);
         return false;
     }
     g_nFormatVersion = LoadLE32(header + 4);
@@ -132,14 +133,14 @@ bool CClassicFormat::OpenReader(CString& error)
     reader->Reset();
     BYTE trailer[kVaultTrailerSize];
     if (reader->Read(trailer, kVaultTrailerSize) != kVaultTrailerSize) {
-        error = Brellik::Text("The vault's trailer cannot be read.");
+        error = AfxProgramText(Brellik::Text("The vault's trailer cannot be read."));
         return false;
     }
     // The content area must start on a block boundary past the header and end at the trailer.
     const ULONGLONG contentBegin = LoadLE64(trailer);
     if (contentBegin % 16 != 0 || contentBegin < kVaultSmallestRecordArea || contentBegin < m_nRecordsEnd ||
         contentBegin > length - kVaultTrailerSize) {
-        error = Brellik::Text("The vault's trailer is damaged.");
+        error = AfxProgramText(Brellik::Text("The vault's trailer is damaged."));
         return false;
     }
     m_nContentBegin = contentBegin;
@@ -159,6 +160,15 @@ void CClassicFormat::CloseReader()
     m_pExtract.reset();  // its thread and pieces serve one reader's records
     const std::unique_ptr<CBrellikFile> reader = std::move(m_pReader);
     reader->Abort();  // read-only: nothing to commit, and closing must not throw here
+}
+
+void CClassicFormat::RetireReader()
+{
+    if (m_pReader == nullptr)
+        return;
+    const std::unique_ptr<CBrellikFile> reader = std::move(m_pReader);
+    CloseReadOnlyDescriptorLater(reader->ReleaseHandle());
+    reader->Abort();
 }
 
 std::vector<LONGLONG> CClassicFormat::BlockOffsets() const

@@ -41,6 +41,7 @@ public:
     unsigned FileVersion() const override { return g_nFormatVersion; }
     bool OpenReader(CString& error) override;
     void CloseReader() override;
+    void RetireReader() override;
     const CFile* Reader() const override { return m_pReader.get(); }
     std::vector<LONGLONG> BlockOffsets() const override;
     bool StoredContentAddsUp() const override;

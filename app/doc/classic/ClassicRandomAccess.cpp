@@ -74,7 +74,7 @@ private:
 std::shared_ptr<const IVaultContent> CClassicFormat::ShareContent(CString& error)
 {
     if (m_pReader == nullptr || !m_doc.m_snapshot.IsOpen() || m_doc.m_pEncoder == nullptr) {
-        error = Brellik::Text("The vault file is not open.");
+        error = AfxProgramText(Brellik::Text("The vault file is not open."));
         return nullptr;
     }
     std::vector<ULONGLONG> sizes;

@@ -66,7 +66,7 @@ std::shared_ptr<const IVaultContent> CStrongVaultFormat::ShareContent(CString& e
     if (!m_state.m_bHasFile && m_pConvertFrom != nullptr)
         return m_pConvertFrom->ShareContent(error);
     if (!m_state.m_bHasFile || m_state.m_pReader == nullptr) {
-        error = Brellik::Text("The vault file is not open.");
+        error = AfxProgramText(Brellik::Text("The vault file is not open."));
         return nullptr;
     }
     const CFileTable& files = m_doc.m_files;

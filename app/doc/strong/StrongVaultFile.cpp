@@ -25,6 +25,21 @@ std::size_t ReadFully(CFile& file, BYTE* buffer, std::size_t count)
     return done;
 }
 
+// As ReadFully, at the offset at, which it moves on past what was read: no seek per block.
+std::size_t ReadFullyAt(CFile& file, ULONGLONG& at, BYTE* buffer, std::size_t count)
+{
+    std::size_t done = 0;
+    while (done < count) {
+        const UINT want = static_cast<UINT>(std::min<std::size_t>(count - done, std::numeric_limits<UINT>::max()));
+        const UINT got = file.ReadAt(buffer + done, want, at);
+        if (got == 0)
+            break;
+        done += got;
+        at += got;
+    }
+    return done;
+}
+
 void WriteAll(CFile& file, const BYTE* data, std::size_t count) { file.Write(data, static_cast<UINT>(count)); }
 
 // Plaintext gathered from the chunks of an opened run before it is handed on: the chunks were
@@ -247,7 +262,7 @@ StrongStatus ReadStrongBlock(CFile& file, ULONGLONG offset, const CStrongBlockRe
     CWriteBehind& behind = io.WriteBehind();
     behind.Wait();
     const CWriteBehind::CSettleGuard settle(behind);
-    file.Seek(static_cast<LONGLONG>(offset), CFile::begin);
+    ULONGLONG at = offset;
     CStrongBlockReader reader(io.ContentKey(), ref);
     // The prefix comes in one read with the first run (a small file's whole block), just before it.
     constexpr std::size_t lead = kStrongBlockPrefixBytes;
@@ -255,7 +270,7 @@ StrongStatus ReadStrongBlock(CFile& file, ULONGLONG offset, const CStrongBlockRe
     BYTE* const runs[3] = {io.Buffer(0, lead + firstRun) + lead, io.Buffer(1, lead + firstRun) + lead,
                            io.Buffer(2, lead + firstRun) + lead};
     std::size_t want = reader.NextRunLength(kRunChunks);
-    if (ReadFully(file, runs[0] - lead, lead + want) != lead + want || !reader.PrefixMatches(runs[0] - lead))
+    if (ReadFullyAt(file, at, runs[0] - lead, lead + want) != lead + want || !reader.PrefixMatches(runs[0] - lead))
         return StrongStatus::damaged;
     reader.StartOpenInPlace(runs[0], want);
     ULONGLONG handedOver = 0;
@@ -263,7 +278,7 @@ StrongStatus ReadStrongBlock(CFile& file, ULONGLONG offset, const CStrongBlockRe
         // Its buffer's last run was written before the run now in flight was handed over.
         const int next = (slot + 1) % 3;
         want = reader.NextRunLength(kRunChunks);
-        const bool readNext = want != 0 && ReadFully(file, runs[next], want) == want;
+        const bool readNext = want != 0 && ReadFullyAt(file, at, runs[next], want) == want;
         std::size_t length = 0;
         if (!reader.FinishOpen(length) || (want != 0 && !readNext))
             return StrongStatus::damaged;

@@ -6,6 +6,7 @@
 #include "BufferFile.h"
 #include "FolderPaths.h"
 #include "PasswordText.h"
+#include "RetiredDescriptor.h"
 #include "StrongBlockSource.h"
 #include "StrongTables.h"
 #include "VaultInspection.h"
@@ -429,16 +430,16 @@ bool CStrongVaultFormat::OpenReader(CString& error)
     if (!m_state.m_bHasFile) {
         if (m_pConvertFrom != nullptr)
             return m_pConvertFrom->OpenReader(error);
-        error = Brellik::Text("The vault has not been saved yet.");
+        error = AfxProgramText(Brellik::Text("The vault has not been saved yet."));
         return false;
     }
     const CVaultSnapshot& snapshot = m_doc.m_snapshot;
     if (!snapshot.IsOpen()) {
-        error = Brellik::Text("The vault file is not open.");
+        error = AfxProgramText(Brellik::Text("The vault file is not open."));
         return false;
     }
     if (snapshot.WasRewritten()) {
-        error = Brellik::Text("Another program has written to the vault file since it was opened.");
+        error = AfxProgramText(Brellik::Text("Another program has written to the vault file since it was opened."));
         return false;
     }
     auto reader = std::make_unique<CFile>();
@@ -454,6 +455,16 @@ void CStrongVaultFormat::CloseReader()
     m_state.m_pReadIo.reset();
     if (m_pConvertFrom != nullptr)
         m_pConvertFrom->CloseReader();
+}
+
+void CStrongVaultFormat::RetireReader()
+{
+    if (m_state.m_pReader != nullptr)
+        CloseReadOnlyDescriptorLater(m_state.m_pReader->ReleaseHandle());
+    m_state.m_pReader.reset();
+    m_state.m_pReadIo.reset();
+    if (m_pConvertFrom != nullptr)
+        m_pConvertFrom->RetireReader();
 }
 
 const CFile* CStrongVaultFormat::Reader() const

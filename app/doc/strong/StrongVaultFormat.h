@@ -39,6 +39,7 @@ public:
     std::optional<CVaultGeneration> Generation() const override;
     bool OpenReader(CString& error) override;
     void CloseReader() override;
+    void RetireReader() override;
     const CFile* Reader() const override;
     std::vector<LONGLONG> BlockOffsets() const override;
     bool StoredContentAddsUp() const override;

@@ -273,7 +273,7 @@
     </message>
     <message>
         <source>it is in use by %s</source>
-        <translation>sie wird von %s verwendet</translation>
+        <translation>er wird von %s verwendet</translation>
     </message>
     <message>
         <source>The password is too long: a password may have at most %u bytes.</source>
@@ -680,6 +680,98 @@ Möchten Sie es ersetzen?</translation>
     <message>
         <source>its file system offers no locks</source>
         <translation>sein Dateisystem bietet keine Sperren</translation>
+    </message>
+    <message>
+        <source>%s: %s</source>
+        <translation>%s: %s</translation>
+    </message>
+    <message>
+        <source>%s as %s</source>
+        <translation>%s als %s</translation>
+    </message>
+    <message>
+        <source>folder %s</source>
+        <translation>Ordner %s</translation>
+    </message>
+    <message>
+        <source>%s is the file being read; it cannot also be the output.</source>
+        <translation>%s ist die Datei, die gelesen wird; sie kann nicht zugleich die Ausgabe sein.</translation>
+    </message>
+    <message>
+        <source>another program</source>
+        <translation>einem anderen Programm</translation>
+    </message>
+    <message>
+        <source>process %ld</source>
+        <translation>Prozess %ld</translation>
+    </message>
+    <message>
+        <source>process %ld (%s)</source>
+        <translation>Prozess %ld (%s)</translation>
+    </message>
+    <message>
+        <source>it no longer exists</source>
+        <translation>er existiert nicht mehr</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>er ist keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>its name holds a backslash, which a vault cannot store</source>
+        <translation>sein Name enthält einen Backslash, den ein Tresor nicht speichern kann</translation>
+    </message>
+    <message>
+        <source>it cannot be read</source>
+        <translation>er kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>it is no longer a folder</source>
+        <translation>er ist kein Ordner mehr</translation>
+    </message>
+    <message>
+        <source>this folder is already part of the add</source>
+        <translation>dieser Ordner gehört schon zu dem, was hinzugefügt wird</translation>
+    </message>
+    <message>
+        <source>it is a symbolic link to a folder; not followed</source>
+        <translation>er ist ein symbolischer Link auf einen Ordner; ihm wird nicht gefolgt</translation>
+    </message>
+    <message>
+        <source>the vault&apos;s folder already holds an entry of this name, and a strong vault keeps one entry per name</source>
+        <translation>der Ordner im Tresor enthält schon einen Eintrag dieses Namens, und ein starker Tresor führt je Name nur einen Eintrag</translation>
+    </message>
+    <message>
+        <source>Encrypt File</source>
+        <translation>Datei verschlüsseln</translation>
+    </message>
+    <message>
+        <source>Decrypt File</source>
+        <translation>Datei entschlüsseln</translation>
+    </message>
+    <message>
+        <source>its folder can no longer be opened</source>
+        <translation>ihr Ordner lässt sich nicht mehr öffnen</translation>
+    </message>
+    <message>
+        <source>status</source>
+        <translation>den Status</translation>
+    </message>
+    <message>
+        <source>owner and group</source>
+        <translation>Eigentümer und Gruppe</translation>
+    </message>
+    <message>
+        <source>extended attributes</source>
+        <translation>die erweiterten Attribute</translation>
+    </message>
+    <message>
+        <source>extended attribute %s</source>
+        <translation>das erweiterte Attribut %s</translation>
+    </message>
+    <message>
+        <source>permissions</source>
+        <translation>die Zugriffsrechte</translation>
     </message>
 </context>
 <context>

@@ -45,8 +45,9 @@ public:
     virtual ULONGLONG GetLength() const;
     virtual UINT Read(void* buf, UINT count);
     // Reads count bytes at offset (fewer only at the end of the file) without a seek, and
-    // without moving the position Read and Write use.
-    UINT ReadAt(void* buf, UINT count, ULONGLONG offset);
+    // without moving the position Read and Write use. A file that keeps its bytes other than
+    // in a descriptor overrides it with Read.
+    virtual UINT ReadAt(void* buf, UINT count, ULONGLONG offset);
     virtual void Write(const void* buf, UINT count);
     virtual void LockRange(ULONGLONG pos, ULONGLONG count);
     virtual void UnlockRange(ULONGLONG pos, ULONGLONG count);
@@ -64,6 +65,14 @@ public:
     void SeekToBegin() { Seek(0, begin); }
     bool IsOpen() const { return m_hFile >= 0; }
     int GetHandle() const { return m_hFile; }
+    // Gives the descriptor up without closing it, for the caller to close: the file is then
+    // closed as far as this object goes.
+    int ReleaseHandle()
+    {
+        const int handle = m_hFile;
+        m_hFile = -1;
+        return handle;
+    }
     // Takes over an open descriptor, closed with the file; fileName names it in messages.
     void Attach(int fd, const char* fileName);
 

@@ -57,6 +57,10 @@ struct FRAMEWORK_API COutcome {
     }
 };
 
+// A report item's line for a file and what is said of it ("name: problem"), as one pattern, so that
+// a window shows it in the person's language.
+FRAMEWORK_API CString AfxOutcomeLine(const CString& name, const CString& detail);
+
 // An outcome of kind, about subjectName, shown as message (and told as detail on a terminal).
 FRAMEWORK_API COutcome AfxOutcome(OutcomeKind kind, OutcomeSubject subject, const CString& subjectName,
                                   const CString& message, const CString& detail = CString());

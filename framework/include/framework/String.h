@@ -14,7 +14,10 @@
 struct CTextSource {
     std::string pattern;            // printf-style, as the program wrote it
     std::vector<std::string> args;  // each conversion's text, in order
-    std::string text;               // the finished text, to tell whether it was changed since
+    // For each argument, where it came from when it was itself a formatted text still alive at
+    // the time (a reason inside a message), else null: so the window translates it as a pattern.
+    std::vector<std::shared_ptr<const CTextSource>> nested;
+    std::string text;  // the finished text, to tell whether it was changed since
 };
 
 // Marks a text of the program for translation, leaving it as it is: the translation tools collect
@@ -79,7 +82,8 @@ public:
 
     // The pattern and arguments this text was formatted from, while it is still that text.
     const CTextSource* Source() const { return m_source && m_source->text == m_str ? m_source.get() : nullptr; }
-    void SetSource(std::shared_ptr<const CTextSource> source) { m_source = std::move(source); }
+    // Also makes the source known to AfxFormat, which finds it when this text is an argument.
+    void SetSource(std::shared_ptr<const CTextSource> source);
 
 private:
     std::string m_str;
@@ -87,4 +91,11 @@ private:
 };
 
 // printf-style formatting into a CString, which keeps the pattern and its arguments (Source()).
+// A %s argument that is the text of another formatted CString still alive keeps that one's
+// source as well (CTextSource::nested), however it was passed.
 FRAMEWORK_API CString AfxFormat(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// One of the program's marked fixed texts (Brellik::Text, no conversions in it) with a source, so
+// that a window translates it where it is an argument of a formatted text. A plain argument is
+// data (a name, a path) and is shown as it is.
+FRAMEWORK_API CString AfxProgramText(const char* marked);

@@ -2,11 +2,16 @@
 #include "VaultTestKit.h"
 
 #include <framework/HostFile.h>
+#include <strong/StrongFormat.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <thread>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -178,6 +183,59 @@ TEST(VaultSaveSafety, TrailerChecksGuardExtraction)
         WriteWholeFile(dir / "v.brl", good.substr(0, good.size() - 64) + trailer);
         EXPECT_FALSE(doc.ExtractFile(0, (dir / "x").c_str())) << offset;
         EXPECT_FALSE(fs::exists(dir / "x"));
+    }
+}
+
+// Descriptors of this process open on a file of folder's file system that no name links to
+// any more: a vault file that a save replaced.
+int OpenUnlinkedFilesOn(const fs::path& folder)
+{
+    struct stat home {};
+    if (::stat(folder.c_str(), &home) != 0)
+        return -1;
+    int open = 0;
+    std::error_code ec;
+    for (const fs::directory_entry& fd : fs::directory_iterator("/proc/self/fd", ec)) {
+        struct stat st {};
+        open +=
+            ::stat(fd.path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == home.st_dev && st.st_nlink == 0
+                ? 1
+                : 0;
+    }
+    return open;
+}
+
+// The file a save replaces is closed off the saving thread, and always closed: saves after
+// saves leave no descriptor of the files before behind, in either format (a strong vault is
+// written anew by compaction).
+TEST(VaultSaveSafety, ReplacedVaultFilesAreAllClosed)
+{
+    for (const bool strong : {false, true}) {
+        SCOPED_TRACE(strong ? "strong" : "classic");
+        ScriptedUserInterface ui;
+        TempDir dir;
+        CBrellikDoc doc;
+        doc.SetStrongKdf({kStrongMinOpsLimit, kStrongMinMemKiB});
+        StartVault(doc, ui, dir / "v.brl", kPw);
+        doc.SetNewVaultStrong(strong);
+        std::vector<CString> paths;
+        for (int i = 0; i < 6; ++i) {
+            WriteWholeFile(dir / ("f" + std::to_string(i)), Pattern(3000, static_cast<unsigned>(i)));
+            paths.emplace_back((dir / ("f" + std::to_string(i))).c_str());
+        }
+        ASSERT_TRUE(doc.AddFiles(paths));
+        for (int left = 6; left > 1; --left) {
+            ASSERT_TRUE(doc.DeleteEntry(0));  // a classic vault is written anew by each
+            if (strong) {
+                ASSERT_TRUE(doc.Compact());
+            }
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (OpenUnlinkedFilesOn(dir.path()) > 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(OpenUnlinkedFilesOn(dir.path()), 0);
+        ASSERT_EQ(doc.m_files.GetSize(), 1);
+        EXPECT_EQ(doc.m_files[0].m_strName, "f5");
     }
 }
 
