@@ -3,6 +3,7 @@
 
 #include "framework/Exceptions.h"
 #include "framework/HostFile.h"
+#include "WriteBackStarter.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -221,8 +222,7 @@ void CFile::NoteWritten(ULONGLONG count)
 void CFile::StartWriteBehind()
 {
     m_nWrittenSinceWriteBehind = 0;
-    // Advisory: where the file system cannot, the final flush does all the work.
-    (void)::sync_file_range(m_hFile, 0, 0, SYNC_FILE_RANGE_WRITE);
+    AfxStartWriteBackLater(m_hFile);
 }
 
 void CFile::Preallocate(ULONGLONG length)
