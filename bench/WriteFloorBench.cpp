@@ -70,6 +70,27 @@ Timing Median(std::size_t runs, const std::function<void()>& prepare, const std:
     return all[all.size() / 2];
 }
 
+// One timed piece of work and what readies it (untimed).
+struct Step {
+    std::function<void()> prepare;
+    std::function<void()> work;
+};
+
+// Median of each step over runs rounds, the steps taken in turn within each round.
+std::vector<Timing> Interleaved(std::size_t runs, const std::vector<Step>& steps)
+{
+    std::vector<std::vector<Timing>> all(steps.size());
+    for (std::size_t round = 0; round < runs; ++round)
+        for (std::size_t i = 0; i < steps.size(); ++i)
+            all[i].push_back(Median(1, steps[i].prepare, steps[i].work));
+    std::vector<Timing> medians;
+    for (std::vector<Timing>& timings : all) {
+        std::sort(timings.begin(), timings.end(), [](const Timing& a, const Timing& b) { return a.wall < b.wall; });
+        medians.push_back(timings[timings.size() / 2]);
+    }
+    return medians;
+}
+
 void Shell(const std::string& command) { Require(std::system(command.c_str()) == 0, command.c_str()); }
 
 std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
@@ -128,48 +149,54 @@ void AddToNewVault(const fs::path& vault, const fs::path& source, bool strong)
     Require(doc.AddFiles({CString(source.string())}) != FALSE && !doc.IsModified(), "add");
 }
 
-// Add to a new vault and extract-all of source, in both formats, against copying it.
+// Add to a new vault and extract-all of source, in both formats, against copying it. Each
+// round times the floor and both formats once, in turn: this disk's speed drifts by a third over
+// minutes, and measured in blocks the drift would count as a difference between them.
 void AddAndExtract(const std::string& label, const fs::path& source, double bytes, const fs::path& scratch,
                    std::size_t runs, const Timing& hash)
 {
     const fs::path copy = scratch / "copy";
-    const Timing floor = Median(
-        runs, [&] { fs::remove_all(copy); },
-        [&] { Shell("cp -r " + Quoted(source) + " " + Quoted(copy) + " && sync"); });
-    fs::remove_all(copy);
-    for (const bool strong : {false, true}) {
-        const char* format = strong ? "strong" : "classic";
-        const fs::path vault = scratch / "v.brl";
-        Timing add = Median(
-            runs, [&] { fs::remove(vault); },
-            [&] {
-                AddToNewVault(vault, source, strong);
-                ::sync();
-            });
-        if (strong) {
-            add.wall -= hash.wall;
-            add.cpu -= hash.cpu;
-        }
-        Row(std::string(format) + " add " + label, add, floor, bytes);
+    const auto copyFloor = Step{[&] { fs::remove_all(copy); },
+                                [&] { Shell("cp -r " + Quoted(source) + " " + Quoted(copy) + " && sync"); }};
+    const fs::path vaults[2] = {scratch / "classic.brl", scratch / "strong.brl"};
+    const auto add = [&](bool strong) {
+        const fs::path& vault = vaults[strong ? 1 : 0];
+        return Step{[&vault] { fs::remove(vault); },
+                    [&vault, &source, strong] {
+                        AddToNewVault(vault, source, strong);
+                        ::sync();
+                    }};
+    };
+    std::vector<Timing> adds = Interleaved(runs, {copyFloor, add(false), add(true)});
+    adds[2].wall -= hash.wall;
+    adds[2].cpu -= hash.cpu;
+    Row("classic add " + label, adds[1], adds[0], bytes);
+    Row("strong add " + label, adds[2], adds[0], bytes);
 
-        CBrellikDoc doc;
+    CBrellikDoc docs[2];
+    const fs::path outs[2] = {scratch / "out-classic", scratch / "out-strong"};
+    const auto extract = [&](bool strong) {
+        CBrellikDoc& doc = docs[strong ? 1 : 0];
         doc.SetOpenForChange(false);
-        OpenVault(doc, vault, strong);
+        OpenVault(doc, vaults[strong ? 1 : 0], strong);
         doc.m_existingFilePolicy = CBrellikDoc::ExistingFilePolicy::overwrite;
-        const fs::path out = scratch / "out";
-        const Timing extract = Median(
-            runs,
-            [&] {
-                fs::remove_all(out);
-                fs::create_directories(out);
-            },
-            [&] {
-                Require(doc.ExtractAll(CString(out.string()), FALSE) != FALSE, "extract-all");
-                ::sync();
-            });
-        Row(std::string(format) + " extract-all " + label, extract, floor, bytes);
-        fs::remove_all(out);
-        fs::remove(vault);
+        const fs::path& out = outs[strong ? 1 : 0];
+        return Step{[&out] {
+                        fs::remove_all(out);
+                        fs::create_directories(out);
+                    },
+                    [&doc, &out] {
+                        Require(doc.ExtractAll(CString(out.string()), FALSE) != FALSE, "extract-all");
+                        ::sync();
+                    }};
+    };
+    const std::vector<Timing> extracts = Interleaved(runs, {copyFloor, extract(false), extract(true)});
+    Row("classic extract-all " + label, extracts[1], extracts[0], bytes);
+    Row("strong extract-all " + label, extracts[2], extracts[0], bytes);
+    fs::remove_all(copy);
+    for (int i = 0; i < 2; ++i) {
+        fs::remove_all(outs[i]);
+        fs::remove(vaults[i]);
     }
 }
 
