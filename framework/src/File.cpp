@@ -158,17 +158,20 @@ ULONGLONG CFile::GetLength() const
     return static_cast<ULONGLONG>(st.st_size);
 }
 
-UINT CFile::Read(void* buf, UINT count)
+namespace {
+
+// Reads count bytes with readSome(into, count, done so far), fewer only at the end of the file:
+// short reads happen only there, but a pipe or a signal may split a read.
+template <class ReadSome> UINT ReadUntilEnd(int fd, const CString& name, void* buf, UINT count, ReadSome readSome)
 {
-    if (m_hFile < 0)
-        AfxThrowFileException(CFileException::invalidFile, EBADF, m_strFileName);
+    if (fd < 0)
+        AfxThrowFileException(CFileException::invalidFile, EBADF, name);
     auto* p = static_cast<unsigned char*>(buf);
     UINT done = 0;
-    // Short reads happen only at the end of the file; a pipe or a signal may split a read.
     while (done < count) {
-        const ssize_t n = AfxHostRead(m_hFile, p + done, count - done);
+        const ssize_t n = readSome(p + done, count - done, done);
         if (n < 0)
-            AfxThrowFileException(CFileException::CauseFromErrno(errno), errno, m_strFileName);
+            AfxThrowFileException(CFileException::CauseFromErrno(errno), errno, name);
         if (n == 0)
             break;
         done += static_cast<UINT>(n);
@@ -176,21 +179,19 @@ UINT CFile::Read(void* buf, UINT count)
     return done;
 }
 
+}  // namespace
+
+UINT CFile::Read(void* buf, UINT count)
+{
+    return ReadUntilEnd(m_hFile, m_strFileName, buf, count,
+                        [this](unsigned char* p, UINT n, UINT) { return AfxHostRead(m_hFile, p, n); });
+}
+
 UINT CFile::ReadAt(void* buf, UINT count, ULONGLONG offset)
 {
-    if (m_hFile < 0)
-        AfxThrowFileException(CFileException::invalidFile, EBADF, m_strFileName);
-    auto* p = static_cast<unsigned char*>(buf);
-    UINT done = 0;
-    while (done < count) {
-        const ssize_t n = AfxHostReadAt(m_hFile, p + done, count - done, offset + done);
-        if (n < 0)
-            AfxThrowFileException(CFileException::CauseFromErrno(errno), errno, m_strFileName);
-        if (n == 0)
-            break;
-        done += static_cast<UINT>(n);
-    }
-    return done;
+    return ReadUntilEnd(m_hFile, m_strFileName, buf, count, [this, offset](unsigned char* p, UINT n, UINT done) {
+        return AfxHostReadAt(m_hFile, p, n, offset + done);
+    });
 }
 
 void CFile::Write(const void* buf, UINT count)

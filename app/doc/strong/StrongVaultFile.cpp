@@ -11,13 +11,14 @@ namespace {
 // Chunks moved per read or write: large enough for few system calls, small enough to buffer.
 constexpr std::size_t kRunChunks = 64;
 
-// Reads exactly count bytes unless the file ends first; returns how many were read.
-std::size_t ReadFully(CFile& file, BYTE* buffer, std::size_t count)
+// Reads exactly count bytes through readSome (which reads up to its count, fewer only at the
+// end) unless the file ends first; returns how many were read.
+template <class ReadSome> std::size_t ReadWhole(BYTE* buffer, std::size_t count, ReadSome readSome)
 {
     std::size_t done = 0;
     while (done < count) {
         const UINT want = static_cast<UINT>(std::min<std::size_t>(count - done, std::numeric_limits<UINT>::max()));
-        const UINT got = file.Read(buffer + done, want);
+        const UINT got = readSome(buffer + done, want);
         if (got == 0)
             break;
         done += got;
@@ -25,19 +26,19 @@ std::size_t ReadFully(CFile& file, BYTE* buffer, std::size_t count)
     return done;
 }
 
+std::size_t ReadFully(CFile& file, BYTE* buffer, std::size_t count)
+{
+    return ReadWhole(buffer, count, [&](BYTE* p, UINT n) { return file.Read(p, n); });
+}
+
 // As ReadFully, at the offset at, which it moves on past what was read: no seek per block.
 std::size_t ReadFullyAt(CFile& file, ULONGLONG& at, BYTE* buffer, std::size_t count)
 {
-    std::size_t done = 0;
-    while (done < count) {
-        const UINT want = static_cast<UINT>(std::min<std::size_t>(count - done, std::numeric_limits<UINT>::max()));
-        const UINT got = file.ReadAt(buffer + done, want, at);
-        if (got == 0)
-            break;
-        done += got;
+    return ReadWhole(buffer, count, [&](BYTE* p, UINT n) {
+        const UINT got = file.ReadAt(p, n, at);
         at += got;
-    }
-    return done;
+        return got;
+    });
 }
 
 void WriteAll(CFile& file, const BYTE* data, std::size_t count) { file.Write(data, static_cast<UINT>(count)); }
