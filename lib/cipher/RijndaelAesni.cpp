@@ -72,20 +72,34 @@ template <int Nr> BRELLIK_TARGET_AESNI void DecryptBlockNi(BYTE* block, const BY
     Store(block, _mm_shuffle_epi8(DecryptRounds<Nr>(_mm_shuffle_epi8(Load(block), tr), d), tr));
 }
 
-// Serial by nature. The chaining value stays in the FIPS order throughout (the transposition is
-// linear over XOR), so both transpositions and the first round key work off the critical path,
-// which is one XOR and the rounds.
+// A plaintext block in the FIPS order with the first round key added.
+BRELLIK_TARGET_AESNI inline __m128i Whitened(const BYTE* block, __m128i tr, __m128i k0)
+{
+    return _mm_xor_si128(_mm_shuffle_epi8(Load(block), tr), k0);
+}
+
+// Serial by nature, so only the chain's path counts. The chaining value stays in the FIPS order
+// (the transposition is linear over XOR), and the next block's plaintext, whitened with the first
+// round key, is folded into the last round key of the block before: AESENCLAST ends with that
+// XOR, so the path from one block to the next is the rounds alone, with no XOR between them.
 template <int Nr> BRELLIK_TARGET_AESNI void CbcEncryptNi(const BYTE* store, BYTE* chain, BYTE* data, std::size_t blocks)
 {
+    if (blocks == 0)
+        return;
     __m128i k[Nr + 1];
     EncryptionKeys<Nr>(store, k);
     const __m128i tr = TransposeMask();
-    __m128i c = _mm_shuffle_epi8(Load(chain), tr);
-    for (std::size_t b = 0; b < blocks; ++b, data += 16) {
-        const __m128i p = _mm_xor_si128(_mm_shuffle_epi8(Load(data), tr), k[0]);
-        c = EncryptRounds<Nr>(_mm_xor_si128(p, c), k);
-        Store(data, _mm_shuffle_epi8(c, tr));
+    // x is the input of the first round: the plaintext, the chain and the first round key.
+    __m128i x = _mm_xor_si128(Whitened(data, tr, k[0]), _mm_shuffle_epi8(Load(chain), tr));
+    for (; blocks > 1; --blocks, data += 16) {
+        const __m128i next = Whitened(data + 16, tr, k[0]);
+        for (int i = 1; i < Nr; ++i)
+            x = _mm_aesenc_si128(x, k[i]);
+        x = _mm_aesenclast_si128(x, _mm_xor_si128(k[Nr], next));  // this block's ciphertext ^ next
+        Store(data, _mm_shuffle_epi8(_mm_xor_si128(x, next), tr));
     }
+    const __m128i c = EncryptRounds<Nr>(x, k);
+    Store(data, _mm_shuffle_epi8(c, tr));
     Store(chain, _mm_shuffle_epi8(c, tr));
 }
 
