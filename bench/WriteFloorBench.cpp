@@ -2,7 +2,8 @@
 // same data, in one run: `cp -r SRC DST && sync` for one large file and for a tree of files,
 // `cp` + fsync for deleting one file from a vault of many, and `tar x` + sync for extracting a
 // tree of tiny files. Every brellik figure ends with a sync as its peer does. Strong adds have
-// the password hash taken off (measured alone); extracts are timed after the vault is open.
+// the password hash taken off: the time the document spends under its wait cursor in that very
+// run, which is the hash and nothing else; extracts are timed after the vault is open.
 // Prints the median of the runs, the ratio to the floor and the CPU time per GiB of each.
 //
 // Sizes come from the environment, so it can run small:
@@ -16,10 +17,11 @@
 #include "BenchTiming.h"
 
 #include <BrellikDoc.h>
-#include <strong/StrongHeader.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -49,13 +51,53 @@ double CpuSeconds(int who)
     return secs(usage.ru_utime) + secs(usage.ru_stime);
 }
 
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The batch answers, and a clock on the wait cursor: the document shows it while it hashes a
+// password, on the thread that hashes, so what it covers is the hash's wall and CPU time.
+class WaitTimingInterface : public BatchUserInterface {
+public:
+    using BatchUserInterface::BatchUserInterface;
+    void BeginWaitCursor() override
+    {
+        if (m_nDepth++ == 0) {
+            m_start = std::chrono::steady_clock::now();
+            m_startCpu = ThreadCpuSeconds();
+        }
+    }
+    void EndWaitCursor() override
+    {
+        if (--m_nDepth == 0) {
+            m_waited += std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+            m_waitedCpu += ThreadCpuSeconds() - m_startCpu;
+        }
+    }
+    double Waited() const { return m_waited; }
+    double WaitedCpu() const { return m_waitedCpu; }
+
+private:
+    int m_nDepth = 0;
+    std::chrono::steady_clock::time_point m_start;
+    double m_startCpu = 0;
+    double m_waited = 0;
+    double m_waitedCpu = 0;
+};
+
+WaitTimingInterface* g_pUi = nullptr;
+
 struct Timing {
     double wall = 0;
     double cpu = 0;
+    double hash = 0;  // the password hash's wall time, already taken off wall
 };
 
 // Median of runs: prepare (untimed), then work; the CPU time is this process's and its
-// children's over the work.
+// children's over the work. Time under the wait cursor (a password hash) is taken off both.
 Timing Median(std::size_t runs, const std::function<void()>& prepare, const std::function<void()>& work)
 {
     std::vector<Timing> all;
@@ -63,8 +105,12 @@ Timing Median(std::size_t runs, const std::function<void()>& prepare, const std:
         prepare();
         ::sync();
         const double cpu0 = CpuSeconds(RUSAGE_SELF) + CpuSeconds(RUSAGE_CHILDREN);
+        const double waited0 = g_pUi->Waited();
+        const double waitedCpu0 = g_pUi->WaitedCpu();
         const double wall = Seconds(work);
-        all.push_back({wall, CpuSeconds(RUSAGE_SELF) + CpuSeconds(RUSAGE_CHILDREN) - cpu0});
+        const double hash = g_pUi->Waited() - waited0;
+        const double hashCpu = g_pUi->WaitedCpu() - waitedCpu0;
+        all.push_back({wall - hash, CpuSeconds(RUSAGE_SELF) + CpuSeconds(RUSAGE_CHILDREN) - cpu0 - hashCpu, hash});
     }
     std::sort(all.begin(), all.end(), [](const Timing& a, const Timing& b) { return a.wall < b.wall; });
     return all[all.size() / 2];
@@ -112,26 +158,16 @@ void WriteRandomFile(const fs::path& path, std::size_t bytes, std::mt19937& rng)
 
 void Header()
 {
-    std::printf("%-46s %9s %9s %7s %10s\n", "work (median)", "brellik-s", "floor-s", "ratio", "cpu-s/GiB");
+    std::printf("%-46s %9s %9s %7s %10s %8s\n", "work (median)", "brellik-s", "floor-s", "ratio", "cpu-s/GiB",
+                "hash-s");
 }
 
 void Row(const std::string& what, const Timing& ours, const Timing& floor, double bytes)
 {
     const double gib = bytes / double(1ull << 30);
-    std::printf("%-46s %9.3f %9.3f %7.3f %10.3f\n", what.c_str(), ours.wall, floor.wall, ours.wall / floor.wall,
-                gib > 0 ? ours.cpu / gib : 0.0);
+    std::printf("%-46s %9.3f %9.3f %7.3f %10.3f %8.3f\n", what.c_str(), ours.wall, floor.wall, ours.wall / floor.wall,
+                gib > 0 ? ours.cpu / gib : 0.0, ours.hash);
     std::fflush(stdout);
-}
-
-Timing PasswordHash(std::size_t runs)
-{
-    return Median(
-        runs, [] {},
-        [] {
-            CStrongHeader header;
-            CStrongKey key;
-            Require(CreateStrongHeader(kPassword, kStrongDefaultKdf, header, key) == StrongStatus::ok, "hash");
-        });
 }
 
 void OpenVault(CBrellikDoc& doc, const fs::path& vault, bool strong)
@@ -153,7 +189,7 @@ void AddToNewVault(const fs::path& vault, const fs::path& source, bool strong)
 // round times the floor and both formats once, in turn: this disk's speed drifts by a third over
 // minutes, and measured in blocks the drift would count as a difference between them.
 void AddAndExtract(const std::string& label, const fs::path& source, double bytes, const fs::path& scratch,
-                   std::size_t runs, const Timing& hash)
+                   std::size_t runs)
 {
     const fs::path copy = scratch / "copy";
     const auto copyFloor = Step{[&] { fs::remove_all(copy); },
@@ -167,9 +203,7 @@ void AddAndExtract(const std::string& label, const fs::path& source, double byte
                         ::sync();
                     }};
     };
-    std::vector<Timing> adds = Interleaved(runs, {copyFloor, add(false), add(true)});
-    adds[2].wall -= hash.wall;
-    adds[2].cpu -= hash.cpu;
+    const std::vector<Timing> adds = Interleaved(runs, {copyFloor, add(false), add(true)});
     Row("classic add " + label, adds[1], adds[0], bytes);
     Row("strong add " + label, adds[2], adds[0], bytes);
 
@@ -287,7 +321,8 @@ int main()
     const char* scratchSetting = std::getenv("BRELLIK_BENCH_SCRATCH");
     const fs::path scratch = fs::path(scratchSetting != nullptr ? scratchSetting : fs::temp_directory_path().string()) /
                              "brellik-write-floor-bench";
-    BatchUserInterface ui(kPassword);
+    WaitTimingInterface ui(kPassword);
+    g_pUi = &ui;
     AfxSetUserInterface(&ui);
     fs::remove_all(scratch);
     fs::create_directories(scratch);
@@ -296,15 +331,12 @@ int main()
     ::setenv("XDG_STATE_HOME", fs::absolute(StateFolder(scratch)).c_str(), 1);
     std::mt19937 rng(7);
 
-    const Timing hash = PasswordHash(runs);
-    std::printf("password hash alone (taken off strong adds): %.3f s, %.3f s CPU\n", hash.wall, hash.cpu);
     Header();
     if (bigMiB > 0) {
         const fs::path big = scratch / "big";
         fs::create_directories(big);
         WriteRandomFile(big / "big.bin", bigMiB << 20, rng);
-        AddAndExtract("1 x " + std::to_string(bigMiB) + " MiB / cp -r+sync", big, double(bigMiB << 20), scratch, runs,
-                      hash);
+        AddAndExtract("1 x " + std::to_string(bigMiB) + " MiB / cp -r+sync", big, double(bigMiB << 20), scratch, runs);
         fs::remove_all(big);
     }
     if (treeFiles > 0 && treeMiB > 0) {
@@ -313,7 +345,7 @@ int main()
         for (std::size_t i = 0; i < treeFiles; ++i)
             WriteRandomFile(tree / ("f" + std::to_string(i)), treeMiB << 20, rng);
         AddAndExtract(std::to_string(treeFiles) + " x " + std::to_string(treeMiB) + " MiB / cp -r+sync", tree,
-                      double(treeFiles * (treeMiB << 20)), scratch, runs, hash);
+                      double(treeFiles * (treeMiB << 20)), scratch, runs);
         fs::remove_all(tree);
     }
     if (deleteFiles > 1)
