@@ -6,7 +6,8 @@
 
 namespace {
 // Measured: one 4 MiB write at a time stalls now and then in the kernel (several seconds of
-// system time over 1 GiB); 512 KiB pieces do not, and cost no more otherwise.
+// system time over 1 GiB, and 8 ms a write for the last run of each file of a tree); 512 KiB
+// pieces do not, and cost no more otherwise.
 constexpr std::size_t kPiece = 512 * 1024;
 }  // namespace
 
@@ -62,6 +63,15 @@ void CWriteBehind::Settle() noexcept
     m_failure = nullptr;
 }
 
+void CWriteBehind::WriteInPieces(CFile& out, const BYTE* data, std::size_t length)
+{
+    for (std::size_t done = 0; done < length;) {
+        const std::size_t piece = std::min(length - done, kPiece);
+        out.Write(data + done, static_cast<UINT>(piece));
+        done += piece;
+    }
+}
+
 void CWriteBehind::Serve()
 {
     std::unique_lock lock(m_mutex);
@@ -75,11 +85,7 @@ void CWriteBehind::Serve()
         lock.unlock();
         std::exception_ptr failure;
         try {
-            for (std::size_t done = 0; done < length;) {
-                const std::size_t piece = std::min(length - done, kPiece);
-                out->Write(data + done, static_cast<UINT>(piece));
-                done += piece;
-            }
+            WriteInPieces(*out, data, length);
         } catch (...) {
             failure = std::current_exception();
         }

@@ -28,6 +28,10 @@ public:
     // Wait for a caller that is already failing: the failure of the write is dropped.
     void Settle() noexcept;
 
+    // Writes length bytes of data to out as this thread does, in pieces: one write of several
+    // MiB now and then stalls in the kernel for milliseconds.
+    static void WriteInPieces(CFile& out, const BYTE* data, std::size_t length);
+
     // Settles on the way out of a scope, so no write outlives the buffer or file it was given.
     class CSettleGuard {
     public:

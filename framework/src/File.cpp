@@ -132,6 +132,7 @@ CFile* CFile::Duplicate() const
     auto* copy = new CFile;
     copy->m_hFile = fd;
     copy->m_strFileName = m_strFileName;
+    copy->m_bWriteBehind = m_bWriteBehind;  // writes through the copy are as durable
     return copy;
 }
 

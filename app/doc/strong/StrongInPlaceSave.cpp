@@ -65,6 +65,7 @@ bool CStrongVaultFormat::SaveInPlace()
 
     CFile file;
     file.Attach(snapshot.Duplicate(), path);
+    file.WriteBehindAsWritten();  // the flush before the switch then has little left to write
     // The stale check: the file as it was opened or last saved, its naming slot unchanged.
     CStrongVaultImage now;
     if (snapshot.WasRewritten() || ReadStrongHeader(file, now) != StrongStatus::ok || now.m_nSlot != image.m_nSlot ||

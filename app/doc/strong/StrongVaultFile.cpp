@@ -41,7 +41,7 @@ std::size_t ReadFullyAt(CFile& file, ULONGLONG& at, BYTE* buffer, std::size_t co
     });
 }
 
-void WriteAll(CFile& file, const BYTE* data, std::size_t count) { file.Write(data, static_cast<UINT>(count)); }
+void WriteAll(CFile& file, const BYTE* data, std::size_t count) { CWriteBehind::WriteInPieces(file, data, count); }
 
 // Plaintext gathered from the chunks of an opened run before it is handed on: the chunks were
 // opened on other cores, and the kernel copies a write out of them far more slowly than out of

@@ -79,6 +79,9 @@ public:
     // Starts the disk writing of what has been written so far, without waiting for it, so a
     // final flush of a large durable file has little left to do.
     void StartWriteBehind();
+    // From now on, every kWriteBehindStep bytes written start their disk writing, as a durable
+    // file's do: for a file opened otherwise that will be flushed after a large write.
+    void WriteBehindAsWritten() { m_bWriteBehind = true; }
     // Counts bytes that reached the file other than through Write (a kernel copy), so that the
     // write-behind still starts once per kWriteBehindStep, not once per copy.
     void NoteWritten(ULONGLONG count);
