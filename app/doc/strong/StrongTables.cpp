@@ -1,8 +1,12 @@
 // The folder path rule of strong catalogues.
 #include "StrongTables.h"
 
+#include <cstddef>
+#include <functional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -84,7 +88,17 @@ bool StrongFolderPathsFollowChain(const CFolderTable& folders)
 
 bool StrongHasDuplicateNames(const CFileTable& files, const CFolderTable& folders)
 {
-    std::set<NameKey> taken;
+    // Every open and every save asks this of all entries, so the names are looked at where they
+    // lie, in a hash set: a vault of 10^5 entries costs milliseconds, not a tenth of a second.
+    using NameView = std::pair<LONG, std::string_view>;
+    struct NameViewHash {
+        std::size_t operator()(const NameView& key) const noexcept
+        {
+            return std::hash<std::string_view>{}(key.second) * 31u + static_cast<std::size_t>(key.first);
+        }
+    };
+    std::unordered_set<NameView, NameViewHash> taken;
+    taken.reserve(static_cast<std::size_t>(folders.GetSize()) + static_cast<std::size_t>(files.GetSize()));
     for (int i = 0; i < folders.GetSize(); ++i)
         if (!taken.insert({folders[i].m_nParent, folders[i].m_strName.str()}).second)
             return true;
@@ -96,6 +110,8 @@ bool StrongHasDuplicateNames(const CFileTable& files, const CFolderTable& folder
 
 void RenameStrongDuplicates(CFileTable& files, CFolderTable& folders)
 {
+    if (!StrongHasDuplicateNames(files, folders))
+        return;  // as nearly always: nothing to rename
     CUniqueNames names(files, folders);
     std::vector<bool> renamed(static_cast<std::size_t>(folders.GetSize()), false);
     // Parents come before their children, so a path is set again after its parent's.
