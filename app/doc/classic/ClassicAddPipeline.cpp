@@ -7,7 +7,11 @@
 
 namespace {
 constexpr UINT kPiece = 1u << 20;  // a multiple of the cipher block; one write each
-constexpr std::size_t kDepth = 3;  // pieces a file may have read, and encrypted, ahead
+constexpr std::size_t kDepth = 3;  // pieces a file may have read ahead of its cipher
+// Pieces a file may have encrypted ahead of the writer. One chain is slower than the writer, so
+// the files after the one being written get their chains well ahead: with only a few pieces
+// ready, the writer would wait on each file's single chain in turn.
+constexpr std::size_t kReadyDepth = 8;
 // Up to this size a file is stored by the writer: its cipher work is less than the cost of
 // waking two threads for it, and a tree of tiny files would otherwise spend its time in hand-overs.
 constexpr ULONGLONG kCallerBytes = 64u << 10;
@@ -30,7 +34,7 @@ CClassicAddPipeline::CClassicAddPipeline(unsigned threads) : m_nLookahead((threa
     // Each file in the pipeline holds at most its read and encrypted pieces and one in the hands
     // of each of its threads, and the writer one: with this many buffers the file being written
     // never waits for one that only a later file could give back.
-    m_nBufferBound = m_nLookahead * (2 * kDepth + 2) + 1;
+    m_nBufferBound = m_nLookahead * (kDepth + kReadyDepth + 2) + 1;
     for (unsigned i = 0; i + 1 < m_nLookahead; ++i) {
         m_threads.emplace_back([this] { ReadWork(); });
         m_threads.emplace_back([this] { CipherWork(); });
@@ -166,7 +170,8 @@ void CClassicAddPipeline::Encrypt(Job& job)
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             job.changed.wait(lock, [&] {
-                return m_bStop || (!job.raw.empty() && job.ready.size() < kDepth) || (job.raw.empty() && job.readDone);
+                return m_bStop || (!job.raw.empty() && job.ready.size() < kReadyDepth) ||
+                       (job.raw.empty() && job.readDone);
             });
             if (m_bStop)
                 return;
