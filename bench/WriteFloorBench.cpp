@@ -3,7 +3,8 @@
 // `cp` + fsync for deleting one file from a vault of many, and `tar x` + sync for extracting a
 // tree of tiny files. Every brellik figure ends with a sync as its peer does. Strong adds have
 // the password hash taken off: the time the document spends under its wait cursor in that very
-// run, which is the hash and nothing else; extracts are timed after the vault is open.
+// run, which is the hash and nothing else (a light one: see AddToNewVault); extracts are timed
+// after the vault is open.
 // Prints the median of the runs, the ratio to the floor and the CPU time per GiB of each.
 //
 // Sizes come from the environment, so it can run small:
@@ -17,6 +18,7 @@
 #include "BenchTiming.h"
 
 #include <BrellikDoc.h>
+#include <strong/StrongFormat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -176,12 +178,19 @@ void OpenVault(CBrellikDoc& doc, const fs::path& vault, bool strong)
     Require(doc.IsStrong() == strong, "format");
 }
 
-void AddToNewVault(const fs::path& vault, const fs::path& source, bool strong)
+// lightHash: the strong password hash at its least costs, for an add that is timed. Its time is
+// taken off either way, but the default hash pauses the writing for a second, and on a virtual
+// machine that hands free memory back to its host, the pages of the vault just removed are gone
+// by then: the add that follows pays for them again (about 0.7 s per GiB here, for a classic add
+// after a pause of the same length as much as for a strong one).
+void AddToNewVault(const fs::path& vault, const fs::path& source, bool strong, bool lightHash = false)
 {
     CBrellikDoc doc;
     Require(doc.OnNewDocument() != FALSE, "new");
     doc.SetPathName(vault.c_str(), false);
     doc.SetNewVaultStrong(strong);
+    if (strong && lightHash)
+        doc.SetStrongKdf({kStrongMinOpsLimit, kStrongMinMemKiB});
     Require(doc.AddFiles({CString(source.string())}) != FALSE && !doc.IsModified(), "add");
 }
 
@@ -199,7 +208,7 @@ void AddAndExtract(const std::string& label, const fs::path& source, double byte
         const fs::path& vault = vaults[strong ? 1 : 0];
         return Step{[&vault] { fs::remove(vault); },
                     [&vault, &source, strong] {
-                        AddToNewVault(vault, source, strong);
+                        AddToNewVault(vault, source, strong, true);
                         ::sync();
                     }};
     };
